@@ -1,0 +1,60 @@
+#include "log/log.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace vorblix::log {
+
+std::string text;
+std::string report_path;
+FatalHook fatal_hook = nullptr;
+
+void write_line(const std::string& line) {
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+    text += line;
+    text += '\n';
+}
+
+void write_report() {
+    std::FILE* f = std::fopen(report_path.c_str(), "wb");
+    if (!f) return;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+}
+
+void write_fatal_report(const std::string& message) {
+    text += "FATAL: " + message +
+            "\nThe game stopped because of an internal error. Please send this file.\n";
+    if (report_path.empty()) report_path = "crash-report.txt";
+    write_report();
+}
+
+void fatal(const std::string& message) {
+    std::fprintf(stderr, "FATAL: %s\n", message.c_str());
+    std::fflush(stderr);
+    if (fatal_hook) fatal_hook(message);
+    std::abort();
+}
+
+bool text_changed_or_stale(ChangeTracker& tracker, const std::string& line, uint32_t now) {
+    if (line == tracker.last && now - tracker.time < 2000) return false;
+    tracker.last = line;
+    tracker.time = now;
+    return true;
+}
+
+void write_if_changed(const std::string& line, ChangeTracker& tracker, const std::string& prefix,
+                      uint32_t now) {
+    if (line.empty()) return;
+    if (text_changed_or_stale(tracker, line, now)) write_line(prefix + line);
+}
+
+void show_status(const StatusTitle& title, const std::string& line, uint32_t now) {
+    write_line("State: " + line);
+    if (title.bindings_open && *title.bindings_open) return;
+    if (title.set_title) title.set_title("Vorblix - " + line);
+    if (title.expires) *title.expires = now + 2500;
+}
+
+}  // namespace vorblix::log
