@@ -49,7 +49,7 @@ run)
     install_packages
     configure build/release -DCMAKE_BUILD_TYPE=Release
     cmake --build build/release --target vorblix
-    exec build/release/vorblix "$@"
+    exec build/release/src/vorblix "$@"
     ;;
 test)
     [ $# -eq 0 ] || usage
