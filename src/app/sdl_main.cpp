@@ -2,11 +2,19 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include "app/options.h"
 #include "log/log.h"
 
-int SDL_main(int, char**) {
+int SDL_main(int argc, char** argv) {
     using namespace vorblix;
     log::fatal_hook = log::write_fatal_report;
+    Options options;
+    const app::ParseResult parsed = app::parse_options(argc, argv, options);
+    for (const std::string& line : parsed.lines) log::write_line(line);
+    if (!parsed.go_on) {
+        if (!log::report_path.empty()) log::write_report();
+        return parsed.exit_code;
+    }
     log::write_line("Vorblix cannot play yet: the machine is still being built.");
     return 0;
 }
