@@ -4,6 +4,7 @@
 
 #include "app/options.h"
 #include "log/log.h"
+#include "logic/rules_file.h"
 
 int SDL_main(int argc, char** argv) {
     using namespace vorblix;
@@ -14,6 +15,14 @@ int SDL_main(int argc, char** argv) {
     if (!parsed.go_on) {
         if (!log::report_path.empty()) log::write_report();
         return parsed.exit_code;
+    }
+    if (!options.write_rules_file.empty()) {
+        std::string error;
+        const bool ok = logic::write_rules_file(options.write_rules_file, &error);
+        log::write_line(ok ? "Rules file: wrote the standard rules to " + options.write_rules_file
+                           : "Rules file: " + error);
+        if (!log::report_path.empty()) log::write_report();
+        return ok ? 0 : 2;
     }
     log::write_line("Vorblix cannot play yet: the machine is still being built.");
     return 0;

@@ -1,38 +1,17 @@
 // Runs the built program: a bad command line ends it with code 2 and, once
 // --report has been read, leaves the log in the report file.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "logic/rules_file.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
 
 namespace vorblix {
 namespace {
 
-// Runs the program with args, standard output into out_path; the exit code,
-// or -1 when it did not exit normally.
-int run_program(const std::vector<std::string>& args, const std::string& out_path) {
-    std::vector<char*> argv = {const_cast<char*>(VORBLIX_EXE)};
-    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
-                                     0644);
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VORBLIX_EXE, &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
+using test::run_program;
 
 TEST(CommandLineExitTest, ParseErrorsExitWithTwoAndWriteTheReport) {
     test::TempDir dir;
@@ -59,6 +38,21 @@ TEST(CommandLineExitTest, ParseErrorsExitWithTwoAndWriteTheReport) {
 
     EXPECT_EQ(run_program({"--help"}, out), 2);
     EXPECT_EQ(test::read_file(out), "Unknown option: --help\n");
+}
+
+TEST(CommandLineExitTest, WriteRulesFileWritesAndEnds) {
+    test::TempDir dir;
+    const std::string out = dir.file("stdout.txt");
+    const std::string rules = dir.file("rules.cfg");
+    EXPECT_EQ(run_program({"--write-rules-file", rules}, out), 0);
+    EXPECT_EQ(test::read_file(out), "Rules file: wrote the standard rules to " + rules + "\n");
+    EXPECT_EQ(test::read_file(rules), logic::rules_file_text());
+
+    const std::string bad = dir.file("missing/rules.cfg");
+    const std::string report = dir.file("report.txt");
+    EXPECT_EQ(run_program({"--report", report, "--write-rules-file", bad}, out), 2);
+    EXPECT_EQ(test::read_file(out), "Rules file: cannot write " + bad + "\n");
+    EXPECT_EQ(test::read_file(report), test::read_file(out));
 }
 
 }  // namespace
