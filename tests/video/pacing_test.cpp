@@ -581,9 +581,8 @@ TEST_F(PacingTest, BurstRunsTheSimulatedScreenFourTimesAsFastOnce) {
     EXPECT_DOUBLE_EQ(refreshes[13], refreshes[12] + 10'000);
     EXPECT_TRUE(times.burst_restarted);
 
-    EXPECT_EQ(log::text.find("Test: the simulated screen runs without waiting for 21 ms at tick 3\n") !=
-                  std::string::npos,
-              true);
+    EXPECT_NE(log::text.find("Test: the simulated screen runs without waiting for 21 ms at tick 3\n"),
+              std::string::npos);
     EXPECT_EQ(log::text.find("Test:"), log::text.rfind("Test:"));  // logged once
 
     // Without a simulated screen a burst does nothing.
@@ -601,7 +600,9 @@ TEST_F(PacingTest, BurstRunsTheSimulatedScreenFourTimesAsFastOnce) {
 TEST_F(PacingTest, CountPresentFilesHowLongEachPictureStayed) {
     PacingStats stats;
     std::vector<int> results;
-    for (bool new_picture : {true, false, false, true}) results.push_back(pacing::count_present(stats, new_picture, 16.0));
+    for (bool new_picture : {true, false, false, true}) {
+        results.push_back(pacing::count_present(stats, new_picture, 16.0));
+    }
     EXPECT_EQ(results, (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(stats.histogram[3], 1u);
     EXPECT_EQ(stats.pictures_finished, 1u);
