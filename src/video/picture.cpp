@@ -17,6 +17,10 @@ constexpr int width = picture_width;
 // above and the two below it are stored row-wise at the end and the start.
 int cell_offset(int i, int j) { return j >= 0 && j <= 31 ? 32 * i + j : 32 * (j & 31) + i; }
 
+// A set that decode_graphics refused never reaches the drawing; the size
+// check keeps any other set from being read past its end.
+bool has_lookup_prom(const RomSet& roms) { return roms.regions[romset::lookup_prom].size() == 256; }
+
 std::span<const uint8_t, 256> lookup_prom_of(const RomSet& roms) {
     return std::span<const uint8_t, 256>(roms.regions[romset::lookup_prom].data(), 256);
 }
@@ -46,9 +50,7 @@ void draw_tiles(const GraphicsTable& g, std::span<const uint8_t, 1024> video_ram
 
 void draw_machine_picture(const RomSet& roms, const Machine& m, bool tiles_only, bool board_sprites) {
     draw_tiles(graphics, m.board.video, m.board.colour, machine_picture);
-    // A set that decode_graphics refused never gets here; the size check
-    // keeps any other set from being read past its end.
-    if (tiles_only || roms.regions[romset::lookup_prom].size() != 256) return;
+    if (tiles_only || !has_lookup_prom(roms)) return;
     draw_sprites(graphics, lookup_prom_of(roms), m.board.sprite_attr, m.board.sprite_xy, machine_picture,
                  board_sprites);
 }
@@ -65,7 +67,7 @@ bool compose_picture(const RomSet& roms, const Machine& m, const SpriteHistory& 
             flags.tile_cache_stale = false;
         }
         machine_picture = tile_picture;
-        if (!pass.tiles_only && roms.regions[romset::lookup_prom].size() == 256)
+        if (!pass.tiles_only && has_lookup_prom(roms))
             draw_sprites_moved(graphics, lookup_prom_of(roms), history.previous_attr, history.previous_xy,
                                history.current_attr, history.current_xy, pass.blend, machine_picture,
                                pass.board_sprites);

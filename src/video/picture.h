@@ -59,8 +59,9 @@ void draw_tiles(const GraphicsTable& g, std::span<const uint8_t, 1024> video_ram
                 std::span<const uint8_t, 1024> colour_ram, MachinePicture& out);
 
 // Draws the eight sprites, 7 first, over what out holds. board_sprites moves
-// sprites 0-2 by one pixel, takes transparency from the lookup PROM and
-// repeats near the bottom what the board's row counter shows at the top.
+// sprites 0-2 one pixel left, takes transparency from the lookup PROM, keeps
+// sprites within rows 16-271 and shows what is cut off at the bottom again
+// 256 rows higher; without it value 0 is transparent and all rows are used.
 void draw_sprites(const GraphicsTable& g, std::span<const uint8_t, 256> lookup_prom,
                   std::span<const uint8_t, 16> attributes, std::span<const uint8_t, 16> coordinates,
                   MachinePicture& out, bool board_sprites);

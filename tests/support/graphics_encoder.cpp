@@ -102,17 +102,6 @@ SpritePixels sprite_from_upright(const SpritePixels& upright) {
     return p;
 }
 
-TilePixels tile_from_text(const std::array<std::string_view, 8>& rows, uint8_t ink) {
-    TilePixels p{};
-    for (int y = 0; y < 8; ++y) {
-        for (int x = 0; x < 8 && x < int(rows[y].size()); ++x) {
-            const char ch = rows[y][x];
-            p[y * 8 + x] = ch == '.' || ch == ' ' ? 0 : ch >= '1' && ch <= '3' ? uint8_t(ch - '0') : ink;
-        }
-    }
-    return p;
-}
-
 TilePixels font_glyph(char c, uint8_t ink) {
     TilePixels p{};
     for (const Glyph& g : font) {

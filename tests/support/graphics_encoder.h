@@ -4,7 +4,6 @@
 // upright font, for synthetic ROM sets.
 #include <array>
 #include <cstdint>
-#include <string_view>
 
 #include "romset/romset.h"
 
@@ -29,9 +28,6 @@ SpritePixels sprite_from_upright(const SpritePixels& upright);
 TilePixels font_glyph(char c, uint8_t ink = 3);
 // The same glyph at twice the size, as an upright sprite.
 SpritePixels big_glyph(char c, uint8_t ink = 3);
-// An upright picture drawn in text: one string per row, '.' or ' ' for 0,
-// '1'-'3' for those values, any other character for ink.
-TilePixels tile_from_text(const std::array<std::string_view, 8>& rows, uint8_t ink = 3);
 
 // Stores an upright tile or sprite under code in the tile (region 1) or
 // sprite (region 2) ROM of roms; the region is sized to 4,096 bytes first.
