@@ -52,10 +52,18 @@ run_fuzzer() {
     cmake --build build/fuzz --target fuzz_romset fuzz_romset_seed
     mkdir -p build/fuzz/corpus build/fuzz/seed
     build/fuzz/tests/fuzz_romset_seed build/fuzz/seed
-    # New inputs go to the first folder; the seed folder is only read.
-    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    # New inputs go to the first folder; the seed folder is only read. The
+    # fuzzer's own output goes to build/fuzz/fuzz.log, a failing input to
+    # build/fuzz/crash-* (or leak-*, timeout-*).
+    echo "Fuzzing the ROM zip check for $seconds seconds"
+    if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         build/fuzz/tests/fuzz_romset -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        build/fuzz/corpus build/fuzz/seed
+        -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seed >build/fuzz/fuzz.log 2>&1; then
+        tail -n 60 build/fuzz/fuzz.log
+        echo "The fuzzer found a failing input (build/fuzz/fuzz.log)." >&2
+        return 1
+    fi
+    grep -E '^Done [0-9]+ runs' build/fuzz/fuzz.log || true
 }
 
 [ $# -ge 1 ] || usage
