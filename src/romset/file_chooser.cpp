@@ -96,8 +96,11 @@ std::string find_on_path(const char* program) {
 // otherwise status is its wait status.
 bool run_and_capture(const std::string& program, const std::vector<std::string>& arguments,
                      std::string& output, int& status) {
+    // Both ends close in the child; only the copy on its standard output stays.
     int pipe_ends[2];
-    if (pipe2(pipe_ends, O_CLOEXEC) != 0) return false;
+    if (pipe(pipe_ends) != 0) return false;
+    fcntl(pipe_ends[0], F_SETFD, FD_CLOEXEC);
+    fcntl(pipe_ends[1], F_SETFD, FD_CLOEXEC);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], STDOUT_FILENO);

@@ -3,6 +3,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -25,8 +26,8 @@ std::string hex8(uint32_t value) {
 // line, or "" when the file is good.
 std::string read_rom_file(zip_t* archive, const RomFile& file, std::vector<uint8_t>& bytes) {
     const std::string name(file.name);
-    // Names are matched without regard to case, as zip tools on the
-    // systems the sets come from do.
+    // A name matches in any case: sets packed on systems that ignore case
+    // may spell the names in capitals.
     const zip_int64_t index = zip_name_locate(archive, name.c_str(), ZIP_FL_NOCASE);
     if (index < 0) return "The file " + name + " is missing from the zip.\n";
 
@@ -68,7 +69,14 @@ bool load_rom_zip(const std::string& path, RomSet& out, std::string& error) {
         error = "Cannot open the ROM zip \"" + path + "\". Put your own gulpo.zip there.";
         return false;
     }
+    // Room for the whole file (up to the cap) and one chunk, so that the
+    // buffer is never moved while it grows.
     std::vector<uint8_t> buffer;
+    if (std::fseek(f, 0, SEEK_END) == 0) {
+        const long length = std::ftell(f);
+        if (length > 0) buffer.reserve(std::min<uint64_t>(static_cast<uint64_t>(length), max_zip_bytes) + read_chunk);
+        std::rewind(f);
+    }
     size_t total = 0;
     for (;;) {
         buffer.resize(total + read_chunk);

@@ -308,6 +308,12 @@ public:
     void press(uint8_t& port, int bit, bool pressed) {
         port = static_cast<uint8_t>(pressed ? port & ~(1 << bit) : port | (1 << bit));
     }
+    // Holds an input for count frames, then lets it go.
+    void hold(uint8_t& port, int bit, int count) {
+        press(port, bit, true);
+        frames(count);
+        press(port, bit, false);
+    }
 
     Machine machine;
     std::set<uint16_t> visited;
@@ -376,12 +382,10 @@ TEST(SyntheticProgram, DemoOnTheReferenceZ80) {
     EXPECT_EQ(board.sprite_attr[0], test::synthetic::sprite_ball * 4);
     EXPECT_EQ(board.sprite_attr[1], test::synthetic::colour_sprite);
     const uint8_t x = board.sprite_xy[0], y = board.sprite_xy[1];
-    run.press(run.machine.board.in0, 1, true);
-    run.frames(10);
-    run.press(run.machine.board.in0, 1, false);
-    run.press(run.machine.board.in0, 0, true);
-    run.frames(5);
-    run.press(run.machine.board.in0, 0, false);
+    uint8_t& in0 = run.machine.board.in0;
+    uint8_t& in1 = run.machine.board.in1;
+    run.hold(in0, 1, 10);  // left
+    run.hold(in0, 0, 5);   // up
     run.frames(1);
     EXPECT_EQ(board.sprite_xy[0], x + 10);
     EXPECT_EQ(board.sprite_xy[1], y + 5);
@@ -390,21 +394,15 @@ TEST(SyntheticProgram, DemoOnTheReferenceZ80) {
     EXPECT_EQ(run.ram(0x4E0E), 0);
 
     // A coin (counted once while held), then START 1.
-    run.press(run.machine.board.in0, 5, true);
-    run.frames(3);
-    run.press(run.machine.board.in0, 5, false);
+    run.hold(in0, 5, 3);
     run.frames(1);
     EXPECT_EQ(run.ram(0x4E6E), 1);
-    run.press(run.machine.board.in1, 5, true);
-    run.frames(1);
-    run.press(run.machine.board.in1, 5, false);
+    run.hold(in1, 5, 1);
     EXPECT_EQ(run.ram(0x4E00), 3);
     EXPECT_EQ(run.ram(0x4E6E), 0);
 
     // Playing: the dots-eaten byte counts the frames with a direction held.
-    run.press(run.machine.board.in0, 2, true);
-    run.frames(7);
-    run.press(run.machine.board.in0, 2, false);
+    run.hold(in0, 2, 7);  // right
     run.frames(3);
     EXPECT_EQ(run.ram(0x4E0E), 7);
     EXPECT_EQ(board.sprite_xy[0], x + 10 - 7);
@@ -426,13 +424,9 @@ TEST(SyntheticProgram, SecondVariantNeverStarts) {
     run.frames(6);
     Board& board = run.machine.board;
     for (int i = 0; i < 3; ++i) {
-        run.press(board.in0, 5, true);
-        run.frames(2);
-        run.press(board.in0, 5, false);
-        run.press(board.in1, 5, true);
+        run.hold(board.in0, 5, 2);  // coin
         run.press(board.in0, 3, true);
-        run.frames(2);
-        run.press(board.in1, 5, false);
+        run.hold(board.in1, 5, 2);  // START 1 with down held
         run.press(board.in0, 3, false);
     }
     EXPECT_EQ(run.ram(0x4E00), 1);
