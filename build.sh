@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Builds and runs Vorblix, or builds and runs every test.
 #   ./build.sh run -- [options]   release build, then run vorblix with the options
-#   ./build.sh test               sanitizer build, then every test through ctest
+#   ./build.sh test               sanitizer build, then every test through ctest,
+#                                 then the fuzzer for 20 seconds
+#   ./build.sh fuzz [seconds]     clang build of the ROM zip fuzzer, run for the
+#                                 seconds given (60 when none), seeded with the
+#                                 synthetic ROM set; found inputs stay in build/fuzz/corpus
 # Missing Debian packages (listed in packages.txt) are installed first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 cd "$here"
 
 usage() {
-    echo "usage: ./build.sh run -- [options] | ./build.sh test" >&2
+    echo "usage: ./build.sh run -- [options] | ./build.sh test | ./build.sh fuzz [seconds]" >&2
     exit 2
 }
 
@@ -41,6 +45,27 @@ configure() {
     fi
 }
 
+run_fuzzer() {
+    local seconds="$1"
+    configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+        -DCMAKE_CXX_COMPILER=clang++-14 -DVORBLIX_SANITIZE=ON -DVORBLIX_FUZZ=ON -DVORBLIX_BENCH=OFF
+    cmake --build build/fuzz --target fuzz_romset fuzz_romset_seed
+    mkdir -p build/fuzz/corpus build/fuzz/seed
+    build/fuzz/tests/fuzz_romset_seed build/fuzz/seed
+    # New inputs go to the first folder; the seed folder is only read. The
+    # fuzzer's own output goes to build/fuzz/fuzz.log, a failing input to
+    # build/fuzz/crash-* (or leak-*, timeout-*).
+    echo "Fuzzing the ROM zip check for $seconds seconds"
+    if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        build/fuzz/tests/fuzz_romset -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seed >build/fuzz/fuzz.log 2>&1; then
+        tail -n 60 build/fuzz/fuzz.log
+        echo "The fuzzer found a failing input (build/fuzz/fuzz.log)." >&2
+        return 1
+    fi
+    grep -E '^Done [0-9]+ runs' build/fuzz/fuzz.log || true
+}
+
 [ $# -ge 1 ] || usage
 cmd="$1"; shift
 case "$cmd" in
@@ -59,6 +84,14 @@ test)
     export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+    run_fuzzer 20
+    ;;
+fuzz)
+    [ $# -le 1 ] || usage
+    seconds="${1:-60}"
+    [[ "$seconds" =~ ^[0-9]+$ ]] || usage
+    install_packages
+    run_fuzzer "$seconds"
     ;;
 *)
     usage

@@ -1,0 +1,144 @@
+#include "romset/firstrun.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "log/files.h"
+#include "romset/loader.h"
+
+namespace vorblix::firstrun {
+namespace {
+
+constexpr int max_choices = 50;
+
+bool can_open(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    std::fclose(f);
+    return true;
+}
+
+std::string folder_of(const std::vector<std::string>& candidates) {
+    if (candidates.empty()) return "";
+    const std::string& first = candidates.front();
+    const size_t cut = first.find_last_of("/\\");
+    return cut == std::string::npos ? "" : first.substr(0, cut);
+}
+
+}  // namespace
+
+bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
+                  const std::string& settings_folder, const FirstRunUi* ui, const Logger& logger) {
+    std::string trying = path;
+    if (trying.empty()) {
+        for (const std::string& candidate : candidates) {
+            if (!candidate.empty() && can_open(candidate)) {
+                trying = candidate;
+                break;
+            }
+        }
+        if (trying.empty()) {
+            const std::string remembered = load_remembered_rom_path(settings_folder);
+            if (!remembered.empty() && can_open(remembered)) trying = remembered;
+        }
+    }
+    const std::string folder = folder_of(candidates);
+
+    int choices_left = max_choices;
+    bool chosen = false;
+    for (;;) {
+        std::string text;
+        std::string button;
+        if (!trying.empty()) {
+            RomSet roms;
+            std::string error;
+            if (romset::load_rom_zip(trying, roms, error)) {
+                path = trying;
+                if (chosen) remember_rom_path(settings_folder, trying);
+                return true;
+            }
+            text = rom_rejected_text(trying, error);
+            button = "Choose another file";
+        } else {
+            text = rom_missing_text(folder);
+            button = "Choose file";
+        }
+        if (!ui || !ui->ask || !ui->choose || !ui->ask("Vorblix - ROM needed", text, button)) {
+            logger(text);
+            return false;
+        }
+        std::string picked;
+        if (!ui->choose(picked) || picked.empty()) {
+            logger(text);
+            return false;
+        }
+        trying = picked;
+        chosen = true;
+        if (--choices_left == 0) return false;
+    }
+}
+
+std::string rom_missing_text(const std::string& folder) {
+    return "The ROM file was not found.\n\nThis program does not contain the game itself. You need "
+           "your own copy of the game's ROM set: a zip file named gulpo.zip.\n\n"
+           "Put gulpo.zip in the same folder as this program" +
+           (folder.empty() ? std::string() : " (" + folder + ")") +
+           " and start the program again.\nOr click \"Choose file\" to pick it now; the program will "
+           "remember your choice.";
+}
+
+std::string rom_rejected_text(const std::string& path, const std::string& error) {
+    static const struct {
+        const char* found;
+        const char* reason;
+    } reasons[] = {
+        {"not a zip", "It is not a zip file, or it is damaged."},
+        {"Cannot open", "The file could not be opened. It may have been moved or deleted."},
+        {"far too large", "It is far too large to be the ROM zip."},
+        {"is missing from the zip",
+         "It is a zip file, but some of the game's files are missing from it. It looks like a "
+         "different game or an incomplete set."},
+    };
+    std::string reason =
+        "Some of the files inside are not the original ones (wrong size or checksum). It may be a "
+        "modified or different version of the ROM set, or the zip is damaged.";
+    for (const auto& r : reasons) {
+        if (error.find(r.found) != std::string::npos) {
+            reason = r.reason;
+            break;
+        }
+    }
+    return "This file cannot be used:\n" + path + "\n\n" + reason +
+           "\n\nThe program needs the complete, unmodified ROM set of the game, as one zip file "
+           "named gulpo.zip.\n\nDetails: " +
+           error;
+}
+
+std::string rom_path_file(const std::string& settings_folder) {
+    return settings_folder.empty() ? "" : settings_folder + "/rom_path.txt";
+}
+
+std::string load_remembered_rom_path(const std::string& settings_folder) {
+    const std::string file = rom_path_file(settings_folder);
+    if (file.empty()) return "";
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return "";
+    char buffer[4096] = {};
+    const size_t got = std::fread(buffer, 1, sizeof buffer - 1, f);
+    std::fclose(f);
+    std::string text(buffer, strnlen(buffer, got));
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+bool remember_rom_path(const std::string& settings_folder, const std::string& path) {
+    const std::string file = rom_path_file(settings_folder);
+    if (file.empty()) return false;
+    std::error_code ignored;
+    std::filesystem::create_directories(settings_folder, ignored);
+    return files::write_atomically(file, path + "\n");
+}
+
+}  // namespace vorblix::firstrun

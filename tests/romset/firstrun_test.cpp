@@ -1,0 +1,264 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "romset/firstrun.h"
+#include "support/synthetic_roms.h"
+#include "support/temp_dir.h"
+
+namespace vorblix {
+namespace {
+
+// The first-run dialogs capture nothing, so the fake ones keep their script
+// and what they saw here.
+struct FakeDialogs {
+    bool answer = true;               // what ask returns
+    std::vector<std::string> picks;   // what choose returns, one per call; then cancel
+    size_t next_pick = 0;
+    std::vector<std::string> texts;   // ask's texts
+    std::vector<std::string> buttons; // ask's button labels
+    std::vector<std::string> titles;
+};
+FakeDialogs fake;
+
+bool fake_ask(const std::string& title, const std::string& text, const std::string& button) {
+    fake.titles.push_back(title);
+    fake.texts.push_back(text);
+    fake.buttons.push_back(button);
+    return fake.answer;
+}
+
+bool fake_choose(std::string& path) {
+    if (fake.next_pick >= fake.picks.size()) return false;
+    path = fake.picks[fake.next_pick++];
+    return true;
+}
+
+const FirstRunUi fake_ui{fake_ask, fake_choose};
+
+class FirstRun : public ::testing::Test {
+protected:
+    void SetUp() override { fake = FakeDialogs{}; }
+
+    // Runs the finder with path as the --rom value; logged texts land in logged.
+    bool find(std::string& path, const std::vector<std::string>& candidates, const FirstRunUi* ui,
+              const std::string& settings) {
+        return firstrun::find_rom_zip(path, candidates, settings, ui,
+                                      [this](const std::string& text) { logged.push_back(text); });
+    }
+
+    std::string good_zip() { return test::write_synthetic_rom_zip(dir.path.string()); }
+    std::string bad_zip() {
+        const std::string path = dir.file("bad.zip");
+        test::write_file(path, "not a zip at all");
+        return path;
+    }
+    std::string settings() const { return dir.file("settings"); }
+    std::string remembered() const { return test::read_file(settings() + "/rom_path.txt"); }
+
+    test::TempDir dir;
+    std::vector<std::string> logged;
+};
+
+TEST_F(FirstRun, RomOptionIsUsedAsItIs) {
+    const std::string good = good_zip();
+    test::write_file(dir.file("other.zip"), "a candidate that is no zip");
+    std::string path = good;
+    EXPECT_TRUE(find(path, {dir.file("other.zip")}, &fake_ui, settings()));
+    EXPECT_EQ(path, good);
+    EXPECT_TRUE(fake.texts.empty());
+    EXPECT_TRUE(logged.empty());
+    EXPECT_FALSE(std::filesystem::exists(settings() + "/rom_path.txt"));
+}
+
+TEST_F(FirstRun, FirstCandidateThatOpensIsUsedAndNotRemembered) {
+    const std::string good = good_zip();
+    std::string path;
+    EXPECT_TRUE(find(path, {"", dir.file("absent/gulpo.zip"), good, bad_zip()}, &fake_ui, settings()));
+    EXPECT_EQ(path, good);
+    EXPECT_TRUE(fake.texts.empty());
+    EXPECT_FALSE(std::filesystem::exists(settings()));
+}
+
+TEST_F(FirstRun, NotFoundWithoutUiIsLogged) {
+    // A remembered path whose file is gone counts as no path at all.
+    ASSERT_TRUE(firstrun::remember_rom_path(settings(), dir.file("moved.zip")));
+    std::string path;
+    EXPECT_FALSE(find(path, {dir.file("prog/gulpo.zip"), "gulpo.zip"}, nullptr, settings()));
+    EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text(dir.file("prog"))});
+    EXPECT_EQ(path, "");
+}
+
+TEST_F(FirstRun, RejectedWithoutUiIsLogged) {
+    const std::string bad = bad_zip();
+    std::string path = bad;
+    EXPECT_FALSE(find(path, {}, nullptr, settings()));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0],
+              "This file cannot be used:\n" + bad +
+                  "\n\nIt is not a zip file, or it is damaged.\n\nThe program needs the complete, unmodified "
+                  "ROM set of the game, as one zip file named gulpo.zip.\n\nDetails: This is not a zip file (or "
+                  "it is damaged), so no ROMs can be read from it.");
+}
+
+TEST_F(FirstRun, PickedFileIsRememberedAndFoundNextTime) {
+    const std::string good = good_zip();
+    fake.picks = {good};
+    std::string path;
+    EXPECT_TRUE(find(path, {dir.file("prog/gulpo.zip")}, &fake_ui, settings()));
+    EXPECT_EQ(path, good);
+    EXPECT_EQ(fake.titles, std::vector<std::string>{"Vorblix - ROM needed"});
+    EXPECT_EQ(fake.texts, std::vector<std::string>{firstrun::rom_missing_text(dir.file("prog"))});
+    EXPECT_EQ(fake.buttons, std::vector<std::string>{"Choose file"});
+    EXPECT_EQ(remembered(), good + "\n");
+    EXPECT_TRUE(logged.empty());
+
+    // The next start finds it there, without a UI, after the candidates.
+    std::string again;
+    EXPECT_TRUE(find(again, {dir.file("prog/gulpo.zip")}, nullptr, settings()));
+    EXPECT_EQ(again, good);
+}
+
+TEST_F(FirstRun, RejectedZipAsksForAnotherFile) {
+    const std::string bad = bad_zip();
+    const std::string good = good_zip();
+    fake.picks = {bad, good};
+    std::string path = bad;
+    EXPECT_TRUE(find(path, {}, &fake_ui, settings()));
+    EXPECT_EQ(path, good);
+    ASSERT_EQ(fake.texts.size(), 2u);
+    EXPECT_EQ(fake.texts[0], firstrun::rom_rejected_text(bad, "This is not a zip file (or it is damaged), so no "
+                                                              "ROMs can be read from it."));
+    EXPECT_EQ(fake.buttons, (std::vector<std::string>{"Choose another file", "Choose another file"}));
+    EXPECT_EQ(remembered(), good + "\n");
+}
+
+TEST_F(FirstRun, CloseOrCancelLogsTheText) {
+    std::string path;
+    fake.answer = false;
+    EXPECT_FALSE(find(path, {}, &fake_ui, settings()));
+    EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text("")});
+
+    logged.clear();
+    fake.answer = true;
+    fake.picks = {""};  // an empty pick counts as a cancel
+    EXPECT_FALSE(find(path, {}, &fake_ui, settings()));
+    EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text("")});
+    EXPECT_EQ(fake.next_pick, 1u);
+}
+
+TEST_F(FirstRun, FiftiethPickEndsSilently) {
+    const std::string bad = bad_zip();
+    fake.picks.assign(60, bad);
+    std::string path;
+    EXPECT_FALSE(find(path, {}, &fake_ui, settings()));
+    EXPECT_EQ(fake.next_pick, 50u);
+    EXPECT_EQ(fake.texts.size(), 50u);  // the not-found text and 49 rejections
+    EXPECT_TRUE(logged.empty());
+    EXPECT_FALSE(std::filesystem::exists(settings()));
+}
+
+TEST_F(FirstRun, WithoutSettingsFolderNothingIsRemembered) {
+    const std::string good = good_zip();
+    fake.picks = {good};
+    std::string path;
+    EXPECT_TRUE(find(path, {}, &fake_ui, ""));
+    EXPECT_EQ(firstrun::rom_path_file(""), "");
+    EXPECT_EQ(firstrun::load_remembered_rom_path(""), "");
+    EXPECT_FALSE(firstrun::remember_rom_path("", good));
+}
+
+TEST_F(FirstRun, RememberedPathFile) {
+    EXPECT_EQ(firstrun::rom_path_file("/home/u/.vorblix"), "/home/u/.vorblix/rom_path.txt");
+    // Missing parents of the settings folder are made.
+    const std::string folder = dir.file("a/b");
+    ASSERT_TRUE(firstrun::remember_rom_path(folder, "/x/gulpo.zip"));
+    EXPECT_EQ(test::read_file(folder + "/rom_path.txt"), "/x/gulpo.zip\n");
+    EXPECT_EQ(firstrun::load_remembered_rom_path(folder), "/x/gulpo.zip");
+
+    const struct {
+        std::string content;
+        std::string path;
+    } cases[] = {
+        {"/x/gulpo.zip\r\n  ", "/x/gulpo.zip"},
+        {"/x/my roms/gulpo.zip \n\n", "/x/my roms/gulpo.zip"},
+        {std::string("/x/a.zip\0/y/b.zip", 17), "/x/a.zip"},
+        {"", ""},
+        {std::string(5000, 'p'), std::string(4095, 'p')},
+    };
+    for (const auto& c : cases) {
+        test::write_file(folder + "/rom_path.txt", c.content);
+        EXPECT_EQ(firstrun::load_remembered_rom_path(folder), c.path) << c.content.size();
+    }
+    EXPECT_EQ(firstrun::load_remembered_rom_path(dir.file("none")), "");
+}
+
+TEST(FirstRunTexts, MissingText) {
+    const std::string start =
+        "The ROM file was not found.\n\nThis program does not contain the game itself. You need your own copy "
+        "of the game's ROM set: a zip file named gulpo.zip.\n\nPut gulpo.zip in the same folder as this program";
+    const std::string end =
+        " and start the program again.\nOr click \"Choose file\" to pick it now; the program will remember your "
+        "choice.";
+    EXPECT_EQ(firstrun::rom_missing_text(""), start + end);
+    EXPECT_EQ(firstrun::rom_missing_text("C:\\Games"), start + " (C:\\Games)" + end);
+}
+
+TEST(FirstRunTexts, FolderComesFromTheFirstCandidate) {
+    const struct {
+        std::vector<std::string> candidates;
+        std::string folder;
+    } cases[] = {
+        {{"C:\\Games\\Vorblix\\gulpo.zip", "/other/gulpo.zip"}, "C:\\Games\\Vorblix"},
+        {{"/opt/vorblix/roms/gulpo.zip"}, "/opt/vorblix/roms"},
+        {{"no-such-gulpo.zip", "/opt/gulpo.zip"}, ""},
+        {{}, ""},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> logged;
+        std::string path;
+        EXPECT_FALSE(firstrun::find_rom_zip(path, c.candidates, "", nullptr,
+                                            [&](const std::string& text) { logged.push_back(text); }));
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_EQ(logged[0], firstrun::rom_missing_text(c.folder));
+    }
+}
+
+TEST(FirstRunTexts, RejectedTextReasons) {
+    const std::string other =
+        "Some of the files inside are not the original ones (wrong size or checksum). It may be a modified or "
+        "different version of the ROM set, or the zip is damaged.";
+    const struct {
+        std::string error;
+        std::string reason;
+    } cases[] = {
+        {"This is not a zip file (or it is damaged), so no ROMs can be read from it.",
+         "It is not a zip file, or it is damaged."},
+        {"Cannot open the ROM zip \"x\". Put your own gulpo.zip there.",
+         "The file could not be opened. It may have been moved or deleted."},
+        {"The file \"x\" is far too large to be the ROM zip.", "It is far too large to be the ROM zip."},
+        {"The file gulpo.6e has the wrong size: 1 bytes, expected 4096.\nThe file gulpo.5e is missing from the "
+         "zip.\n",
+         "It is a zip file, but some of the game's files are missing from it. It looks like a different game or "
+         "an incomplete set."},
+        {"The file gulpo.6e has the wrong checksum (CRC32 00000000, expected c1e6ab10).\n", other},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(firstrun::rom_rejected_text("/r/g.zip", c.error),
+                  "This file cannot be used:\n/r/g.zip\n\n" + c.reason +
+                      "\n\nThe program needs the complete, unmodified ROM set of the game, as one zip file named "
+                      "gulpo.zip.\n\nDetails: " +
+                      c.error);
+    }
+}
+
+TEST(FirstRunUi, MessageBoxWithoutDesktopCountsAsClose) {
+    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a desktop is present";
+    const FirstRunUi ui = firstrun::system_ui();
+    ASSERT_NE(ui.ask, nullptr);
+    ASSERT_NE(ui.choose, nullptr);
+    EXPECT_FALSE(ui.ask("Vorblix - ROM needed", "text", "Choose file"));
+}
+
+}  // namespace
+}  // namespace vorblix

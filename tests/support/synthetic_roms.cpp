@@ -1,0 +1,307 @@
+#include "support/synthetic_roms.h"
+
+#include <zip.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+
+#include "romset/loader.h"
+
+namespace vorblix::test {
+namespace {
+
+// The assembled synthetic_program.asm (made at build time).
+constexpr uint8_t assembled_program[] = {
+#include "synthetic_program.inc"
+};
+static_assert(sizeof assembled_program == 16384, "the program ROM is 16 KiB");
+
+constexpr uint16_t start_allowed_address = 0x3C00;  // start_allowed in the program
+
+[[noreturn]] void fail(const char* what) {
+    std::fprintf(stderr, "synthetic ROM set: %s\n", what);
+    std::abort();
+}
+
+// >>font: 5 x 7 glyphs, one byte per row, bit 4 the leftmost pixel.
+constexpr uint8_t digit_glyphs[10][7] = {
+    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
+    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
+    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
+    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
+    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
+};
+constexpr uint8_t letter_glyphs[26][7] = {
+    {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E},  // A B
+    {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}, {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C},  // C D
+    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}, {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10},  // E F
+    {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}, {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11},  // G H
+    {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C},  // I J
+    {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}, {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F},  // K L
+    {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}, {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11},  // M N
+    {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10},  // O P
+    {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}, {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11},  // Q R
+    {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}, {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},  // S T
+    {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04},  // U V
+    {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}, {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11},  // W X
+    {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F},  // Y Z
+};
+
+TilePixels glyph_pixels(const uint8_t (&rows)[7]) {
+    TilePixels p{};
+    for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+            if (rows[y] & (0x10 >> x)) p[y][x + 1] = 3;
+    return p;
+}
+
+// Sets the bit pair of one pixel: bit number a of the graphic (counted from
+// the most significant bit of its first byte) holds the high bit of the
+// value, bit a + 4 the low bit.
+void put_pixel(uint8_t* graphic, int a, uint8_t value) {
+    if (value & 2) graphic[a / 8] |= static_cast<uint8_t>(0x80 >> (a % 8));
+    if (value & 1) graphic[(a + 4) / 8] |= static_cast<uint8_t>(0x80 >> ((a + 4) % 8));
+}
+
+void put_tile(std::vector<uint8_t>& rom, int code, const TilePixels& pixels) {
+    const auto bytes = encode_tile(pixels);
+    std::copy(bytes.begin(), bytes.end(), rom.begin() + 16 * code);
+}
+
+std::vector<uint8_t> tile_rom() {
+    std::vector<uint8_t> rom(4096, 0);
+    for (int d = 0; d < 10; ++d) put_tile(rom, 0x30 + d, glyph_pixels(digit_glyphs[d]));
+    for (int l = 0; l < 26; ++l) put_tile(rom, 0x41 + l, glyph_pixels(letter_glyphs[l]));
+    TilePixels dot{}, wall{}, stripes{};
+    dot[3][3] = dot[3][4] = dot[4][3] = dot[4][4] = 2;
+    for (int y = 0; y < 8; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            wall[y][x] = 1;
+            stripes[y][x] = static_cast<uint8_t>(x & 3);
+        }
+    }
+    put_tile(rom, synthetic::tile_dot, dot);
+    put_tile(rom, synthetic::tile_wall, wall);
+    put_tile(rom, synthetic::tile_stripes, stripes);
+    return rom;
+}
+
+std::vector<uint8_t> sprite_rom() {
+    std::vector<uint8_t> rom(4096, 0);
+    SpritePixels shapes[4] = {};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const int dx = 2 * x - 15, dy = 2 * y - 15;  // twice the distance from the centre
+            if (dx * dx + dy * dy <= 13 * 13) shapes[0][y][x] = 1;
+            if (std::abs(dx) + std::abs(dy) <= 15) shapes[1][y][x] = 2;
+            if (x < 2 || x > 13 || y < 2 || y > 13) shapes[2][y][x] = 3;
+            shapes[3][y][x] = (x < 4 && y < 4) ? 3 : y == 0 ? 1 : x == 0 ? 2 : 0;
+        }
+    }
+    const uint8_t codes[4] = {synthetic::sprite_ball, synthetic::sprite_diamond, synthetic::sprite_ring,
+                              synthetic::sprite_corner};
+    for (int i = 0; i < 4; ++i) {
+        const auto bytes = encode_sprite(shapes[i]);
+        std::copy(bytes.begin(), bytes.end(), rom.begin() + 64 * codes[i]);
+    }
+    return rom;
+}
+
+// Palette bytes: red in bits 0-2, green in bits 3-5, blue in bits 6-7.
+std::vector<uint8_t> palette_prom() {
+    const uint8_t first[16] = {
+        0x00,  // 0 black
+        0x07,  // 1 red
+        0x38,  // 2 green
+        0xC0,  // 3 blue
+        0x3F,  // 4 yellow
+        0xFF,  // 5 white
+        0xC7,  // 6 magenta
+        0xF8,  // 7 cyan
+        0x1F,  // 8 orange
+        0xB6,  // 9 pale
+        0x05, 0x28, 0x80, 0x52, 0x92, 0x49,  // 10-15 darker shades
+    };
+    std::vector<uint8_t> prom(32, 0);
+    for (int i = 0; i < 32; ++i) prom[i] = first[i % 16];
+    return prom;
+}
+
+std::vector<uint8_t> lookup_prom() {
+    std::vector<uint8_t> prom(256, 0);
+    const uint8_t named[4][4] = {
+        {0, 0, 0, 0},
+        {synthetic::palette_black, synthetic::palette_blue, synthetic::palette_pale, synthetic::palette_white},
+        {synthetic::palette_black, synthetic::palette_white, synthetic::palette_white, synthetic::palette_yellow},
+        {synthetic::palette_black, synthetic::palette_yellow, synthetic::palette_red, synthetic::palette_white},
+    };
+    for (int set = 0; set < 64; ++set) {
+        for (int v = 0; v < 4; ++v) {
+            prom[set * 4 + v] = set < 4    ? named[set][v]
+                                : v == 0 ? 0
+                                         : static_cast<uint8_t>((set + 5 * (v - 1)) % 15 + 1);
+        }
+    }
+    return prom;
+}
+
+std::vector<uint8_t> wave_prom() {
+    constexpr uint8_t sine[32] = {8, 9, 10, 12, 13, 14, 14, 15, 15, 15, 14, 14, 13, 12, 10, 9,
+                                  8, 6, 5,  3,  2,  1,  1,  0,  0,  0,  1,  1,  2,  3,  5,  6};
+    std::vector<uint8_t> prom(256, 0);
+    for (int k = 0; k < 32; ++k) {
+        prom[0 * 32 + k] = sine[k];
+        prom[1 * 32 + k] = k < 16 ? 15 : 0;                           // square
+        prom[2 * 32 + k] = static_cast<uint8_t>(k < 16 ? k : 31 - k);  // triangle
+        prom[3 * 32 + k] = static_cast<uint8_t>(k / 2);                // sawtooth
+        prom[4 * 32 + k] = k < 8 ? 15 : 0;                             // 25 % pulse
+        prom[5 * 32 + k] = sine[(2 * k) % 32];                         // sine an octave up
+        prom[6 * 32 + k] = k % 4 < 2 ? 12 : 3;                         // buzz
+        prom[7 * 32 + k] = static_cast<uint8_t>((k * 7 + 3) % 16);     // rough
+    }
+    return prom;
+}
+
+std::vector<uint8_t> second_sound_prom() {
+    std::vector<uint8_t> prom(256, 0);
+    for (int i = 0; i < 256; ++i) prom[i] = static_cast<uint8_t>((i * 3) % 16);
+    return prom;
+}
+
+}  // namespace
+
+std::array<uint8_t, 16> encode_tile(const TilePixels& pixels) {
+    // A tile is drawn turned: ROM row r is screen column 7 - r, and within a
+    // row the pixels b = 4-7 come from the first eight bytes, b = 0-3 from
+    // the second eight.
+    constexpr int x_offset[8] = {64, 65, 66, 67, 0, 1, 2, 3};
+    std::array<uint8_t, 16> bytes{};
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) put_pixel(bytes.data(), 8 * (7 - x) + x_offset[y], pixels[y][x]);
+    return bytes;
+}
+
+std::array<uint8_t, 64> encode_sprite(const SpritePixels& pixels) {
+    constexpr int y_offset[16] = {64, 65, 66, 67, 128, 129, 130, 131, 192, 193, 194, 195, 0, 1, 2, 3};
+    std::array<uint8_t, 64> bytes{};
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x) {
+            const int k = 15 - x;  // sprite columns run right to left on the screen
+            put_pixel(bytes.data(), 8 * k + (k >= 8 ? 192 : 0) + y_offset[y], pixels[y][x]);
+        }
+    }
+    return bytes;
+}
+
+void force_crc32(std::vector<uint8_t>& bytes, size_t offset, uint32_t target) {
+    if (offset + 4 > bytes.size()) fail("no room for the CRC bytes");
+    const z_crc_t* table = get_crc_table();
+    // The CRC register before the four bytes (zlib keeps it inverted).
+    const uint32_t before = ~static_cast<uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(offset)));
+    // One step back: the register's top byte names the table entry that the
+    // step mixed in (the top bytes of the 256 entries differ).
+    auto unstep = [table](uint32_t state, uint8_t byte) {
+        uint32_t index = 0;
+        while ((table[index] >> 24) != (state >> 24)) ++index;
+        return ((state ^ static_cast<uint32_t>(table[index])) << 8) | (index ^ byte);
+    };
+    uint32_t after = ~target;
+    for (size_t i = bytes.size(); i > offset + 4; --i) after = unstep(after, bytes[i - 1]);
+    for (int i = 0; i < 4; ++i) after = unstep(after, 0);
+    // Four bytes fed in are the same as four zero bytes from the register
+    // XORed with them.
+    const uint32_t patch = after ^ before;
+    for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(patch >> (8 * i));
+    if (crc32(0, bytes.data(), static_cast<uInt>(bytes.size())) != target) fail("CRC-32 not solved");
+}
+
+std::vector<ZipEntry> synthetic_rom_files(SyntheticVariant variant) {
+    std::vector<uint8_t> program(assembled_program, assembled_program + sizeof assembled_program);
+    if (program[start_allowed_address] != 1) fail("start_allowed is not where it is expected");
+    if (variant == SyntheticVariant::never_starts) program[start_allowed_address] = 0;
+
+    std::vector<std::vector<uint8_t>> contents;
+    for (int part = 0; part < 4; ++part)
+        contents.emplace_back(program.begin() + 4096 * part, program.begin() + 4096 * (part + 1));
+    contents.push_back(tile_rom());
+    contents.push_back(sprite_rom());
+    contents.push_back(palette_prom());
+    contents.push_back(lookup_prom());
+    contents.push_back(wave_prom());
+    contents.push_back(second_sound_prom());
+
+    std::vector<ZipEntry> files;
+    for (size_t i = 0; i < romset::rom_files.size(); ++i) {
+        const auto& standard = romset::rom_files[i];
+        std::vector<uint8_t>& bytes = contents[i];
+        if (bytes.size() != standard.size) fail("a file has the wrong size");
+        force_crc32(bytes, bytes.size() - 4, standard.crc);
+        files.push_back({std::string(standard.name), std::move(bytes)});
+    }
+    return files;
+}
+
+RomSet synthetic_rom_set(SyntheticVariant variant) {
+    const std::vector<ZipEntry> files = synthetic_rom_files(variant);
+    RomSet roms;
+    for (int i = 0; i < 4; ++i)
+        roms.regions[romset::program].insert(roms.regions[romset::program].end(), files[i].bytes.begin(),
+                                             files[i].bytes.end());
+    for (size_t i = 4; i < files.size(); ++i) roms.regions[i - 3] = files[i].bytes;
+    return roms;
+}
+
+std::vector<uint8_t> synthetic_rom_zip(SyntheticVariant variant) {
+    return make_zip(synthetic_rom_files(variant));
+}
+
+std::string write_synthetic_rom_zip(const std::string& folder, SyntheticVariant variant) {
+    const std::string path = folder + "/gulpo.zip";
+    const std::vector<uint8_t> zip = synthetic_rom_zip(variant);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(zip.data()), static_cast<std::streamsize>(zip.size()));
+    if (!out) fail("cannot write gulpo.zip");
+    return path;
+}
+
+std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries) {
+    if (entries.empty()) {
+        // libzip writes nothing for an archive without files: the end of
+        // central directory record alone is the empty zip.
+        std::vector<uint8_t> end_record(22, 0);
+        std::copy_n("PK\5\6", 4, end_record.begin());
+        return end_record;
+    }
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* target = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = target ? zip_open_from_source(target, ZIP_TRUNCATE, &error) : nullptr;
+    zip_error_fini(&error);
+    if (!archive) fail("cannot start a zip");
+    zip_source_keep(target);  // the bytes are read back after zip_close
+    for (const ZipEntry& entry : entries) {
+        zip_source_t* data = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+        const zip_int64_t index = data ? zip_file_add(archive, entry.name.c_str(), data, ZIP_FL_OVERWRITE) : -1;
+        if (index < 0) fail("cannot add a file to a zip");
+        if (zip_set_file_compression(archive, static_cast<zip_uint64_t>(index),
+                                     entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE, 0) != 0)
+            fail("cannot set a zip file's compression");
+    }
+    if (zip_close(archive) != 0) fail("cannot write a zip");
+
+    std::vector<uint8_t> bytes;
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_source_stat(target, &stat) != 0 || zip_source_open(target) != 0) fail("cannot read a zip back");
+    bytes.resize(stat.size);
+    if (zip_source_read(target, bytes.data(), stat.size) != static_cast<zip_int64_t>(stat.size))
+        fail("cannot read a zip back");
+    zip_source_close(target);
+    zip_source_free(target);
+    return bytes;
+}
+
+}  // namespace vorblix::test

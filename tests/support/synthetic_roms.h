@@ -1,0 +1,87 @@
+#pragma once
+// A ROM set made by the tests themselves: the ten files of "gulpo.zip" with
+// their standard names, sizes and CRC-32s (the last four bytes of every file
+// are solved for the CRC-32), so that the real loader accepts it.
+//
+// Program ROM (synthetic_program.asm): every byte of the standard instruction
+// runs decodes (XOR A where nothing else lives); a demo sets up the mode-2
+// vertical-blank interrupt, draws a maze with text, plays a tone on voice 0
+// and moves sprite 0 with the joystick. After a coin and START 1 it sets the
+// main state 0x4E00 to 3 and counts the dots-eaten byte 0x4E0E up on every
+// frame with a joystick direction held. The never_starts variant stays in the
+// attract state (0x4E00 = 1) whatever is pressed.
+//
+// Graphics: tiles 0x30-0x39 and 0x41-0x5A are a 5 x 7 font (pixel value 3,
+// rows 0-6, columns 1-5), plus the tiles and sprites named below. Palette
+// entries 0-15 and lookup colour sets 0-3 are named below; sets 4-62 hold
+// {0, n % 15 + 1, (n + 5) % 15 + 1, (n + 10) % 15 + 1}. The wave PROM holds
+// sine, square, triangle, sawtooth, 25 % pulse and three further shapes. The
+// last four bytes of each file are the CRC-32 bytes and mean nothing: tile
+// 0xFF, sprite 63, palette entries 28-31, lookup set 63, samples 28-31 of
+// waveform 7 and the end of the unused second sound PROM.
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "romset/romset.h"
+
+namespace vorblix::test {
+
+enum class SyntheticVariant { starts, never_starts };
+
+namespace synthetic {
+// Tiles.
+constexpr uint8_t tile_dot = 0x10;      // a 2 x 2 dot of value 2 in the middle
+constexpr uint8_t tile_wall = 0x11;     // every pixel value 1
+constexpr uint8_t tile_stripes = 0x12;  // pixel value = column & 3 (columns 0-7 left to right)
+constexpr uint8_t tile_space = 0x20;    // blank (every tile not named here is blank)
+// Sprites.
+constexpr uint8_t sprite_ball = 1;     // a disc of value 1
+constexpr uint8_t sprite_diamond = 2;  // a diamond of value 2
+constexpr uint8_t sprite_ring = 3;     // a square frame, two pixels wide, of value 3
+constexpr uint8_t sprite_corner = 4;   // top row value 1, left column value 2, top-left 4 x 4 value 3
+// Colour sets (the low five bits of a colour RAM byte).
+constexpr uint8_t colour_maze = 1;    // 0 black, 1 blue (walls), 2 pale (dots), 3 white
+constexpr uint8_t colour_text = 2;    // 0 black, 1 white, 2 white, 3 yellow (text)
+constexpr uint8_t colour_sprite = 3;  // 0 black (transparent), 1 yellow, 2 red, 3 white
+// Palette entries.
+constexpr uint8_t palette_black = 0, palette_red = 1, palette_green = 2, palette_blue = 3,
+                  palette_yellow = 4, palette_white = 5, palette_pale = 9;
+// Where the demo keeps sprite 0's coordinate bytes (also written to 0x5060/0x5061).
+constexpr uint16_t sprite_x_address = 0x4D00, sprite_y_address = 0x4D01;
+// The demo's address for the mode-2 interrupt table (I = 0x3F, vector byte 0x80).
+constexpr uint16_t irq_table_address = 0x3F80;
+}  // namespace synthetic
+
+// One file of a zip; stored uncompressed when stored is set, else deflated.
+struct ZipEntry {
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool stored = false;
+};
+
+// The ten files of the set in the standard order.
+std::vector<ZipEntry> synthetic_rom_files(SyntheticVariant variant = SyntheticVariant::starts);
+// The seven regions the loader makes of those files.
+RomSet synthetic_rom_set(SyntheticVariant variant = SyntheticVariant::starts);
+// "gulpo.zip" of those files, in memory.
+std::vector<uint8_t> synthetic_rom_zip(SyntheticVariant variant = SyntheticVariant::starts);
+// Writes it as folder/"gulpo.zip" and returns that path.
+std::string write_synthetic_rom_zip(const std::string& folder,
+                                    SyntheticVariant variant = SyntheticVariant::starts);
+
+// A zip image of the entries, in the given order.
+std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries);
+// Rewrites the four bytes at offset so that the CRC-32 of bytes is target.
+void force_crc32(std::vector<uint8_t>& bytes, size_t offset, uint32_t target);
+
+// Pixel values 0-3 as they appear on the screen: [row][column], row 0 at
+// the top, column 0 at the left.
+using TilePixels = std::array<std::array<uint8_t, 8>, 8>;
+using SpritePixels = std::array<std::array<uint8_t, 16>, 16>;
+// The 16 tile ROM bytes and the 64 sprite ROM bytes that show these pixels.
+std::array<uint8_t, 16> encode_tile(const TilePixels& pixels);
+std::array<uint8_t, 64> encode_sprite(const SpritePixels& pixels);
+
+}  // namespace vorblix::test
