@@ -1,0 +1,225 @@
+#include "play/tick.h"
+
+#include <cstdio>
+#include <limits>
+#include <string_view>
+
+#include "log/log.h"
+#include "logic/rules.h"
+
+namespace vorblix::play {
+
+namespace {
+
+constexpr uint16_t ram_main_state = 0x4E00;  // 1 attract screen, 3 playing
+constexpr uint16_t ram_credits = 0x4E6E;
+constexpr uint8_t standard_dip = 0xC9;
+
+// The --test-clear schedule: one entry every 120 ticks from tick 400.
+constexpr int64_t test_clear_start = 400;
+constexpr int64_t test_clear_every = 120;
+constexpr int64_t test_clear_entries = 64;
+
+uint8_t ram(const TickContext& c, uint16_t address) {
+    return machine::read_byte(c.machine->board, address);
+}
+
+// >>live DIP change
+
+// A DIP change made in the menu reaches the running game only at the attract
+// screen, so a game in play keeps its options until it ends. The settings in
+// force change even when the game's own set-up cannot run: the board gets the
+// new byte with the next input step either way.
+void change_dip_live(TickContext& c) {
+    const uint8_t wanted = machine::pack_dip(*c.menu_dip);
+    if (wanted == machine::pack_dip(*c.dip_in_force) || ram(c, ram_main_state) != 1) return;
+    *c.dip_in_force = *c.menu_dip;
+    c.ports->dip = *c.menu_dip;
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02X", wanted);
+    if (c.steps.apply_dip_live(*c.machine, wanted))
+        log::write_line(std::string("Game options: DIP settings put into the running game at the "
+                                    "attract screen, DIP switches now ") +
+                        hex + " (no restart)");
+    else
+        log::write_line(
+            "Game options: DIP settings could not be put into the running game (restart to apply)");
+}
+
+// >>standard settings
+
+void check_standard_settings(TickContext& c) {
+    const uint8_t standard = settings_are_standard(*c.machine, *c.readable_rules) ? 1 : 0;
+    if (standard == *c.standard_settings) return;
+    *c.standard_settings = standard;
+    log::write_line(standard
+                        ? "Achievements: every game setting is at its standard value again (counts "
+                          "from the next game)"
+                        : "Achievements: a game setting is not at its standard value, so no "
+                          "achievement can unlock until it is put back (a game played like that "
+                          "never counts afterwards)");
+}
+
+// >>inputs
+
+// Keys and pad, with one-button start's pulses added to COIN and START 1.
+void read_live_inputs(TickContext& c) {
+    InputDevices devices;
+    if (c.read_devices) c.read_devices(devices);
+    HeldCommands held = controls::read_held_commands(*c.bindings, devices, *c.triggers);
+    if (c.bindings->one_button_start && !c.purist) {
+        bool coin = false, start = false;
+        c.steps.one_button_start(c, held.held[key_start1], ram(c, ram_credits),
+                                 ram(c, ram_main_state), &coin, &start);
+        held.held[key_coin] = held.held[key_coin] || coin;
+        held.held[key_start1] = held.held[key_start1] || start;
+    }
+    controls::set_play_inputs(*c.ports, held);
+}
+
+// Exactly one source sets the ports: autoplay, a replay, the BINDINGS page
+// (everything released) or the player.
+void set_inputs(TickContext& c) {
+    Board& board = c.machine->board;
+    InputPorts& ports = *c.ports;
+    if (c.options->scripted) {
+        c.steps.autoplay_inputs(c);
+    } else if (*c.replay_playing) {
+        // A replay drives the board directly and leaves the player's ports alone.
+        const uint32_t frame = (*c.replay_frame)++;
+        const ReplayInputs r = c.steps.replay_inputs(c, frame);
+        board.in0 = r.in0;
+        board.in1 = r.in1;
+        board.dip = r.dip;
+        return;
+    } else if (*c.bindings_page_open) {
+        controls::release_play_inputs(ports);
+    } else {
+        read_live_inputs(c);
+    }
+    board.in0 = ports.in0;
+    board.in1 = ports.in1;
+    board.dip = machine::pack_dip(ports.dip);
+}
+
+// >>records
+
+void add_test_clear_result(TickContext& c) {
+    const int32_t index = test_clear_index(*c.tick_count);
+    TestClearEntry entry;
+    if (index >= 0 && read_test_clear_entry(c.options->test_clear, index, &entry))
+        c.steps.test_clear_result(c, entry);
+}
+
+void keep_records(TickContext& c) {
+    c.steps.statistics(c);
+    add_test_clear_result(c);
+    c.steps.achievements(c);
+    c.steps.personal_bests(c);
+}
+
+// >>test-clear entries
+
+bool is_blank(char ch) {
+    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
+}
+
+// A whole number as scanf reads one (blanks, a sign, digits) from the front
+// of text; false without digits or outside lo..hi, where scanf would give an
+// undefined or wrapped value.
+bool take_number(std::string_view& text, int64_t lo, int64_t hi, int64_t* out) {
+    size_t i = 0;
+    while (i < text.size() && is_blank(text[i])) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    const size_t first_digit = i;
+    int64_t value = 0;
+    constexpr int64_t too_big = int64_t{1} << 40;  // far beyond any bound, no overflow
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (value < too_big) value = value * 10 + (text[i] - '0');
+        ++i;
+    }
+    if (i == first_digit) return false;
+    if (negative) value = -value;
+    if (value < lo || value > hi) return false;
+    text.remove_prefix(i);
+    *out = value;
+    return true;
+}
+
+bool take_comma(std::string_view& text) {
+    if (text.empty() || text.front() != ',') return false;
+    text.remove_prefix(1);
+    return true;
+}
+
+}  // namespace
+
+bool settings_are_standard(const Machine& m, bool readable_rules) {
+    return m.board.dip == standard_dip && !readable_rules && logic::loaded_rules().modded == 0;
+}
+
+int32_t test_clear_index(uint64_t tick) {
+    // Signed: before tick 400 the difference is negative, not a huge count.
+    const int64_t t = static_cast<int64_t>(tick) - test_clear_start;
+    if (t < 0 || t >= test_clear_entries * test_clear_every || t % test_clear_every != 0) return -1;
+    return static_cast<int32_t>(t / test_clear_every);
+}
+
+bool read_test_clear_entry(const std::string& list, int32_t index, TestClearEntry* out) {
+    if (index < 0) return false;
+    std::string_view rest = list;
+    for (int32_t i = 0; i < index; ++i) {
+        const size_t end = rest.find(';');
+        if (end == std::string_view::npos) return false;
+        rest.remove_prefix(end + 1);
+    }
+    std::string_view entry = rest.substr(0, rest.find(';'));
+    constexpr int64_t int_min = std::numeric_limits<int32_t>::min();
+    constexpr int64_t int_max = std::numeric_limits<int32_t>::max();
+    int64_t level = 0, score = 0, frames = 0;
+    if (!take_number(entry, int_min, int_max, &level) || !take_comma(entry) ||
+        !take_number(entry, int_min, int_max, &score) || !take_comma(entry) ||
+        !take_number(entry, 0, std::numeric_limits<uint32_t>::max(), &frames))
+        return false;
+    *out = TestClearEntry{static_cast<int32_t>(level), static_cast<int32_t>(score),
+                          static_cast<uint32_t>(frames)};
+    return true;
+}
+
+void run_tick(TickContext& c, bool catching_up) {
+    const TickSteps& steps = c.steps;
+
+    // The snapshot holds the state before this tick's frame, so one rewind
+    // step goes back to the start of the last tick run.
+    if (c.features) steps.rewind_snapshot(c);
+    steps.invincibility(c, c.features && *c.invincible);
+    change_dip_live(c);
+    check_standard_settings(c);
+    set_inputs(c);
+
+    machine::run_frame(*c.machine);
+
+    // Without a device the pump does nothing, not even render the chip.
+    c.pump->late = catching_up ? 1 : 0;
+    pump_audio(*c.pump);
+
+    steps.sprite_history(c);
+
+    // Every later step sees the new count.
+    ++*c.tick_count;
+    ++*c.ticks_this_pass;
+
+    steps.vibration(c);
+    if (c.light_bar && *c.light_bar) (*c.light_bar)(false);
+    if (!c.options->events_path.empty() && !c.purist) steps.event_log(c);
+    if (c.features) steps.high_score(c);
+    if (!c.purist) keep_records(c);
+    if (c.hash_log) steps.hash_log(c);
+
+    // A replay runs for its frame count; one without a count stops after its
+    // first tick.
+    if (*c.replay_playing && *c.tick_count >= *c.replay_frames) *c.running = 0;
+}
+
+}  // namespace vorblix::play

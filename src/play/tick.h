@@ -1,0 +1,99 @@
+#pragma once
+// One machine tick: everything that happens exactly once per frame of the
+// board around machine::run_frame, in this order: rewind snapshot and the
+// invincibility patch, the live DIP change at the attract screen, the
+// standard-settings check, the input ports, the frame, the sound, the sprite
+// history, the tick counters, vibration, the light bar, the event log, the
+// high score, statistics with achievements and personal bests, the hash log
+// and the end of a replay.
+//
+// The tick owns nothing. TickContext points at the application's records; the
+// application builds it once before the main loop. The keyboard and the pad
+// are read through read_devices, so the tick itself needs no SDL.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "controls/bindings.h"
+#include "controls/play_input.h"
+#include "controls/trigger_buttons.h"
+#include "machine/machine.h"
+#include "play/audio_pump.h"
+#include "play/tick_hooks.h"
+
+namespace vorblix {
+
+// Every pointer is set by the application (only hash_log may be null, and
+// the two callables may be empty).
+struct TickContext {
+    // Fixed for the run.
+    uint8_t features = 1;  // 0 in Purist mode and with --scripted: no snapshot, cheat or high score
+    uint8_t purist = 0;    // no one-button start, event log, statistics, achievements, bests
+    Machine* machine = nullptr;
+    const Options* options = nullptr;  // --scripted, the events path, the test-clear list
+
+    // Invincibility.
+    const uint8_t* invincible = nullptr;  // the INVINCIBLE setting
+
+    // Live DIP change and the standard-settings check.
+    const DipSettings* menu_dip = nullptr;  // what the player chose in the menu
+    DipSettings* dip_in_force = nullptr;
+    const uint8_t* readable_rules = nullptr;  // the readable rules are chosen
+    uint8_t* standard_settings = nullptr;     // 1 while every game setting is standard (starts 1)
+
+    // Inputs.
+    InputPorts* ports = nullptr;
+    const Bindings* bindings = nullptr;
+    const TriggerButtons* triggers = nullptr;
+    const uint8_t* bindings_page_open = nullptr;
+    const uint8_t* replay_playing = nullptr;
+    uint32_t* replay_frame = nullptr;  // the replay frame the next tick reads
+    // Fills what the keyboard and the open pad report this tick; empty = no
+    // devices. The application wraps controls::read_input_devices over its
+    // pad, so a pad plugged in or out is seen at once.
+    std::function<void(InputDevices& out)> read_devices;
+
+    // Sound.
+    AudioPump* pump = nullptr;
+
+    // Counters: machine ticks run, and ticks run in this pass of the main
+    // loop (the pacing resets it).
+    uint64_t* tick_count = nullptr;
+    int32_t* ticks_this_pass = nullptr;
+
+    // The light-bar hook, called with false once a tick; empty = no light bar.
+    const std::function<void(bool force)>* light_bar = nullptr;
+
+    std::FILE* hash_log = nullptr;  // --hashlog; null when not given
+
+    // The end of a replay.
+    const uint32_t* replay_frames = nullptr;  // the loaded replay's frame count
+    uint8_t* running = nullptr;               // the main loop's running flag
+
+    TickSteps steps;
+};
+
+namespace play {
+
+// Runs one machine tick. catching_up is the pacing's flag that this pass is
+// over a tick period late; it lets the audio pump drop this tick's sound.
+void run_tick(TickContext& c, bool catching_up);
+
+// Whether the game counts as standard for achievements: DIP byte 0xC9, the
+// readable rules not chosen and no modified rules loaded.
+bool settings_are_standard(const Machine& m, bool readable_rules);
+
+// The --test-clear entry due at tick (counted after this tick): entries are
+// taken every 120 ticks from tick 400, at most 64 of them; -1 when none is due.
+int32_t test_clear_index(uint64_t tick);
+// Reads entry index (from 0) of the ";"-separated list as "level,score,frames"
+// the way scanf's "%d,%d,%u" would. False when the list has no such entry, or
+// when it does not read as three numbers in range (a negative frame count
+// included).
+bool read_test_clear_entry(const std::string& list, int32_t index, TestClearEntry* out);
+
+}  // namespace play
+}  // namespace vorblix

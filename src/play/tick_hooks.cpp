@@ -1,0 +1,41 @@
+#include "play/tick_hooks.h"
+
+namespace vorblix::play {
+
+// Each body is filled by the module that owns the step; until then the tick
+// runs without it.
+
+void tick_rewind_snapshot(TickContext&) {}
+
+void tick_invincibility(TickContext&, bool) {}
+
+bool tick_apply_dip_live(Machine&, uint8_t) { return false; }
+
+void tick_autoplay_inputs(TickContext&) {}
+
+ReplayInputs tick_replay_inputs(const TickContext&, uint32_t) { return ReplayInputs{}; }
+
+void tick_one_button_start(TickContext&, bool, int, int, bool* coin, bool* start) {
+    *coin = false;
+    *start = false;
+}
+
+void tick_sprite_history(TickContext&) {}
+
+void tick_vibration(TickContext&) {}
+
+void tick_event_log(TickContext&) {}
+
+void tick_high_score(TickContext&) {}
+
+void tick_statistics(TickContext&) {}
+
+void tick_test_clear_result(TickContext&, const TestClearEntry&) {}
+
+void tick_achievements(TickContext&) {}
+
+void tick_personal_bests(TickContext&) {}
+
+void tick_hash_log(TickContext&) {}
+
+}  // namespace vorblix::play
