@@ -23,6 +23,7 @@
 #include "machine/machine.h"
 #include "play/audio_pump.h"
 #include "play/tick_hooks.h"
+#include "video/picture.h"
 
 namespace vorblix {
 
@@ -58,6 +59,9 @@ struct TickContext {
 
     // Sound.
     AudioPump* pump = nullptr;
+
+    // The sprite bytes of the last two ticks, for sprites drawn between them.
+    SpriteHistory* sprites = nullptr;
 
     // Counters: machine ticks run, and ticks run in this pass of the main
     // loop (the pacing resets it).

@@ -1,5 +1,9 @@
 #include "play/tick_hooks.h"
 
+#include <cstring>
+
+#include "play/tick.h"
+
 namespace vorblix::play {
 
 // Each body is filled by the module that owns the step; until then the tick
@@ -20,7 +24,14 @@ void tick_one_button_start(TickContext&, bool, int, int, bool* coin, bool* start
     *start = false;
 }
 
-void tick_sprite_history(TickContext&) {}
+void tick_sprite_history(TickContext& c) {
+    SpriteHistory& h = *c.sprites;
+    const Board& b = c.machine->board;
+    std::memcpy(h.previous_attr, h.current_attr, sizeof h.previous_attr);
+    std::memcpy(h.previous_xy, h.current_xy, sizeof h.previous_xy);
+    std::memcpy(h.current_attr, b.sprite_attr, sizeof h.current_attr);
+    std::memcpy(h.current_xy, b.sprite_xy, sizeof h.current_xy);
+}
 
 void tick_vibration(TickContext&) {}
 

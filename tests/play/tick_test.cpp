@@ -542,3 +542,30 @@ TEST(TestClear, Entries) {
 
 }  // namespace
 }  // namespace vorblix
+
+namespace vorblix {
+namespace {
+
+TEST(TickSpriteHistory, CurrentBecomesPreviousAndTheBoardBecomesCurrent) {
+    Machine m;
+    SpriteHistory h;
+    TickContext c;
+    c.machine = &m;
+    c.sprites = &h;
+    m.board.sprite_attr[3] = 0x21;
+    m.board.sprite_xy[15] = 0x42;
+    play::tick_sprite_history(c);
+    EXPECT_EQ(h.current_attr[3], 0x21);
+    EXPECT_EQ(h.current_xy[15], 0x42);
+    EXPECT_EQ(h.previous_attr[3], 0x00);
+    m.board.sprite_attr[3] = 0x22;
+    m.board.sprite_xy[15] = 0x43;
+    play::tick_sprite_history(c);
+    EXPECT_EQ(h.previous_attr[3], 0x21);
+    EXPECT_EQ(h.previous_xy[15], 0x42);
+    EXPECT_EQ(h.current_attr[3], 0x22);
+    EXPECT_EQ(h.current_xy[15], 0x43);
+}
+
+}  // namespace
+}  // namespace vorblix
