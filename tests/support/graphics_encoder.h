@@ -1,7 +1,7 @@
 #pragma once
 // Graphics ROM bytes made from pixels: the inverse of the board's tile and
 // sprite layout, the quarter turn of its side-standing monitor, and a small
-// upright font, for synthetic ROM sets.
+// upright font: the one encoder of the synthetic ROM set and the video tests.
 #include <array>
 #include <cstdint>
 

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <utility>
 
 #include "romset/loader.h"
+#include "support/graphics_encoder.h"
 
 namespace vorblix::test {
 namespace {
@@ -26,88 +28,42 @@ constexpr uint16_t start_allowed_address = 0x3C00;  // start_allowed in the prog
     std::abort();
 }
 
-// >>font: 5 x 7 glyphs, one byte per row, bit 4 the leftmost pixel.
-constexpr uint8_t digit_glyphs[10][7] = {
-    {0x0E, 0x11, 0x13, 0x15, 0x19, 0x11, 0x0E}, {0x04, 0x0C, 0x04, 0x04, 0x04, 0x04, 0x0E},
-    {0x0E, 0x11, 0x01, 0x02, 0x04, 0x08, 0x1F}, {0x1F, 0x02, 0x04, 0x02, 0x01, 0x11, 0x0E},
-    {0x02, 0x06, 0x0A, 0x12, 0x1F, 0x02, 0x02}, {0x1F, 0x10, 0x1E, 0x01, 0x01, 0x11, 0x0E},
-    {0x06, 0x08, 0x10, 0x1E, 0x11, 0x11, 0x0E}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x08, 0x08},
-    {0x0E, 0x11, 0x11, 0x0E, 0x11, 0x11, 0x0E}, {0x0E, 0x11, 0x11, 0x0F, 0x01, 0x02, 0x0C},
-};
-constexpr uint8_t letter_glyphs[26][7] = {
-    {0x0E, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11}, {0x1E, 0x11, 0x11, 0x1E, 0x11, 0x11, 0x1E},  // A B
-    {0x0E, 0x11, 0x10, 0x10, 0x10, 0x11, 0x0E}, {0x1C, 0x12, 0x11, 0x11, 0x11, 0x12, 0x1C},  // C D
-    {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x1F}, {0x1F, 0x10, 0x10, 0x1E, 0x10, 0x10, 0x10},  // E F
-    {0x0E, 0x11, 0x10, 0x17, 0x11, 0x11, 0x0F}, {0x11, 0x11, 0x11, 0x1F, 0x11, 0x11, 0x11},  // G H
-    {0x0E, 0x04, 0x04, 0x04, 0x04, 0x04, 0x0E}, {0x07, 0x02, 0x02, 0x02, 0x02, 0x12, 0x0C},  // I J
-    {0x11, 0x12, 0x14, 0x18, 0x14, 0x12, 0x11}, {0x10, 0x10, 0x10, 0x10, 0x10, 0x10, 0x1F},  // K L
-    {0x11, 0x1B, 0x15, 0x15, 0x11, 0x11, 0x11}, {0x11, 0x11, 0x19, 0x15, 0x13, 0x11, 0x11},  // M N
-    {0x0E, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x1E, 0x11, 0x11, 0x1E, 0x10, 0x10, 0x10},  // O P
-    {0x0E, 0x11, 0x11, 0x11, 0x15, 0x12, 0x0D}, {0x1E, 0x11, 0x11, 0x1E, 0x14, 0x12, 0x11},  // Q R
-    {0x0F, 0x10, 0x10, 0x0E, 0x01, 0x01, 0x1E}, {0x1F, 0x04, 0x04, 0x04, 0x04, 0x04, 0x04},  // S T
-    {0x11, 0x11, 0x11, 0x11, 0x11, 0x11, 0x0E}, {0x11, 0x11, 0x11, 0x11, 0x11, 0x0A, 0x04},  // U V
-    {0x11, 0x11, 0x11, 0x15, 0x15, 0x15, 0x0A}, {0x11, 0x11, 0x0A, 0x04, 0x0A, 0x11, 0x11},  // W X
-    {0x11, 0x11, 0x11, 0x0A, 0x04, 0x04, 0x04}, {0x1F, 0x01, 0x02, 0x04, 0x08, 0x10, 0x1F},  // Y Z
-};
-
-TilePixels glyph_pixels(const uint8_t (&rows)[7]) {
-    TilePixels p{};
-    for (int y = 0; y < 7; ++y)
-        for (int x = 0; x < 5; ++x)
-            if (rows[y] & (0x10 >> x)) p[y][x + 1] = 3;
-    return p;
-}
-
-// Sets the bit pair of one pixel: bit number a of the graphic (counted from
-// the most significant bit of its first byte) holds the high bit of the
-// value, bit a + 4 the low bit.
-void put_pixel(uint8_t* graphic, int a, uint8_t value) {
-    if (value & 2) graphic[a / 8] |= static_cast<uint8_t>(0x80 >> (a % 8));
-    if (value & 1) graphic[(a + 4) / 8] |= static_cast<uint8_t>(0x80 >> ((a + 4) % 8));
-}
-
-void put_tile(std::vector<uint8_t>& rom, int code, const TilePixels& pixels) {
-    const auto bytes = encode_tile(pixels);
-    std::copy(bytes.begin(), bytes.end(), rom.begin() + 16 * code);
-}
-
+// Blank graphics ROMs with the named tiles and sprites stored in them.
 std::vector<uint8_t> tile_rom() {
-    std::vector<uint8_t> rom(4096, 0);
-    for (int d = 0; d < 10; ++d) put_tile(rom, 0x30 + d, glyph_pixels(digit_glyphs[d]));
-    for (int l = 0; l < 26; ++l) put_tile(rom, 0x41 + l, glyph_pixels(letter_glyphs[l]));
+    RomSet graphics;
+    for (char c = '0'; c <= '9'; ++c) put_tile(graphics, c, font_glyph(c));
+    for (char c = 'A'; c <= 'Z'; ++c) put_tile(graphics, c, font_glyph(c));
     TilePixels dot{}, wall{}, stripes{};
-    dot[3][3] = dot[3][4] = dot[4][3] = dot[4][4] = 2;
+    dot[3 * 8 + 3] = dot[3 * 8 + 4] = dot[4 * 8 + 3] = dot[4 * 8 + 4] = 2;
     for (int y = 0; y < 8; ++y) {
         for (int x = 0; x < 8; ++x) {
-            wall[y][x] = 1;
-            stripes[y][x] = static_cast<uint8_t>(x & 3);
+            wall[y * 8 + x] = 1;
+            stripes[y * 8 + x] = static_cast<uint8_t>(x & 3);
         }
     }
-    put_tile(rom, synthetic::tile_dot, dot);
-    put_tile(rom, synthetic::tile_wall, wall);
-    put_tile(rom, synthetic::tile_stripes, stripes);
-    return rom;
+    put_tile(graphics, synthetic::tile_dot, dot);
+    put_tile(graphics, synthetic::tile_wall, wall);
+    put_tile(graphics, synthetic::tile_stripes, stripes);
+    return std::move(graphics.regions[romset::tiles]);
 }
 
 std::vector<uint8_t> sprite_rom() {
-    std::vector<uint8_t> rom(4096, 0);
+    RomSet graphics;
     SpritePixels shapes[4] = {};
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
             const int dx = 2 * x - 15, dy = 2 * y - 15;  // twice the distance from the centre
-            if (dx * dx + dy * dy <= 13 * 13) shapes[0][y][x] = 1;
-            if (std::abs(dx) + std::abs(dy) <= 15) shapes[1][y][x] = 2;
-            if (x < 2 || x > 13 || y < 2 || y > 13) shapes[2][y][x] = 3;
-            shapes[3][y][x] = (x < 4 && y < 4) ? 3 : y == 0 ? 1 : x == 0 ? 2 : 0;
+            const int i = y * 16 + x;
+            if (dx * dx + dy * dy <= 13 * 13) shapes[0][i] = 1;
+            if (std::abs(dx) + std::abs(dy) <= 15) shapes[1][i] = 2;
+            if (x < 2 || x > 13 || y < 2 || y > 13) shapes[2][i] = 3;
+            shapes[3][i] = (x < 4 && y < 4) ? 3 : y == 0 ? 1 : x == 0 ? 2 : 0;
         }
     }
     const uint8_t codes[4] = {synthetic::sprite_ball, synthetic::sprite_diamond, synthetic::sprite_ring,
                               synthetic::sprite_corner};
-    for (int i = 0; i < 4; ++i) {
-        const auto bytes = encode_sprite(shapes[i]);
-        std::copy(bytes.begin(), bytes.end(), rom.begin() + 64 * codes[i]);
-    }
-    return rom;
+    for (int i = 0; i < 4; ++i) put_sprite(graphics, codes[i], shapes[i]);
+    return std::move(graphics.regions[romset::sprites]);
 }
 
 // Palette bytes: red in bits 0-2, green in bits 3-5, blue in bits 6-7.
@@ -172,29 +128,6 @@ std::vector<uint8_t> second_sound_prom() {
 }
 
 }  // namespace
-
-std::array<uint8_t, 16> encode_tile(const TilePixels& pixels) {
-    // A tile is drawn turned: ROM row r is screen column 7 - r, and within a
-    // row the pixels b = 4-7 come from the first eight bytes, b = 0-3 from
-    // the second eight.
-    constexpr int x_offset[8] = {64, 65, 66, 67, 0, 1, 2, 3};
-    std::array<uint8_t, 16> bytes{};
-    for (int y = 0; y < 8; ++y)
-        for (int x = 0; x < 8; ++x) put_pixel(bytes.data(), 8 * (7 - x) + x_offset[y], pixels[y][x]);
-    return bytes;
-}
-
-std::array<uint8_t, 64> encode_sprite(const SpritePixels& pixels) {
-    constexpr int y_offset[16] = {64, 65, 66, 67, 128, 129, 130, 131, 192, 193, 194, 195, 0, 1, 2, 3};
-    std::array<uint8_t, 64> bytes{};
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const int k = 15 - x;  // sprite columns run right to left on the screen
-            put_pixel(bytes.data(), 8 * k + (k >= 8 ? 192 : 0) + y_offset[y], pixels[y][x]);
-        }
-    }
-    return bytes;
-}
 
 void force_crc32(std::vector<uint8_t>& bytes, size_t offset, uint32_t target) {
     if (offset + 4 > bytes.size()) fail("no room for the CRC bytes");

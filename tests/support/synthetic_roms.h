@@ -11,15 +11,15 @@
 // frame with a joystick direction held. The never_starts variant stays in the
 // attract state (0x4E00 = 1) whatever is pressed.
 //
-// Graphics: tiles 0x30-0x39 and 0x41-0x5A are a 5 x 7 font (pixel value 3,
-// rows 0-6, columns 1-5), plus the tiles and sprites named below. Palette
-// entries 0-15 and lookup colour sets 0-3 are named below; sets 4-62 hold
+// Graphics: tiles 0x30-0x39 and 0x41-0x5A are the 5 x 7 font of font_glyph
+// in graphics_encoder.h (pixel value 3, rows 0-6, columns 1-5), plus the
+// tiles and sprites named below. Palette entries 0-15 and lookup colour sets
+// 0-3 are named below; sets 4-62 hold
 // {0, n % 15 + 1, (n + 5) % 15 + 1, (n + 10) % 15 + 1}. The wave PROM holds
 // sine, square, triangle, sawtooth, 25 % pulse and three further shapes. The
 // last four bytes of each file are the CRC-32 bytes and mean nothing: tile
 // 0xFF, sprite 63, palette entries 28-31, lookup set 63, samples 28-31 of
 // waveform 7 and the end of the unused second sound PROM.
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,13 +75,5 @@ std::string write_synthetic_rom_zip(const std::string& folder,
 std::vector<uint8_t> make_zip(const std::vector<ZipEntry>& entries);
 // Rewrites the four bytes at offset so that the CRC-32 of bytes is target.
 void force_crc32(std::vector<uint8_t>& bytes, size_t offset, uint32_t target);
-
-// Pixel values 0-3 as they appear on the screen: [row][column], row 0 at
-// the top, column 0 at the left.
-using TilePixels = std::array<std::array<uint8_t, 8>, 8>;
-using SpritePixels = std::array<std::array<uint8_t, 16>, 16>;
-// The 16 tile ROM bytes and the 64 sprite ROM bytes that show these pixels.
-std::array<uint8_t, 16> encode_tile(const TilePixels& pixels);
-std::array<uint8_t, 64> encode_sprite(const SpritePixels& pixels);
 
 }  // namespace vorblix::test
