@@ -14,27 +14,18 @@ constexpr float glow_stretch = 1.6037736f;  // 255 / (255 - 96)
 
 struct GlowScratch {
     std::vector<float> a, b;  // three planes of width x height (R, G, B)
-    std::vector<float> sums;  // one running sum per column
+    std::vector<float> sums;  // one running sum per column (of either orientation)
 };
 
-// One horizontal box blur of every row of every plane from in to out: the
-// sum over the 2r + 1 pixels centred on each, pixels outside counting as 0.
-void blur_across(const float* in, float* out, int width, int rows, int r) {
-    const float scale = 1.0f / float(2 * r + 1);
-    for (int y = 0; y < rows; ++y) {
-        const float* src = in + size_t(y) * width;
-        float* dst = out + size_t(y) * width;
-        float sum = 0;
-        for (int x = 0; x <= r && x < width; ++x) sum += src[x];
-        for (int x = 0; x < width; ++x) {
-            dst[x] = sum * scale;
-            if (x + r + 1 < width) sum += src[x + r + 1];
-            if (x - r >= 0) sum -= src[x - r];
-        }
-    }
+// in (rows x columns) turned into out (columns x rows).
+void transpose(const float* in, float* out, int rows, int columns) {
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) out[size_t(x) * rows + y] = in[size_t(y) * columns + x];
 }
 
-// One vertical box blur of one plane, a whole row of running sums at a time.
+// One vertical box blur of one plane: the sum over the 2r + 1 pixels centred
+// on each, pixels outside counting as 0, with a whole row of running sums
+// at a time.
 void blur_down(const float* in, float* out, int width, int height, int r, float* sums) {
     const float scale = 1.0f / float(2 * r + 1);
     std::fill(sums, sums + width, 0.0f);
@@ -77,7 +68,7 @@ void apply_glow(const uint32_t* source, int source_stride_pixels, int width, int
         scratch.a.resize(3 * n);
         scratch.b.resize(3 * n);
     }
-    if (scratch.sums.size() < size_t(width)) scratch.sums.resize(width);
+    if (scratch.sums.size() < size_t(std::max(width, height))) scratch.sums.resize(std::max(width, height));
     float* a = scratch.a.data();
     float* b = scratch.b.data();
 
@@ -91,13 +82,26 @@ void apply_glow(const uint32_t* source, int source_stride_pixels, int width, int
             }
         }
     }
-    for (int round = 0; round < 2; ++round) {
-        blur_across(a, b, width, 3 * height, r);  // the three planes are rows after rows
-        for (int c = 0; c < 3; ++c) blur_down(b + c * n, a + c * n, width, height, r, scratch.sums.data());
+    // Blurs across and down commute, so both rounds down run first, then
+    // both rounds across as rounds down over the turned planes: each step
+    // then adds a whole row at once instead of one long chain per row.
+    float* sums = scratch.sums.data();
+    for (int c = 0; c < 3; ++c) {
+        float* pa = a + c * n;
+        float* pb = b + c * n;
+        blur_down(pa, pb, width, height, r, sums);
+        blur_down(pb, pa, width, height, r, sums);
+        transpose(pa, pb, height, width);
+        blur_down(pb, pa, height, width, r, sums);
+        blur_down(pa, pb, height, width, r, sums);  // pixel (x, y) now at pb[x * height + y]
     }
-    for (size_t i = 0; i < n; ++i)
-        out[i] = 0xFF000000u | uint32_t{glow_channel(a[i], strength)} << 16 |
-                 uint32_t{glow_channel(a[n + i], strength)} << 8 | glow_channel(a[2 * n + i], strength);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t t = size_t(x) * height + y;
+            out[size_t(y) * width + x] = 0xFF000000u | uint32_t{glow_channel(b[t], strength)} << 16 |
+                                         uint32_t{glow_channel(b[n + t], strength)} << 8 |
+                                         glow_channel(b[2 * n + t], strength);
+        }
 }
 
 uint32_t mask_colour(int column, int level) {
