@@ -133,6 +133,31 @@ TEST_F(FramePass, GlowIsAddedOverThePicture) {
     EXPECT_EQ(d.at(60, 100), 0u) << "none far from it";
 }
 
+TEST_F(FramePass, GlowOffAndPassesThatDoNotCompose) {
+    test::RenderWindow w(224, 288, "dummy", SDL_RENDERER_SOFTWARE);
+    ASSERT_EQ(w.error, "");
+    FrameSettings s;
+    s.glow = 2;
+    w.draw(s, *canvas);
+    ASSERT_NE(w.frame.textures.glow, nullptr);
+    int width = 0, height = 0;
+    const std::vector<uint32_t> glowing = w.read_back(width, height);
+
+    // Glow level 0: the glow texture stays but is neither made nor drawn.
+    s.glow = 0;
+    w.draw(s, *canvas);
+    Drawn plain{width, height, w.read_back(width, height)};
+    EXPECT_EQ(pixels_unlike_canvas(plain, *canvas, 1, 0, 0, 224), 0);
+    EXPECT_NE(plain.pixels, glowing);
+
+    // A pass that does not compose shows the textures of the last one that
+    // did, whatever the canvas holds now.
+    s.glow = 2;
+    const std::unique_ptr<Canvas> other = std::make_unique<Canvas>();
+    video::draw_frame(w.renderer, w.window, w.frame, s, false, *other, {});
+    EXPECT_EQ(w.read_back(width, height), glowing);
+}
+
 TEST_F(FramePass, CurvedPictureBendsTheGameAreaOnly) {
     log::text.clear();
     FrameSettings s;
