@@ -1,18 +1,8 @@
 #include "controls/bindings.h"
 
+#include "video/canvas.h"
+
 namespace vorblix::controls {
-
-namespace {
-
-// Cuts a label to max characters the way the overlay's labels are cut: the
-// first max - 1 characters and a "-".
-std::string fit(const std::string& label, size_t max) {
-    if (label.size() <= max) return label;
-    if (max == 0) return std::string();
-    return label.substr(0, max - 1) + "-";
-}
-
-}  // namespace
 
 void default_bindings(Bindings& out) {
     out = Bindings{};
@@ -46,7 +36,7 @@ std::array<std::string, key_command_count> help_key_lines(const Bindings& b) {
     for (int i = 0; i < key_command_count; ++i) {
         std::string line = binding_rows[i].help_name;
         line.resize(7, ' ');
-        line += fit(key_label(b.keys[i].key1), 9);
+        line += overlay::fit_label(key_label(b.keys[i].key1), 9);
         if (b.keys[i].key2 != 0) {
             const std::string second = key_label(b.keys[i].key2);
             if (line.size() + 1 + second.size() <= 16) line += "," + second;
@@ -62,7 +52,7 @@ std::array<std::string, 2 * key_command_count> help_key_labels(const Bindings& b
         const int32_t keys[2] = {b.keys[i].key1, b.keys[i].key2};
         for (int k = 0; k < 2; ++k) {
             const std::string label = key_label(keys[k]);
-            if (label != "-") labels[2 * i + k] = fit(label, 7);
+            if (label != "-") labels[2 * i + k] = overlay::fit_label(label, 7);
         }
     }
     return labels;

@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <png.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,33 +8,11 @@
 
 #include "support/temp_dir.h"
 #include "video/png_file.h"
+#include "png_reader.h"
 #include "video_fixture.h"
 
 namespace vorblix {
 namespace {
-
-struct ReadPicture {
-    bool ok = false;
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-};
-
-// libpng reads the file back as 8-bit RGB.
-ReadPicture read_png(const std::string& path) {
-    ReadPicture out;
-    png_image image{};
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
-    image.format = PNG_FORMAT_RGB;
-    std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
-    if (!png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr)) return out;
-    out.width = int(image.width);
-    out.height = int(image.height);
-    for (size_t i = 0; i + 2 < rgb.size(); i += 3)
-        out.pixels.push_back(uint32_t{rgb[i]} << 16 | uint32_t{rgb[i + 1]} << 8 | rgb[i + 2]);
-    out.ok = true;
-    return out;
-}
 
 uint32_t be32(const std::string& s, size_t at) {
     return uint32_t(uint8_t(s[at])) << 24 | uint32_t(uint8_t(s[at + 1])) << 16 | uint32_t(uint8_t(s[at + 2])) << 8 |
@@ -47,17 +24,6 @@ std::vector<std::string> chunk_types(const std::string& file) {
     std::vector<std::string> types;
     for (size_t at = 8; at + 12 <= file.size(); at += 12 + be32(file, at)) types.push_back(file.substr(at + 4, 4));
     return types;
-}
-
-// Text in tile cells: column 0 is the picture's left, rows -2..33 as the
-// board counts them (0..31 the play field).
-void put_text(Board& b, int column, int row, std::string_view text, uint8_t colour) {
-    for (char ch : text) {
-        const int i = 29 - column++;
-        const int offset = row >= 0 && row <= 31 ? 32 * i + row : 32 * (row & 31) + i;
-        b.video[offset] = uint8_t(ch);
-        b.colour[offset] = colour;
-    }
 }
 
 constexpr std::string_view alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -74,12 +40,12 @@ struct SyntheticFrame {
         for (int n = 0; n < 8; ++n) test::put_sprite(roms, n + 1, test::big_glyph(char('1' + n), 3));
         EXPECT_TRUE(video::decode_graphics(roms, video::graphics));
         for (uint8_t& v : m.board.video) v = ' ';
-        put_text(m.board, 1, -2, "SCORE 0123456789", 1);
-        put_text(m.board, 1, -1, alphabet, 2);
-        put_text(m.board, 2, 4, "VORBLIX PICTURE TEST", 3);
-        put_text(m.board, 4, 8, "224 X 288", 4);
-        put_text(m.board, 0, 31, "UPRIGHT TEXT READS WELL", 5);
-        put_text(m.board, 1, 33, "THE QUICK BROWN FOX 9876", 6);
+        test::put_text(m.board, 1, -2, "SCORE 0123456789", 1);
+        test::put_text(m.board, 1, -1, alphabet, 2);
+        test::put_text(m.board, 2, 4, "VORBLIX PICTURE TEST", 3);
+        test::put_text(m.board, 4, 8, "224 X 288", 4);
+        test::put_text(m.board, 0, 31, "UPRIGHT TEXT READS WELL", 5);
+        test::put_text(m.board, 1, 33, "THE QUICK BROWN FOX 9876", 6);
         for (int n = 0; n < 8; ++n) {
             m.board.sprite_attr[2 * n] = uint8_t((n + 1) << 2);
             m.board.sprite_attr[2 * n + 1] = uint8_t(7 + n);
@@ -105,7 +71,7 @@ TEST(WritePngFile, SyntheticFrameReadsBackPixelForPixel) {
     EXPECT_EQ(file[25], 2);  // RGB
     EXPECT_EQ(chunk_types(file), (std::vector<std::string>{"IHDR", "IDAT", "IEND"}));
 
-    const ReadPicture read = read_png(path);
+    const test::ReadPicture read = test::read_png(path);
     ASSERT_TRUE(read.ok);
     ASSERT_EQ(read.width, picture_width);
     ASSERT_EQ(read.height, picture_height);
@@ -153,7 +119,7 @@ TEST(WritePngFile, SizesAndLargeDataReadBack) {
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = c.noise ? rng() : 0xFF000000u | uint32_t(i * 77);
         const std::string path = dir.file("p.png");
         ASSERT_TRUE(video::write_png_file(path, pixels.data(), c.width, c.height));
-        const ReadPicture read = read_png(path);
+        const test::ReadPicture read = test::read_png(path);
         ASSERT_TRUE(read.ok);
         EXPECT_EQ(read.width, c.width);
         EXPECT_EQ(read.height, c.height);

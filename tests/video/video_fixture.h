@@ -1,6 +1,7 @@
 #pragma once
 // Small ROM sets and pictures for the picture tests.
 #include <memory>
+#include <string_view>
 
 #include "romset/romset.h"
 #include "support/graphics_encoder.h"
@@ -29,6 +30,17 @@ inline std::unique_ptr<MachinePicture> new_picture(uint32_t fill = 0) {
     auto p = std::make_unique<MachinePicture>();
     for (uint32_t& px : p->pixels) px = fill;
     return p;
+}
+
+// Text in tile cells: column 0 is the picture's left, rows -2..33 as the
+// board counts them (0..31 the play field).
+inline void put_text(Board& b, int column, int row, std::string_view text, uint8_t colour) {
+    for (char ch : text) {
+        const int i = 29 - column++;
+        const int offset = row >= 0 && row <= 31 ? 32 * i + row : 32 * (row & 31) + i;
+        b.video[offset] = uint8_t(ch);
+        b.colour[offset] = colour;
+    }
 }
 
 inline uint32_t pixel_at(const MachinePicture& p, int x, int y) { return p.pixels[y * picture_width + x]; }

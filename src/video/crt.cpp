@@ -1,0 +1,182 @@
+// The CRT look's pictures: glow, mask, vignette and the curve mesh.
+#include "video/crt.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace vorblix::crt {
+namespace {
+
+// Channels at or below this stay dark in the glow; above it they are
+// stretched so that 255 stays 255.
+constexpr int glow_threshold = 96;
+constexpr float glow_stretch = 1.6037736f;  // 255 / (255 - 96)
+
+struct GlowScratch {
+    std::vector<float> a, b;  // three planes of width x height (R, G, B)
+    std::vector<float> sums;  // one running sum per column (of either orientation)
+};
+
+// in (rows x columns) turned into out (columns x rows).
+void transpose(const float* in, float* out, int rows, int columns) {
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) out[size_t(x) * rows + y] = in[size_t(y) * columns + x];
+}
+
+// One vertical box blur of one plane: the sum over the 2r + 1 pixels centred
+// on each, pixels outside counting as 0, with a whole row of running sums
+// at a time.
+void blur_down(const float* in, float* out, int width, int height, int r, float* sums) {
+    const float scale = 1.0f / float(2 * r + 1);
+    std::fill(sums, sums + width, 0.0f);
+    for (int y = 0; y <= r && y < height; ++y)
+        for (int x = 0; x < width; ++x) sums[x] += in[size_t(y) * width + x];
+    for (int y = 0; y < height; ++y) {
+        float* dst = out + size_t(y) * width;
+        for (int x = 0; x < width; ++x) dst[x] = sums[x] * scale;
+        if (y + r + 1 < height) {
+            const float* add = in + size_t(y + r + 1) * width;
+            for (int x = 0; x < width; ++x) sums[x] += add[x];
+        }
+        if (y - r >= 0) {
+            const float* drop = in + size_t(y - r) * width;
+            for (int x = 0; x < width; ++x) sums[x] -= drop[x];
+        }
+    }
+}
+
+uint8_t glow_channel(float value, float strength) {
+    const int v = static_cast<int>(value * strength + 0.5f);
+    return static_cast<uint8_t>(std::clamp(v, 0, 255));
+}
+
+}  // namespace
+
+void apply_glow(const uint32_t* source, int source_stride_pixels, int width, int height, int level,
+                uint32_t* out) {
+    if (width <= 0 || height <= 0) return;
+    const size_t n = size_t(width) * size_t(height);
+    if (level != 1 && level != 2) {
+        std::fill(out, out + n, 0xFF000000u);
+        return;
+    }
+    const int r = level == 1 ? 2 : 4;
+    const float strength = level == 1 ? 0.3f : 0.6f;
+
+    static GlowScratch scratch;
+    if (scratch.a.size() < 3 * n) {
+        scratch.a.resize(3 * n);
+        scratch.b.resize(3 * n);
+    }
+    if (scratch.sums.size() < size_t(std::max(width, height))) scratch.sums.resize(std::max(width, height));
+    float* a = scratch.a.data();
+    float* b = scratch.b.data();
+
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* row = source + size_t(y) * size_t(source_stride_pixels);
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * width + x;
+            for (int c = 0; c < 3; ++c) {
+                const int v = int(row[x] >> (16 - 8 * c)) & 0xFF;
+                a[c * n + i] = v <= glow_threshold ? 0.0f : float(v - glow_threshold) * glow_stretch;
+            }
+        }
+    }
+    // Blurs across and down commute, so both rounds down run first, then
+    // both rounds across as rounds down over the turned planes: each step
+    // then adds a whole row at once instead of one long chain per row.
+    float* sums = scratch.sums.data();
+    for (int c = 0; c < 3; ++c) {
+        float* pa = a + c * n;
+        float* pb = b + c * n;
+        blur_down(pa, pb, width, height, r, sums);
+        blur_down(pb, pa, width, height, r, sums);
+        transpose(pa, pb, height, width);
+        blur_down(pb, pa, height, width, r, sums);
+        blur_down(pa, pb, height, width, r, sums);  // pixel (x, y) now at pb[x * height + y]
+    }
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const size_t t = size_t(x) * height + y;
+            out[size_t(y) * width + x] = 0xFF000000u | uint32_t{glow_channel(b[t], strength)} << 16 |
+                                         uint32_t{glow_channel(b[n + t], strength)} << 8 |
+                                         glow_channel(b[2 * n + t], strength);
+        }
+}
+
+uint32_t mask_colour(int column, int level) {
+    const uint32_t v = level == 1 ? 215 : level == 2 ? 150 : 255;
+    const int stripe = ((column % 3) + 3) % 3;
+    const uint32_t r = stripe == 0 ? 255 : v;
+    const uint32_t g = stripe == 1 ? 255 : v;
+    const uint32_t b = stripe == 2 ? 255 : v;
+    return 0xFF000000u | r << 16 | g << 8 | b;
+}
+
+void mask_pixels(int width, int height, int level, uint32_t* out) {
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) out[size_t(y) * width + x] = mask_colour(x, level);
+}
+
+void vignette_pixels(int width, int height, int curve_level, uint32_t* out) {
+    const double s = curve_level == 1 ? 0.25 : curve_level == 2 ? 0.5 : 0.0;
+    for (int j = 0; j < height; ++j) {
+        const double dy = 2.0 * (j + 0.5) / height - 1.0;
+        for (int i = 0; i < width; ++i) {
+            const double dx = 2.0 * (i + 0.5) / width - 1.0;
+            const double a = std::max(0.0, 1.0 - (dx * dx + dy * dy) * s * 0.5);
+            const uint32_t grey = static_cast<uint32_t>(a * 255 + 0.5);
+            out[size_t(j) * width + i] = 0xFF000000u | grey << 16 | grey << 8 | grey;
+        }
+    }
+}
+
+bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, int x, int y) {
+    if (mesh.built && mesh.level == level && mesh.game_width == game_width && mesh.height == height &&
+        mesh.x == x && mesh.y == y)
+        return false;
+    mesh.built = true;
+    mesh.level = level;
+    mesh.game_width = game_width;
+    mesh.height = height;
+    mesh.x = x;
+    mesh.y = y;
+    // k bends, s shrinks the whole so that the bent edges stay inside.
+    const double k = level == 1 ? 0.04 : level == 2 ? 0.09 : 0.0;
+    const double s = level == 1 ? 1.08 : level == 2 ? 1.18 : 1.0;
+    constexpr double game_u = 0.6363636;  // 224 / 352: the game columns of the canvas
+    const int last_column = curve_columns - 1, last_row = curve_rows - 1;
+    for (int r = 0; r < curve_rows; ++r) {
+        for (int j = 0; j < curve_columns; ++j) {
+            const double b = j * 2.0 / last_column - 1.0;
+            const double v = r * 2.0 / last_row - 1.0;
+            const double c = ((2.0 - b * b - v * v) * k + 1.0) / s;
+            CurveVertex& out = mesh.vertices[r * curve_columns + j];
+            out.x = static_cast<float>((b * c + 1.0) * 0.5 * game_width + x);
+            out.y = static_cast<float>((v * c + 1.0) * 0.5 * height + y);
+            out.u = static_cast<float>(j * game_u / last_column);
+            out.v = static_cast<float>(double(r) / last_row);
+        }
+    }
+    int32_t* index = mesh.indices.data();
+    for (int row = 0; row < last_row; ++row) {
+        for (int column = 0; column < last_column; ++column) {
+            const int32_t i = row * curve_columns + column;
+            *index++ = i;
+            *index++ = i + 1;
+            *index++ = i + curve_columns;
+            *index++ = i + 1;
+            *index++ = i + curve_columns + 1;
+            *index++ = i + curve_columns;
+        }
+    }
+    return true;
+}
+
+int scanline_thickness(double scale) { return std::max(1, static_cast<int>(scale * 0.25)); }
+
+int scanline_x(const Layout& layout, int i) {
+    return layout.x + static_cast<int>(i * layout.scale) - scanline_thickness(layout.scale);
+}
+
+}  // namespace vorblix::crt

@@ -1,0 +1,67 @@
+#pragma once
+// One drawing pass: the canvas uploaded to the window's textures, the window
+// cleared, the surround, the picture flat or through the curve mesh, the
+// glow, scanlines, mask and vignette; and the --shot screenshot. The caller
+// presents afterwards.
+//
+// In a pass that composes a picture the caller first composes the machine
+// picture, copies it into the canvas and draws the pages
+// (overlay::copy_machine_picture, overlay::draw_pages), then calls
+// draw_frame with composed set, counts pictures_drawn, and after draw_frame
+// takes the shot when shot_due says so, then presents.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "video/canvas.h"
+#include "video/crt_sdl.h"
+#include "video/frame_plan.h"
+
+struct SDL_Renderer;
+struct SDL_Texture;
+struct SDL_Window;
+
+namespace vorblix::video {
+
+struct FrameTextures {
+    SDL_Texture* sharp = nullptr;   // 352 x 288 streaming, nearest: whole-number scales
+    SDL_Texture* smooth = nullptr;  // 352 x 288 streaming, linear: other scales and the curve
+    SDL_Texture* glow = nullptr;    // 224 x 288 streaming, linear, additive; made on first use
+    crt::CachedTexture mask;
+    crt::CachedTexture vignette;
+};
+
+// What the drawing pass keeps from one pass to the next.
+struct FrameState {
+    FrameTextures textures;
+    crt::CurveMesh mesh;
+    FrameLog log;
+    std::vector<uint32_t> glow_pixels = std::vector<uint32_t>(canvas_game_width * canvas_height);
+};
+
+// The surround's two steps (ambient picture from the canvas in a composing
+// pass; drawing after the clear). An empty step draws nothing: the window
+// stays black around the picture.
+struct SurroundSteps {
+    std::function<void(const Canvas& canvas)> compose;
+    std::function<void(const Layout& layout, int window_w, int window_h)> draw;
+};
+
+// Start-up: the sharp and the smooth picture texture. False (with SDL's
+// error text in error) when either cannot be made.
+bool make_picture_textures(SDL_Renderer* renderer, FrameTextures& textures, std::string& error);
+// Destroys every texture that exists.
+void destroy_textures(FrameTextures& textures);
+
+// The drawing pass up to the present. composed: the canvas holds a new
+// picture (uploaded, and its glow made). Returns the plan it drew by.
+FramePlan draw_frame(SDL_Renderer* renderer, SDL_Window* window, FrameState& state, const FrameSettings& settings,
+                     bool composed, const Canvas& canvas, const SurroundSteps& surround);
+
+// Reads back what the renderer drew (before the present) and writes it as
+// a PNG file at path; logs "Shot: wrote P (WxH)" or "Shot: could not write
+// P" and clears path, so that the shot is taken once. True when written.
+bool take_shot(SDL_Renderer* renderer, std::string& path);
+
+}  // namespace vorblix::video
