@@ -5,15 +5,13 @@
 //
 // Every input is tried twice: as it is, and with its last four bytes made
 // the right checksum, so that the checks behind the checksum are reached.
-#include <zlib.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "state_fuzz_machine.h"
 #include "play/states.h"
+#include "state_fuzz_machine.h"
 
 namespace {
 using namespace vorblix;
@@ -57,8 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try_state(data, size);
     if (size >= 12) {
         std::vector<uint8_t> sealed(data, data + size);
-        const uint32_t crc = static_cast<uint32_t>(crc32(0, sealed.data(), static_cast<uInt>(size - 4)));
-        for (int k = 0; k < 4; ++k) sealed[size - 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
+        fuzz::seal(sealed);
         try_state(sealed.data(), sealed.size());
     }
     return 0;

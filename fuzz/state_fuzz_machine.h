@@ -3,8 +3,11 @@
 // routine table of its own (routines at 0x0000-0x00FF, with a DD
 // instruction at 0x0010 and an FD instruction at 0x0020, so that the
 // pending-prefix rule is reached) and a chip with a wave PROM.
+#include <zlib.h>
+
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "machine/machine.h"
 #include "sound/chip.h"
@@ -40,6 +43,12 @@ inline SoundChip base_chip() {
     chip.voices[1] = {0x12345, 0x54321, 9, 3};
     chip.enable = 1;
     return chip;
+}
+
+// Makes the last four bytes the CRC-32 of the others (at least 4 bytes).
+inline void seal(std::vector<uint8_t>& b) {
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size() - 4)));
+    for (int k = 0; k < 4; ++k) b[b.size() - 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
 }
 
 }  // namespace vorblix::fuzz

@@ -1,14 +1,12 @@
 // Writes the state fuzzer's seed into the folder given as the only argument:
 // a version-2 state of the fuzzer's machine and the same state as version 1.
-#include <zlib.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
-#include "state_fuzz_machine.h"
 #include "play/states.h"
+#include "state_fuzz_machine.h"
 
 int main(int argc, char** argv) {
     using namespace vorblix;
@@ -21,8 +19,7 @@ int main(int argc, char** argv) {
     std::vector<uint8_t> v1 = v2;
     v1.erase(v1.begin() + 3176);  // the assist byte
     v1[4] = 1;
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, v1.data(), static_cast<uInt>(v1.size() - 4)));
-    for (int k = 0; k < 4; ++k) v1[v1.size() - 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
+    fuzz::seal(v1);
 
     const std::string folder = argv[1];
     const struct {

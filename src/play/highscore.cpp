@@ -18,7 +18,8 @@ constexpr uint32_t playing = 3, attract = 1;
 constexpr size_t max_file_bytes = 64 * 1024;
 
 uint32_t better_score(const Machine& m) {
-    return std::max(play::read_bcd_score(m.board, score_p1), play::read_bcd_score(m.board, score_p2));
+    return std::max(play::read_bcd_score(m.board, score_p1),
+                    play::read_bcd_score(m.board, score_p2));
 }
 
 }  // namespace
@@ -141,13 +142,13 @@ uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m) 
         keeper.stored = counted;
         std::string error;
         if (write_high_score_file(keeper.path, counted, error))
-            keeper.message = "High score: new record " + std::to_string(counted) + " saved to " +
-                             keeper.path;
+            keeper.message =
+                "High score: new record " + std::to_string(counted) + " saved to " + keeper.path;
         else
             keeper.message = "High score: could not save (" + error + ")";
         if (keeper.flags != 0 && counted < g)
-            keeper.message += " (the " + std::to_string(g) +
-                              " reached after a load or rewind does not count)";
+            keeper.message +=
+                " (the " + std::to_string(g) + " reached after a load or rewind does not count)";
         return 0;
     }
     if (keeper.flags != 0 && keeper.stored < g) {

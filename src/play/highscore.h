@@ -32,14 +32,14 @@ struct AssistFlagInfo {
 };
 
 struct HighScoreKeeper {
-    std::string path;     // "highscore.txt" in the settings folder; empty = not kept
-    std::string message;  // pending, taken and logged by the tick
-    uint32_t stored = 0;   // the saved high score (0 = none)
-    uint32_t best = 0;     // the running game's best while it counts
-    uint32_t carried = 0;  // the high score a loaded state brought in
-    uint8_t poked = 0;        // stored has been written into the machine
-    uint8_t attract_seen = 0;  // 100 frames run and main state 0 seen
-    uint32_t flags = 0;          // AssistFlags of the running game
+    std::string path;             // "highscore.txt" in the settings folder; empty = not kept
+    std::string message;          // pending, taken and logged by the tick
+    uint32_t stored = 0;          // the saved high score (0 = none)
+    uint32_t best = 0;            // the running game's best while it counts
+    uint32_t carried = 0;         // the high score a loaded state brought in
+    uint8_t poked = 0;            // stored has been written into the machine
+    uint8_t attract_seen = 0;     // 100 frames run and main state 0 seen
+    uint32_t flags = 0;           // AssistFlags of the running game
     uint32_t previous_state = 0;  // RAM 0x4E00 at the last tick
 };
 

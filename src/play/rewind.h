@@ -13,7 +13,7 @@ struct SlotStore;
 struct RewindRing {
     uint64_t capacity = 1800;
     uint64_t count = 0;
-    uint64_t head = 0;  // the next slot to write
+    uint64_t head = 0;                        // the next slot to write
     std::vector<std::vector<uint8_t>> slots;  // sized to capacity on the first push
 };
 

@@ -82,8 +82,10 @@ SlotFile read_slot(const std::string& path, std::vector<uint8_t>& out, std::stri
 }
 
 void show(SlotStore& store, const std::string& text) {
-    if (store.show_status) store.show_status(text);
-    else log::write_line("State: " + text);
+    if (store.show_status)
+        store.show_status(text);
+    else
+        log::write_line("State: " + text);
 }
 
 // The label without the slot number and its blank.
@@ -178,7 +180,8 @@ void slot_label(std::string& out, int slot, const SlotInfo& info) {
             out += date.empty() ? "OLD SAVE" : "OLD SAVE " + date;
         } else {
             if (!date.empty()) out += date + " ";
-            out += "L" + std::to_string(std::min(info.round, 99)) + " " + std::to_string(info.score);
+            out +=
+                "L" + std::to_string(std::min(info.round, 99)) + " " + std::to_string(info.score);
         }
     }
     if (out.size() > 24) out.resize(24);
@@ -193,21 +196,25 @@ bool save_to_slot(SlotStore& store, int slot) {
 
     std::string error;
     const bool written = files::write_atomically(slot_file_path(store.folder, slot), file, &error);
-    if (written) store.memory[slot].clear();
-    else store.memory[slot] = std::move(file);
+    if (written)
+        store.memory[slot].clear();
+    else
+        store.memory[slot] = std::move(file);
     refresh_slot_infos(store);
 
     const std::string n = std::to_string(slot);
     const SlotInfo& info = store.infos[slot];
     log::write_line("State: slot " + n +
-                    (written ? " saved"
-                             : " kept in memory only (the file could not be written: " + error + ")") +
+                    (written
+                         ? " saved"
+                         : " kept in memory only (the file could not be written: " + error + ")") +
                     " (" + label_text(slot, info) + ", lives " + std::to_string(info.lives) + ")");
     if (slot == 1)
         show(store, written ? "saved (F4 loads it)"
                             : "kept in memory only, the file could not be written (" + error + ")");
     else
-        show(store, "saved to slot " + n + (written ? "" : " (memory only: the file could not be written)"));
+        show(store, "saved to slot " + n +
+                        (written ? "" : " (memory only: the file could not be written)"));
     return written;
 }
 
@@ -231,7 +238,8 @@ bool load_from_slot(SlotStore& store, int slot) {
             case SlotFile::too_large:
                 show(store, "could not load: " + error);
                 return false;
-            case SlotFile::ok: break;
+            case SlotFile::ok:
+                break;
         }
     }
     std::vector<uint8_t> state;
@@ -261,8 +269,8 @@ bool load_from_slot(SlotStore& store, int slot) {
     if (store.rewind) rewind_clear(*store.rewind);
     if (store.redraw) *store.redraw = 1;
 
-    const bool counts = ram(m, main_state) == 3 && ram(m, current_player) == 0 &&
-                        (m.board.dip & 0x0C) == 0x08;
+    const bool counts =
+        ram(m, main_state) == 3 && ram(m, current_player) == 0 && (m.board.dip & 0x0C) == 0x08;
     if (store.after_load) store.after_load(counts);
     log::write_line(std::string("Achievements: after the load the game ") +
                     (counts ? "still counts for achievements"

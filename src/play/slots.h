@@ -22,8 +22,8 @@ namespace vorblix {
 // What a slot shows.
 struct SlotInfo {
     uint8_t present = 0;
-    uint8_t raw = 0;       // a bare state without the header ("OLD SAVE")
-    int64_t time = 0;      // save time, unix seconds
+    uint8_t raw = 0;   // a bare state without the header ("OLD SAVE")
+    int64_t time = 0;  // save time, unix seconds
     int32_t score = 0;
     int32_t round = 0;
     int32_t lives = 0;
@@ -38,7 +38,7 @@ struct SlotStore {
     SoundChip* chip = nullptr;
     HighScoreKeeper* keeper = nullptr;
     RewindRing* rewind = nullptr;
-    uint8_t* redraw = nullptr;  // the main loop's redraw flag
+    uint8_t* redraw = nullptr;                     // the main loop's redraw flag
     std::array<SlotInfo, 9> infos{};               // index 0 is not used
     std::array<std::vector<uint8_t>, 9> memory{};  // slot files that could not be written
     log::ShowStatus show_status;                   // the status line

@@ -42,10 +42,9 @@ constexpr uint16_t Machine::*saved_registers[13] = {
     &Machine::af,     &Machine::bc,     &Machine::de,     &Machine::hl, &Machine::af_alt,
     &Machine::bc_alt, &Machine::de_alt, &Machine::hl_alt, &Machine::ix, &Machine::iy,
     &Machine::sp,     &Machine::pc,     &Machine::wz};
-constexpr uint8_t Machine::*saved_controls[7] = {&Machine::i,     &Machine::r,
-                                                 &Machine::iff1,  &Machine::iff2,
-                                                 &Machine::im,    &Machine::halted,
-                                                 &Machine::irq_blocked};
+constexpr uint8_t Machine::*saved_controls[7] = {
+    &Machine::i,  &Machine::r,      &Machine::iff1,       &Machine::iff2,
+    &Machine::im, &Machine::halted, &Machine::irq_blocked};
 
 // >>reader: everything a state holds, read before any of it is put in place.
 struct VoiceRecord {

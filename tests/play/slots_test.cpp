@@ -20,12 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<uint8_t>;
 
-Bytes state_of(const Machine& m, const SoundChip& chip, uint8_t assist = 0) {
-    Bytes out;
-    states::write_state(m, chip, out, assist);
-    return out;
-}
-
 Bytes bytes_of(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
 void write_bytes(const std::string& path, const Bytes& b) {
@@ -72,7 +66,7 @@ struct Game {
     }
     // RAM at a Z80 address.
     uint8_t& ram(uint16_t address) { return run.m.board.ram[address - 0x4C00]; }
-    Bytes state() { return state_of(run.m, run.chip); }
+    Bytes state() { return test::state_of(run.m, run.chip); }
     std::string last_status() { return statuses.empty() ? "" : statuses.back(); }
 };
 
@@ -163,7 +157,7 @@ TEST_F(SlotsInUtc, SlotLabels) {
         {2, info(0, feb1, 7, 4500), "2 02-01 1305 L7 4500"},
         {2, info(0, feb1, 150, 4500), "2 02-01 1305 L99 4500"},
         {2, info(0, feb1, 12, 123456789), "2 02-01 1305 L12 1234567"},  // cut at 24
-        {4, info(0, INT64_MAX, 5, 100), "4 L5 100"},  // no date for that time
+        {4, info(0, INT64_MAX, 5, 100), "4 L5 100"},                    // no date for that time
         {4, info(1, INT64_MIN, 0, 0), "4 OLD SAVE"},
     };
     for (const auto& c : cases) {
@@ -230,8 +224,9 @@ TEST(Slots, AStateSavedInAnAssistedGameKeepsTheCarriedHighScore) {
     ASSERT_TRUE(states::load_from_slot(g.store, 2));
     EXPECT_EQ(g.keeper.carried, 5u);
     EXPECT_EQ(g.after_loads, std::vector<bool>{false});
-    EXPECT_TRUE(logged("Achievements: after the load the game does not count for achievements "
-                       "(not a running one-player game with 3 lives)"));
+    EXPECT_TRUE(
+        logged("Achievements: after the load the game does not count for achievements "
+               "(not a running one-player game with 3 lives)"));
 }
 
 TEST(Slots, AnUnwritableFolderKeepsTheSlotInMemory) {
@@ -244,11 +239,12 @@ TEST(Slots, AnUnwritableFolderKeepsTheSlotInMemory) {
     const std::string error = "cannot write " + blocker + "/quicksave.sav.tmp";
     EXPECT_FALSE(states::save_to_slot(g.store, 1));
     EXPECT_FALSE(g.store.memory[1].empty());
-    EXPECT_EQ(g.last_status(), "kept in memory only, the file could not be written (" + error + ")");
+    EXPECT_EQ(g.last_status(),
+              "kept in memory only, the file could not be written (" + error + ")");
     std::string label;
     states::slot_label(label, 1, g.store.infos[1]);
-    EXPECT_TRUE(logged("State: slot 1 kept in memory only (the file could not be written: " + error +
-                       ") (" + label.substr(2) + ", lives 3)"))
+    EXPECT_TRUE(logged("State: slot 1 kept in memory only (the file could not be written: " +
+                       error + ") (" + label.substr(2) + ", lives 3)"))
         << log::text;
     EXPECT_FALSE(states::save_to_slot(g.store, 2));
     EXPECT_EQ(g.last_status(), "saved to slot 2 (memory only: the file could not be written)");
@@ -301,8 +297,9 @@ TEST_F(SlotsInUtc, ABareStateFileShowsAsAnOldSaveAndLoads) {
     g.run.ticks(3);
     ASSERT_TRUE(states::load_from_slot(g.store, 1));
     EXPECT_EQ(g.state(), saved);
-    EXPECT_TRUE(logged("State: slot 1 loaded (OLD SAVE 03-04 2107; score before the load 0, in the "
-                       "machine now 0; lives before the load 0, in the machine now 0)"))
+    EXPECT_TRUE(
+        logged("State: slot 1 loaded (OLD SAVE 03-04 2107; score before the load 0, in the "
+               "machine now 0; lives before the load 0, in the machine now 0)"))
         << log::text;
 }
 

@@ -4,10 +4,13 @@
 // registers every frame, take the vertical-blank interrupt through a vector
 // in ROM and return from it through the stack; and a sound chip fed from the
 // sound registers after every frame, as the tick does.
+#include <zlib.h>
+
 #include <cstdint>
 #include <vector>
 
 #include "machine/machine.h"
+#include "play/states.h"
 #include "sound/chip.h"
 #include "support/machine_fixture.h"
 
@@ -97,5 +100,18 @@ struct RunningMachine {
         for (int k = 0; k < n; ++k) tick();
     }
 };
+
+// The state the machine and the chip write.
+inline std::vector<uint8_t> state_of(const Machine& m, const SoundChip& chip, uint8_t assist = 0) {
+    std::vector<uint8_t> out;
+    states::write_state(m, chip, out, assist);
+    return out;
+}
+
+// Puts a fresh CRC-32 over everything but the last four bytes.
+inline void reseal(std::vector<uint8_t>& b) {
+    const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size() - 4)));
+    for (int k = 0; k < 4; ++k) b[b.size() - 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
+}
 
 }  // namespace vorblix::test

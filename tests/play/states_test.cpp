@@ -14,20 +14,11 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes state_of(const Machine& m, const SoundChip& chip, uint8_t assist = 0) {
-    Bytes out;
-    states::write_state(m, chip, out, assist);
-    return out;
-}
+using test::reseal;
+using test::state_of;
 
 uint32_t le32(const Bytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | uint32_t{b[at + 3]} << 24;
-}
-
-// Puts a fresh CRC-32 over everything but the last four bytes.
-void reseal(Bytes& b) {
-    const uint32_t crc = static_cast<uint32_t>(crc32(0, b.data(), static_cast<uInt>(b.size() - 4)));
-    for (int k = 0; k < 4; ++k) b[b.size() - 4 + k] = static_cast<uint8_t>(crc >> (8 * k));
 }
 
 // The first n bytes of a state with a CRC of their own.
@@ -78,11 +69,11 @@ TEST(SaveState, LayoutOffsetsAndChecksum) {
         size_t offset;
         uint8_t value;
     } bytes[] = {
-        {4, 2},       {5, 0},       {6, 0x34},    {7, 0x12},    {12, 0x5A},   {13, 0xA5},
-        {28, 0x10},   {29, 0x00},   {30, 0xEF},   {31, 0xBE},   {32, 0x3F},   {33, 0x85},
-        {34, 1},      {35, 1},      {39, 0x04},   {42, 0x01},   {43, 0xA1},   {1067, 0xA2},
-        {2091, 0xA3}, {3099, 0xA4}, {3115, 0xA5}, {3131, 0x0A}, {3170, 1},    {3171, 0xA7},
-        {3172, 0xFE}, {3173, 0xDF}, {3174, 0xCD}, {3175, 0xA8}, {3176, 1},    {3177, 88},
+        {4, 2},       {5, 0},       {6, 0x34},    {7, 0x12},    {12, 0x5A}, {13, 0xA5},
+        {28, 0x10},   {29, 0x00},   {30, 0xEF},   {31, 0xBE},   {32, 0x3F}, {33, 0x85},
+        {34, 1},      {35, 1},      {39, 0x04},   {42, 0x01},   {43, 0xA1}, {1067, 0xA2},
+        {2091, 0xA3}, {3099, 0xA4}, {3115, 0xA5}, {3131, 0x0A}, {3170, 1},  {3171, 0xA7},
+        {3172, 0xFE}, {3173, 0xDF}, {3174, 0xCD}, {3175, 0xA8}, {3176, 1},  {3177, 88},
         {3178, 0},    {3179, 0x0B}, {3259, 1},    {3263, 5},
     };
     for (const auto& c : bytes) EXPECT_EQ(b[c.offset], c.value) << "offset " << c.offset;
@@ -110,7 +101,8 @@ TEST(SaveState, RoundTripGivesTheSameStateAndTheSameFrames) {
     for (int frame = 0; frame < 120; ++frame) {
         source.tick();
         copy.tick();
-        ASSERT_EQ(state_of(copy.m, copy.chip), state_of(source.m, source.chip)) << "frame " << frame;
+        ASSERT_EQ(state_of(copy.m, copy.chip), state_of(source.m, source.chip))
+            << "frame " << frame;
         ASSERT_EQ(copy.samples, source.samples) << "frame " << frame;
     }
 }
@@ -139,8 +131,10 @@ TEST(SaveState, RefusedStatesGiveTheirMessageAndChangeNothing) {
         Bytes b = good;
         put32(b, 3211 + 4 * field, value);
         if (record_too) {
-            if (field < 2) put32(b, 3267 + 4 * (1 - field), value);
-            else b[3267 + 8 + (field - 2)] = static_cast<uint8_t>(value);
+            if (field < 2)
+                put32(b, 3267 + 4 * (1 - field), value);
+            else
+                b[3267 + 8 + (field - 2)] = static_cast<uint8_t>(value);
         }
         reseal(b);
         return b;
@@ -271,7 +265,8 @@ TEST(SaveState, PcOnAPrefixedInstructionRestoresThePendingPrefix) {
         target.m.prefix_stop = 2;
         const Bytes b = state_of(source.m, source.chip);
         std::string error;
-        ASSERT_TRUE(states::read_state(target.m, target.chip, b, &error, nullptr)) << c.name << error;
+        ASSERT_TRUE(states::read_state(target.m, target.chip, b, &error, nullptr))
+            << c.name << error;
         EXPECT_EQ(target.m.prefix_stop, c.prefix) << c.name;
         EXPECT_EQ(states::prefix_stop_for(target.m.routines, target.m.board, 0x0201), c.prefix)
             << c.name;
@@ -284,7 +279,8 @@ TEST(SaveState, WithoutARoutineTableThePcIsNotChecked) {
     SoundChip chip;
     target.prefix_stop = 1;
     source.m.pc = 0x9000;
-    ASSERT_TRUE(states::read_state(target, chip, state_of(source.m, source.chip), nullptr, nullptr));
+    ASSERT_TRUE(
+        states::read_state(target, chip, state_of(source.m, source.chip), nullptr, nullptr));
     EXPECT_EQ(target.pc, 0x9000);
     EXPECT_EQ(target.prefix_stop, 1u);  // kept: nothing tells where instructions start
 }
