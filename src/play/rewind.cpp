@@ -22,6 +22,7 @@ void rewind_clear(RewindRing& ring) {
 }
 
 bool rewind_step(SlotStore& store) {
+    if (!store.rewind) return false;
     RewindRing& ring = *store.rewind;
     if (ring.count == 0 || ring.slots.size() != ring.capacity) return false;
     ring.head = (ring.head + ring.capacity - 1) % ring.capacity;

@@ -266,7 +266,7 @@ bool load_from_slot(SlotStore& store, int slot) {
     // A state saved before any assist brings its high score with it.
     if (assist == 0) keeper.carried = play::read_bcd_score(m.board, score_high);
     keeper.previous_state = ram(m, main_state);
-    if (store.rewind) rewind_clear(*store.rewind);
+    rewind_clear(*store.rewind);
     if (store.redraw) *store.redraw = 1;
 
     const bool counts =

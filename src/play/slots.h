@@ -31,7 +31,8 @@ struct SlotInfo {
 };
 
 // The slots and everything a save, a load or a rewind step works on. The
-// application builds it once; the pointers are to its own records.
+// application builds it once; the pointers are to its own records (machine,
+// chip, keeper and rewind must be set, the others may stay null).
 struct SlotStore {
     std::string folder;  // the settings folder; empty = no slot files
     Machine* machine = nullptr;
@@ -83,7 +84,8 @@ void refresh_slot_infos(SlotStore& store);
 void slot_label(std::string& out, int slot, const SlotInfo& info);
 
 // Saves the running game into slot 1..8 (in memory when the file cannot be
-// written), with its log and status lines. False for a slot outside 1..8.
+// written), with its log and status lines. True when the file was written;
+// false when the slot is kept in memory only or is outside 1..8.
 bool save_to_slot(SlotStore& store, int slot);
 // Loads slot 1..8 and tells the jump to the other records. True only when a
 // state was put in place.
