@@ -9,6 +9,8 @@ namespace {
 
 constexpr uint8_t magic[4] = {'G', 'L', 'S', 'T'};
 constexpr uint16_t chip_block_size = 88;
+constexpr const char* different_build =
+    "the saved state was made by a different build of the program";
 static_assert(chip_block_size == sound::chip_state_size);
 
 uint32_t crc_of(const uint8_t* data, size_t n) {
@@ -105,7 +107,7 @@ bool read_fields(StateReader& r, uint16_t version, SavedState& s, std::string& e
     s.port3 = read_u8(r);
     s.assist = version >= 2 ? read_u8(r) : 1;
     if (read_u16(r) != chip_block_size) {
-        error = "the saved state was made by a different build of the program";
+        error = different_build;
         return false;
     }
     uint8_t block[chip_block_size];
@@ -138,7 +140,6 @@ bool check_fields(const Machine& m, const SavedState& s, uint32_t& prefix, std::
             return false;
         }
     }
-    const char* different_build = "the saved state was made by a different build of the program";
     for (const Voice& c : s.voices) {
         if (c.waveform > 7 || c.volume > 15 || c.frequency > 0xFFFFF) {
             error = different_build;
