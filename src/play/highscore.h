@@ -1,0 +1,77 @@
+#pragma once
+// The saved high score: "highscore.txt" in the settings folder, written into
+// the machine once it reaches its attract screen, followed through each game
+// and saved at a game's end. Only a game without assists (state load, rewind,
+// cheat, modified rules) counts.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "machine/machine.h"
+
+namespace vorblix {
+
+// Why the running game does not count, as bits of HighScoreKeeper::flags.
+enum AssistFlags : uint32_t {
+    assist_state_loaded = 1u << 0,
+    assist_rewind = 1u << 1,
+    assist_start_level = 1u << 2,
+    assist_trainer = 1u << 3,
+    assist_slow_motion = 1u << 4,
+    assist_frame_step = 1u << 5,
+    assist_cheat_help = 1u << 6,
+    assist_test_setup = 1u << 7,
+    assist_modded = 1u << 8,
+};
+
+// One assist flag as the window title and the menu show it.
+struct AssistFlagInfo {
+    uint32_t bit;
+    const char* label;
+    const char* description;
+};
+
+struct HighScoreKeeper {
+    std::string path;             // "highscore.txt" in the settings folder; empty = not kept
+    std::string message;          // pending, taken and logged by the tick
+    uint32_t stored = 0;          // the saved high score (0 = none)
+    uint32_t best = 0;            // the running game's best while it counts
+    uint32_t carried = 0;         // the high score a loaded state brought in
+    uint8_t poked = 0;            // stored has been written into the machine
+    uint8_t attract_seen = 0;     // 100 frames run and main state 0 seen
+    uint32_t flags = 0;           // AssistFlags of the running game
+    uint32_t previous_state = 0;  // RAM 0x4E00 at the last tick
+};
+
+namespace play {
+
+// The six-digit number in the BCD bytes at address (units and tens),
+// address + 1 and address + 2 (the highest pair).
+uint32_t read_bcd_score(const Board& board, uint16_t address);
+// Writes value (at most 999,999) as BCD into 0x4E88-0x4E8A and as digit tiles
+// into the high-score cells on screen, leading zeros blank but the last two.
+void poke_high_score(Board& board, uint32_t value);
+
+}  // namespace play
+
+namespace records {
+
+// The nine assist flags in bit order.
+const std::array<AssistFlagInfo, 9>& assist_flag_table();
+
+// Keeps path, clears everything else, and reads the stored score from path.
+void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path);
+// The value of the first "high_score" line; false when the file cannot be
+// read or that line is not a number 0..999,999.
+bool read_high_score_file(const std::string& path, uint32_t& value);
+// Writes the file through a temporary file; false with the writer's error.
+bool write_high_score_file(const std::string& path, uint32_t value, std::string& error);
+// Once per tick: shows the stored score at the first attract screen and
+// follows the games (start clears the flags, end saves).
+void high_score_tick(HighScoreKeeper& keeper, Machine& m);
+// Judges the running game as ended: saves a new record or explains why not.
+// Returns 0 when a message was produced, else the stored score.
+uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m);
+
+}  // namespace records
+}  // namespace vorblix

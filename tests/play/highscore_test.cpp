@@ -1,0 +1,230 @@
+#include "play/highscore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "support/machine_fixture.h"
+#include "support/temp_dir.h"
+
+namespace vorblix {
+namespace {
+
+void set_bcd(Machine& m, uint16_t address, uint32_t value) {
+    for (int k = 0; k < 3; ++k, value /= 100) {
+        const uint32_t pair = value % 100;
+        machine::write_byte(m.board, static_cast<uint16_t>(address + k),
+                            static_cast<uint8_t>((pair / 10) << 4 | pair % 10));
+    }
+}
+
+TEST(HighScore, ReadBcdScore) {
+    Machine m = test::machine_with_program({});
+    m.board.ram[0x280] = 0x90;  // 0x4E80: units and tens
+    m.board.ram[0x281] = 0x99;
+    m.board.ram[0x282] = 0x99;
+    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E80), 999990u);
+    set_bcd(m, 0x4E84, 123);
+    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E84), 123u);
+}
+
+TEST(HighScore, PokeWritesBcdAndTheScreenDigits) {
+    const struct {
+        uint32_t value;
+        uint8_t bcd[3];    // 0x4E88, 0x4E89, 0x4E8A
+        uint8_t cells[6];  // 0x43F2 down to 0x43ED, most significant first
+    } cases[] = {
+        {0, {0x00, 0x00, 0x00}, {0x40, 0x40, 0x40, 0x40, 0, 0}},
+        {123, {0x23, 0x01, 0x00}, {0x40, 0x40, 0x40, 1, 2, 3}},
+        {999990, {0x90, 0x99, 0x99}, {9, 9, 9, 9, 9, 0}},
+        {100000, {0x00, 0x00, 0x10}, {1, 0, 0, 0, 0, 0}},
+        {1234567, {0x99, 0x99, 0x99}, {9, 9, 9, 9, 9, 9}},  // limited to six digits
+    };
+    for (const auto& c : cases) {
+        Machine m = test::machine_with_program({});
+        play::poke_high_score(m.board, c.value);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(m.board.ram[0x288 + k], c.bcd[k]) << c.value;
+        for (int k = 0; k < 6; ++k) EXPECT_EQ(m.board.video[0x3F2 - k], c.cells[k]) << c.value;
+        EXPECT_EQ(m.board.video[0x3F3], 0);  // neighbours untouched
+        EXPECT_EQ(m.board.video[0x3EC], 0);
+    }
+}
+
+TEST(HighScoreFile, ParseTable) {
+    const struct {
+        const char* text;
+        bool ok;
+        uint32_t value;
+    } cases[] = {
+        {"high_score = 4500\n", true, 4500},
+        {"high_score = 4500 points\n", true, 4500},
+        {"  high_score \t=  77 # the best so far\n", true, 77},
+        {"high_score = 12\r\n", true, 12},
+        {"high_score = 0", true, 0},
+        {"high_score = 999999\n", true, 999999},
+        {"high_score = 1234567\n", false, 0},
+        {"high_score = -5\n", false, 0},
+        {"high_score = points\n", false, 0},
+        {"high_score =\n", false, 0},
+        {"# high_score = 5\nhigh_score = 6\n", true, 6},
+        {"high_score 5\nhigh_score = 6\n", true, 6},
+        {"other = 3\nhigh_scores = 4\nhigh_score = 8\n", true, 8},
+        {"high_score = x\nhigh_score = 5\n", false, 0},  // the first one decides
+        {"", false, 0},
+    };
+    test::TempDir dir;
+    const std::string path = dir.file("highscore.txt");
+    for (const auto& c : cases) {
+        test::write_file(path, c.text);
+        uint32_t value = 0;
+        EXPECT_EQ(records::read_high_score_file(path, value), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(value, c.value) << c.text;
+        }
+    }
+}
+
+TEST(HighScoreFile, UnreadableFiles) {
+    test::TempDir dir;
+    uint32_t value = 0;
+    EXPECT_FALSE(records::read_high_score_file(dir.file("missing.txt"), value));
+    EXPECT_FALSE(records::read_high_score_file(dir.path.string(), value));  // a folder
+    const std::string big = dir.file("big.txt");
+    test::write_file(big, "high_score = 5\n" + std::string(100000, '#'));
+    EXPECT_FALSE(records::read_high_score_file(big, value));
+}
+
+TEST(HighScoreFile, WriteAndInit) {
+    test::TempDir dir;
+    const std::string path = dir.file("settings/highscore.txt");
+    std::string error;
+    ASSERT_TRUE(records::write_high_score_file(path, 31337, error)) << error;
+    EXPECT_EQ(test::read_file(path),
+              "# Gulpo port: the saved high score (written when a game ends, only the score "
+              "reached before any load or rewind in that game counts).\nhigh_score = 31337\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    HighScoreKeeper keeper;
+    keeper.flags = assist_rewind;
+    keeper.message = "old";
+    records::init_high_score_keeper(keeper, path);
+    EXPECT_EQ(keeper.stored, 31337u);
+    EXPECT_EQ(keeper.flags, 0u);
+    EXPECT_EQ(keeper.message, "");
+    records::init_high_score_keeper(keeper, "");
+    EXPECT_EQ(keeper.stored, 0u);
+}
+
+TEST(HighScoreTick, StoredScoreShowsAtTheFirstAttractScreenAfterStartUp) {
+    Machine m = test::machine_with_program({});
+    HighScoreKeeper keeper;
+    keeper.stored = 4500;
+    auto tick = [&](uint8_t state, uint32_t frames) {
+        m.board.ram[0x200] = state;  // 0x4E00
+        m.frame_count = frames;
+        records::high_score_tick(keeper, m);
+    };
+    tick(1, 200);  // attract, but main state 0 was never seen
+    tick(0, 50);   // start-up test, too early
+    tick(1, 60);
+    EXPECT_EQ(keeper.poked, 0);
+    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E88), 0u);
+    tick(0, 100);
+    EXPECT_EQ(keeper.poked, 0);
+    tick(1, 101);
+    EXPECT_EQ(keeper.poked, 1);
+    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E88), 4500u);
+    EXPECT_EQ(m.board.video[0x3F0], 4);  // "  4500" from 0x43F2 down
+    EXPECT_EQ(keeper.message, "High score: loaded 4500");
+    keeper.message.clear();
+    play::poke_high_score(m.board, 0);
+    tick(1, 102);  // only once
+    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E88), 0u);
+    EXPECT_EQ(keeper.message, "");
+}
+
+TEST(HighScoreTick, GamesAndAssists) {
+    test::TempDir dir;
+    const std::string path = dir.file("highscore.txt");
+    const std::string blocked = dir.file("file") + "/highscore.txt";  // a folder that is a file
+    test::write_file(dir.file("file"), "");
+    const std::string not_counted = " reached after a load or rewind does not count)";
+
+    // Each step: main state, player 1 and player 2 scores, assist flags
+    // added before the tick.
+    struct Step {
+        uint8_t state;
+        uint32_t p1, p2;
+        uint32_t assist;
+    };
+    const struct {
+        const char* name;
+        uint32_t stored;
+        uint32_t carried;
+        std::vector<Step> steps;
+        const std::string* file;
+        uint32_t stored_after;
+        std::string message;
+    } cases[] = {
+        {"a clean game beats the record", 1000, 0,
+         {{1, 0, 0, 0}, {3, 0, 0, 0}, {3, 1500, 0, 0}, {3, 2500, 0, 0}, {1, 2500, 0, 0}}, &path,
+         2500, "High score: new record 2500 saved to " + path},
+        {"two players: the better counts", 1000, 0,
+         {{3, 0, 0, 0}, {3, 1200, 2200, 0}, {3, 1300, 2200, 0}, {1, 1300, 2200, 0}}, &path, 2200,
+         "High score: new record 2200 saved to " + path},
+        {"rewound once: the best before it counts", 1000, 0,
+         {{3, 0, 0, 0}, {3, 2000, 0, 0}, {3, 5000, 0, assist_rewind}, {1, 5000, 0, 0}}, &path, 2000,
+         "High score: new record 2000 saved to " + path + " (the 5000" + not_counted},
+        {"assisted from the start", 1000, 0,
+         {{1, 0, 0, 0}, {3, 0, 0, 0}, {3, 3000, 0, assist_state_loaded}, {1, 3000, 0, 0}}, &path,
+         1000, "High score: this game used save/load or rewind, so its 3000 is not saved"},
+        {"a carried high score is saved", 1000, 8000,
+         {{3, 0, 0, 0}, {3, 100, 0, assist_state_loaded}, {3, 9000, 0, 0}, {0, 9000, 0, 0}}, &path,
+         8000,
+         "High score: new record 8000 saved to " + path + " (the 9000" + not_counted},
+        {"no record, nothing said", 5000, 0, {{3, 0, 0, 0}, {3, 100, 0, 0}, {1, 100, 0, 0}}, &path,
+         5000, ""},
+        {"a record that cannot be written stays in memory", 10, 0,
+         {{3, 0, 0, 0}, {3, 20, 0, 0}, {1, 20, 0, 0}}, &blocked, 20,
+         "High score: could not save (cannot write " + blocked + ".tmp)"},
+        {"a new game clears the flags", 1000, 0,
+         {{1, 0, 0, assist_cheat_help}, {3, 0, 0, 0}, {3, 1100, 0, 0}, {1, 1100, 0, 0}}, &path,
+         1100, "High score: new record 1100 saved to " + path},
+    };
+    for (const auto& c : cases) {
+        std::filesystem::remove(path);
+        Machine m = test::machine_with_program({});
+        HighScoreKeeper keeper;
+        keeper.path = *c.file;
+        keeper.stored = c.stored;
+        keeper.carried = c.carried;
+        keeper.poked = 1;
+        for (const Step& s : c.steps) {
+            m.board.ram[0x200] = s.state;
+            set_bcd(m, 0x4E80, s.p1);
+            set_bcd(m, 0x4E84, s.p2);
+            keeper.flags |= s.assist;
+            records::high_score_tick(keeper, m);
+        }
+        EXPECT_EQ(keeper.stored, c.stored_after) << c.name;
+        EXPECT_EQ(keeper.message, c.message) << c.name;
+        uint32_t in_file = 0;
+        const bool saved = c.message.find("saved to") != std::string::npos;
+        EXPECT_EQ(records::read_high_score_file(path, in_file), saved) << c.name;
+        if (saved) {
+            EXPECT_EQ(in_file, c.stored_after) << c.name;
+        }
+    }
+}
+
+TEST(HighScore, AssistFlagTable) {
+    const auto& t = records::assist_flag_table();
+    for (size_t k = 0; k < t.size(); ++k) EXPECT_EQ(t[k].bit, 1u << k);
+    EXPECT_STREQ(t[0].label, "STATE LOADED");
+    EXPECT_STREQ(t[1].description, "rewound the game");
+    EXPECT_STREQ(t[8].label, "MODDED");
+}
+
+}  // namespace
+}  // namespace vorblix
