@@ -2,10 +2,10 @@
 # Builds and runs Vorblix, or builds and runs every test.
 #   ./build.sh run -- [options]   release build, then run vorblix with the options
 #   ./build.sh test               sanitizer build, then every test through ctest,
-#                                 then the fuzzer for 20 seconds
-#   ./build.sh fuzz [seconds]     clang build of the ROM zip fuzzer, run for the
-#                                 seconds given (60 when none), seeded with the
-#                                 synthetic ROM set; found inputs stay in build/fuzz/corpus
+#                                 then each fuzzer for 20 seconds
+#   ./build.sh fuzz [seconds]     clang build of the fuzzers (ROM zip check, save-state
+#                                 reader), each run for the seconds given (60 when
+#                                 none); found inputs stay in build/fuzz/*/corpus
 # Missing Debian packages (listed in packages.txt) are installed first.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -45,25 +45,32 @@ configure() {
     fi
 }
 
-run_fuzzer() {
+# Runs one fuzzer: fuzz_one NAME WHAT SECONDS, with the targets fuzz_NAME and
+# fuzz_NAME_seed. New inputs go to build/fuzz/NAME/corpus; the seed folder is
+# only read. The fuzzer's own output goes to build/fuzz/NAME/fuzz.log, a
+# failing input to build/fuzz/NAME/crash-* (or leak-*, timeout-*).
+fuzz_one() {
+    local name="$1" what="$2" seconds="$3" dir="build/fuzz/$1"
+    mkdir -p "$dir/corpus" "$dir/seed"
+    "build/fuzz/tests/fuzz_${name}_seed" "$dir/seed"
+    echo "Fuzzing $what for $seconds seconds"
+    if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "build/fuzz/tests/fuzz_$name" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+        -artifact_prefix="$dir/" "$dir/corpus" "$dir/seed" >"$dir/fuzz.log" 2>&1; then
+        tail -n 60 "$dir/fuzz.log"
+        echo "The fuzzer found a failing input ($dir/fuzz.log)." >&2
+        return 1
+    fi
+    grep -E '^Done [0-9]+ runs' "$dir/fuzz.log" || true
+}
+
+run_fuzzers() {
     local seconds="$1"
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
         -DCMAKE_CXX_COMPILER=clang++-14 -DVORBLIX_SANITIZE=ON -DVORBLIX_FUZZ=ON -DVORBLIX_BENCH=OFF
-    cmake --build build/fuzz --target fuzz_romset fuzz_romset_seed
-    mkdir -p build/fuzz/corpus build/fuzz/seed
-    build/fuzz/tests/fuzz_romset_seed build/fuzz/seed
-    # New inputs go to the first folder; the seed folder is only read. The
-    # fuzzer's own output goes to build/fuzz/fuzz.log, a failing input to
-    # build/fuzz/crash-* (or leak-*, timeout-*).
-    echo "Fuzzing the ROM zip check for $seconds seconds"
-    if ! ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        build/fuzz/tests/fuzz_romset -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-        -artifact_prefix=build/fuzz/ build/fuzz/corpus build/fuzz/seed >build/fuzz/fuzz.log 2>&1; then
-        tail -n 60 build/fuzz/fuzz.log
-        echo "The fuzzer found a failing input (build/fuzz/fuzz.log)." >&2
-        return 1
-    fi
-    grep -E '^Done [0-9]+ runs' build/fuzz/fuzz.log || true
+    cmake --build build/fuzz --target fuzz_romset fuzz_romset_seed fuzz_state fuzz_state_seed
+    fuzz_one romset "the ROM zip check" "$seconds"
+    fuzz_one state "the save-state reader" "$seconds"
 }
 
 [ $# -ge 1 ] || usage
@@ -84,14 +91,14 @@ test)
     export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build/test --output-on-failure -j "$(nproc)"
-    run_fuzzer 20
+    run_fuzzers 20
     ;;
 fuzz)
     [ $# -le 1 ] || usage
     seconds="${1:-60}"
     [[ "$seconds" =~ ^[0-9]+$ ]] || usage
     install_packages
-    run_fuzzer "$seconds"
+    run_fuzzers "$seconds"
     ;;
 *)
     usage

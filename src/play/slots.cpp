@@ -1,5 +1,7 @@
 #include "play/slots.h"
 
+#include <cstring>
+
 #include <algorithm>
 #include <chrono>
 #include <ctime>
@@ -285,6 +287,14 @@ bool load_from_slot(SlotStore& store, int slot) {
          "loaded (the high score is now the one this state had; what you score from now on in "
          "this game will not count for records, but achievements still count)");
     return true;
+}
+
+void sync_sprite_history(SpriteHistory& history, const Machine& m) {
+    const Board& b = m.board;
+    std::memcpy(history.previous_attr, b.sprite_attr, sizeof b.sprite_attr);
+    std::memcpy(history.current_attr, b.sprite_attr, sizeof b.sprite_attr);
+    std::memcpy(history.previous_xy, b.sprite_xy, sizeof b.sprite_xy);
+    std::memcpy(history.current_xy, b.sprite_xy, sizeof b.sprite_xy);
 }
 
 }  // namespace vorblix::states

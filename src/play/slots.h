@@ -5,7 +5,6 @@
 // memory for the rest of the run.
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -16,6 +15,7 @@
 #include "play/highscore.h"
 #include "play/rewind.h"
 #include "sound/chip.h"
+#include "video/picture.h"
 
 namespace vorblix {
 
@@ -94,16 +94,7 @@ bool load_from_slot(SlotStore& store, int slot);
 // Sets both halves of a sprite history (the four 16-byte arrays
 // previous_attr, current_attr, previous_xy, current_xy) to the machine's
 // sprite attribute and coordinate bytes.
-template <class SpriteHistory>
-void sync_sprite_history(SpriteHistory& history, const Machine& m) {
-    const Board& b = m.board;
-    static_assert(sizeof history.current_attr == sizeof b.sprite_attr);
-    static_assert(sizeof history.current_xy == sizeof b.sprite_xy);
-    std::memcpy(history.previous_attr, b.sprite_attr, sizeof b.sprite_attr);
-    std::memcpy(history.current_attr, b.sprite_attr, sizeof b.sprite_attr);
-    std::memcpy(history.previous_xy, b.sprite_xy, sizeof b.sprite_xy);
-    std::memcpy(history.current_xy, b.sprite_xy, sizeof b.sprite_xy);
-}
+void sync_sprite_history(SpriteHistory& history, const Machine& m);
 
 }  // namespace states
 }  // namespace vorblix

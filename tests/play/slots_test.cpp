@@ -349,10 +349,7 @@ TEST(Slots, LoadsThatFindNothingOrAreRefused) {
 }
 
 TEST(Slots, SyncSpriteHistory) {
-    struct History {
-        uint8_t previous_attr[16] = {}, current_attr[16] = {}, previous_xy[16] = {},
-                current_xy[16] = {};
-    } h;
+    SpriteHistory h;
     Machine m = test::machine_with_program({});
     for (int k = 0; k < 16; ++k) {
         m.board.sprite_attr[k] = static_cast<uint8_t>(k + 1);
