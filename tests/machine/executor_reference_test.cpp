@@ -248,6 +248,60 @@ TEST_P(ExecutorReference, MatchesTheReferenceZ80) {
     }
 }
 
+// The register forms of the flag rules over their whole domain: every A with
+// every operand value (carry clear and set), or every A with every F for the
+// forms that read only A and F (DAA among them).
+TEST(ExecutorReferenceAlu, RegisterFormsOverEveryValue) {
+    namespace op = native::op;
+    const struct {
+        uint8_t op;
+        bool takes_operand;  // else the domain is A x F
+    } forms[] = {
+        {op::add_a_b, true}, {op::adc_a_h, true}, {op::sub_b, true}, {op::cp_c, true},
+        {op::and_b, true},   {op::or_c, true},    {op::xor_c, true}, {op::rlc_b, true},
+        {op::rl_b, true},    {op::sla_h, true},   {op::srl_c, true}, {op::inc_a, false},
+        {op::dec_a, false},  {op::daa, false},    {op::neg, false},  {op::rlca, false},
+        {op::rrca, false},   {op::rla, false},    {op::rra, false},  {op::cpl, false},
+        {op::scf, false},    {op::ccf, false},    {op::srl_a, false}, {op::bit_b_a, false},
+    };
+    constexpr uint16_t address = 0x0100;
+    test::ReferenceZ80 ref;
+    auto ours = std::make_unique<Machine>();
+    for (const auto& form : forms) {
+        std::vector<uint8_t> image(16384);
+        const std::vector<uint8_t> code = test::encode(form.op, 7, address);
+        test::place(image, address, code);
+        std::memcpy(ref.machine->board.rom, image.data(), image.size());
+        test::install_program(image, {{address, static_cast<uint16_t>(address + code.size() - 1)}});
+        int failures = 0;
+        for (int carry = 0; carry < (form.takes_operand ? 2 : 1); ++carry) {
+            for (int a = 0; a < 256 && failures < 3; ++a) {
+                for (int x = 0; x < 256; ++x) {
+                    const uint8_t f = static_cast<uint8_t>(form.takes_operand ? (carry ? 0xFF : 0x00) : x);
+                    const uint8_t v = static_cast<uint8_t>(form.takes_operand ? x : 0x5A);
+                    const uint16_t pair = static_cast<uint16_t>(v << 8 | v);
+                    native::ExecState s{*ours};
+                    s.a = static_cast<uint8_t>(a), s.f = f;
+                    s.set_bc(pair), s.set_de(pair), s.set_hl(pair);
+                    uint16_t sp = 0x4F00;
+                    native::ExecResult out;
+                    native::execute(out, s, sp, address, 1, true);
+                    ref.set_reg(regAF, static_cast<uint16_t>(a << 8 | f));
+                    ref.set_reg(regBC, pair), ref.set_reg(regDE, pair), ref.set_reg(regHL, pair);
+                    ref.set_reg(regPC, address);
+                    ref.step();
+                    if (s.af() != ref.reg(regAF) || s.bc() != ref.reg(regBC) || s.hl() != ref.reg(regHL)) {
+                        ADD_FAILURE() << native::op_forms()[form.op].mnemonic << std::hex << " A=" << a
+                                      << " F=" << int{f} << " operand=" << int{v} << ": AF ours " << s.af()
+                                      << " reference " << ref.reg(regAF);
+                        if (++failures == 3) break;
+                    }
+                }
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EveryOpKind, ExecutorReference, ::testing::Range(0, native::op::count),
                          [](const ::testing::TestParamInfo<int>& info) {
                              std::string name = native::op_forms()[info.param].mnemonic;

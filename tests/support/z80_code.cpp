@@ -4,6 +4,9 @@
 
 #include <string>
 
+#include "machine/executor.h"
+#include "support/machine_fixture.h"
+
 namespace vorblix::test {
 
 std::vector<uint8_t> encode(uint8_t op, uint16_t operand, uint16_t address) {
@@ -52,6 +55,18 @@ void install_program(const std::vector<uint8_t>& image, std::initializer_list<na
     const bool decoded = native::decode_program(image, runs, records, error);
     EXPECT_TRUE(decoded) << error;
     native::install_decoded_program(records);
+}
+
+ExecFixture::ExecFixture(const std::vector<uint8_t>& image, std::initializer_list<native::DecodedRun> runs)
+    : machine(std::make_unique<Machine>(machine_with_program(image))), s{*machine} {
+    install_program(image, runs);
+}
+
+const native::ExecResult& ExecFixture::run(uint16_t pc, uint32_t budget, bool prefix_done) {
+    s.t_states = 0;
+    s.m1 = 0;
+    native::execute(out, s, sp, pc, budget, prefix_done);
+    return out;
 }
 
 }  // namespace vorblix::test
