@@ -197,9 +197,10 @@ void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t 
             pc = 0x177A;
             goto count;
         }
-        if (!prefix_done && budget - s.t_states <= 4) [[unlikely]] {
+        if (!prefix_done && budget - s.t_states <= 4 && pc < 0x4000 && index[pc] >= 0) [[unlikely]] {
             // A frame may end between a DD/FD prefix and its opcode; the
-            // routine table finishes the instruction in the next frame.
+            // routine table finishes the instruction in the next frame. Only
+            // an instruction start can be cut: any other address costs nothing.
             const uint8_t first = read_mem(s, pc);
             if (first == 0xDD || first == 0xFD) {
                 charge(s, 4, 1);

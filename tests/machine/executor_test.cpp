@@ -74,6 +74,13 @@ TEST(Executor, PrefixCutWithFewerThanFiveTStatesLeft) {
     y.run(base, 8);
     EXPECT_EQ(y.s.t_states, 14u);
     EXPECT_EQ(y.out.prefix_exit, 0u);
+
+    // A DD byte that is not an instruction start is no prefix to cut.
+    auto z = at(base, {0x21, 0xDD, 0x00});  // LD HL,0x00DD
+    z.run(base + 1, 3);
+    EXPECT_EQ(z.s.t_states, 0u);
+    EXPECT_EQ(z.out.next_pc, base + 1);
+    EXPECT_EQ(z.out.prefix_exit, 0u);
 }
 
 TEST(Executor, PrefixDoneRunsExactlyOneInstruction) {
