@@ -192,12 +192,20 @@ double instructions_per_frame(std::string& error) {
     return static_cast<double>(counted) / check_frames;
 }
 
-template <typename Frame>
-void run_frames(benchmark::State& state, double per_frame, double& rate, Frame frame) {
+// Times one frame of Run per iteration; rate gets its instructions per second.
+template <typename Run>
+void measure(benchmark::State& state, double& rate) {
+    std::string error;
+    const double per_frame = instructions_per_frame(error);
+    if (per_frame == 0) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    Run run;
     const auto start = std::chrono::steady_clock::now();
     int64_t frames = 0;
     for (auto _ : state) {
-        frame();
+        run.frame();
         ++frames;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -206,28 +214,10 @@ void run_frames(benchmark::State& state, double per_frame, double& rate, Frame f
                                                           benchmark::Counter::kIsRate);
 }
 
-void BM_Executor(benchmark::State& state) {
-    std::string error;
-    const double per_frame = instructions_per_frame(error);
-    if (per_frame == 0) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    ExecutorRun ours;
-    run_frames(state, per_frame, measured.executor, [&] { ours.frame(); });
-}
+void BM_Executor(benchmark::State& state) { measure<ExecutorRun>(state, measured.executor); }
 BENCHMARK(BM_Executor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_Reference(benchmark::State& state) {
-    std::string error;
-    const double per_frame = instructions_per_frame(error);
-    if (per_frame == 0) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    ReferenceRun ref;
-    run_frames(state, per_frame, measured.reference, [&] { ref.frame(); });
-}
+void BM_Reference(benchmark::State& state) { measure<ReferenceRun>(state, measured.reference); }
 BENCHMARK(BM_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // Runs after the two above (benchmarks run in the order they are declared).

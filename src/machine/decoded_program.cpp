@@ -292,12 +292,19 @@ std::string bytes_text(std::span<const uint8_t> image, uint32_t address) {
     return text;
 }
 
-std::string describe(const char* format, uint32_t address, std::span<const uint8_t> image,
-                     const DecodedRun& run) {
+// What is wrong at address: its form is unknown, or it crosses its run's end.
+std::string problem(bool crosses, uint32_t address, std::span<const uint8_t> image, const DecodedRun& run) {
     char text[160];
-    std::snprintf(text, sizeof text, format, static_cast<unsigned>(address),
-                  bytes_text(image, address).c_str(), static_cast<unsigned>(run.first),
-                  static_cast<unsigned>(run.last));
+    const std::string bytes = bytes_text(image, address);
+    const unsigned first = run.first, last = run.last;
+    if (crosses) {
+        std::snprintf(text, sizeof text, "the instruction at %04X (bytes %s) runs past the end of its run %04X-%04X",
+                      static_cast<unsigned>(address), bytes.c_str(), first, last);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "the bytes at %04X (%s) are not an instruction the machine runs (run %04X-%04X)",
+                      static_cast<unsigned>(address), bytes.c_str(), first, last);
+    }
     return text;
 }
 
@@ -328,20 +335,13 @@ bool decode_one(std::span<const uint8_t> image, const DecodedRun& run, uint32_t 
     }
     const int kind = opcode < 0 ? -1 : lookup[static_cast<int>(prefix)][opcode];
     if (kind < 0) {
-        if (opcode < 0) {
-            error = describe("the instruction at %04X (bytes %s) runs past the end of its run %04X-%04X",
-                             address, image, run);
-        } else {
-            error = describe("the bytes at %04X (%s) are not an instruction the machine runs (run %04X-%04X)",
-                             address, image, run);
-        }
+        error = problem(opcode < 0, address, image, run);  // no opcode byte left in the image: it crosses
         return false;
     }
     const OpForm& form = forms[kind];
     const int length = form_length(form);
     if (address + length - 1 > run.last) {
-        error = describe("the instruction at %04X (bytes %s) runs past the end of its run %04X-%04X",
-                         address, image, run);
+        error = problem(true, address, image, run);
         return false;
     }
     const uint32_t first = address + prefix_bytes(form.prefix) + 1;  // first operand byte

@@ -97,10 +97,11 @@ inline void set_bit(ExecState& s, uint8_t& reg, uint16_t b) {
     charge(s, 8, 2);
 }
 
-inline void sbc_hl(ExecState& s, uint16_t v) {
+// SBC HL,rr and ADC HL,rr by their flag rule; WZ = old HL + 1.
+inline void hl_with_carry(ExecState& s, uint16_t v, uint8_t (*rule)(uint16_t, uint16_t, uint8_t, uint16_t&)) {
     const uint16_t hl = s.hl();
     uint16_t result = 0;
-    s.f = sbc16(hl, v, s.f & flag::c, result);
+    s.f = rule(hl, v, s.f & flag::c, result);
     s.wz = static_cast<uint16_t>(hl + 1);
     s.set_hl(result);
     charge(s, 15, 2);
@@ -122,6 +123,19 @@ inline uint16_t block_load(ExecState& s) {
     s.set_bc(bc);
     s.f = flags_block_load(s.f, s.a, v, bc);
     return bc;
+}
+
+// JR and JR cc: a taken jump goes on at the target (next).
+inline void jump_relative(ExecState& s, bool taken, uint16_t target, uint16_t& next) {
+    jr_if(s, taken, target);
+    if (taken) next = target;
+}
+
+// RLCA, RRCA, RLA, RRA: new_a and the bit shifted out.
+inline void rotate_a(ExecState& s, uint8_t new_a, int out_bit) {
+    s.a = new_a;
+    s.f = flags_rotate_a(s.f, new_a, static_cast<uint8_t>(out_bit));
+    charge(s, 4, 1);
 }
 
 // JP cc,nn: WZ = nn whether taken or not.
@@ -436,17 +450,9 @@ void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t 
                 case op::add_hl_hl: add_hl(s, s.hl()); break;
                 case op::add_ix_de: add16(s, s.ix, s.de(), 15); break;
                 case op::add_iy_de: add16(s, s.iy, s.de(), 15); break;
-                case op::sbc_hl_bc: sbc_hl(s, s.bc()); break;
-                case op::sbc_hl_de: sbc_hl(s, s.de()); break;
-                case op::adc_hl_hl: {
-                    const uint16_t hl = s.hl();
-                    uint16_t result = 0;
-                    s.f = adc16(hl, hl, s.f & flag::c, result);
-                    s.wz = static_cast<uint16_t>(hl + 1);
-                    s.set_hl(result);
-                    charge(s, 15, 2);
-                    break;
-                }
+                case op::sbc_hl_bc: hl_with_carry(s, s.bc(), sbc16); break;
+                case op::sbc_hl_de: hl_with_carry(s, s.de(), sbc16); break;
+                case op::adc_hl_hl: hl_with_carry(s, s.hl(), adc16); break;
                 case op::inc_bc: s.set_bc(static_cast<uint16_t>(s.bc() + 1)); charge(s, 6, 1); break;
                 case op::inc_de: s.set_de(static_cast<uint16_t>(s.de() + 1)); charge(s, 6, 1); break;
                 case op::inc_hl: s.set_hl(static_cast<uint16_t>(s.hl() + 1)); charge(s, 6, 1); break;
@@ -457,34 +463,10 @@ void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t 
                 case op::dec_sp: --sp; charge(s, 6, 1); break;
 
                 // >>rotates and shifts
-                case op::rlca: {
-                    const uint8_t out_bit = s.a >> 7;
-                    s.a = static_cast<uint8_t>(s.a << 1 | out_bit);
-                    s.f = flags_rotate_a(s.f, s.a, out_bit);
-                    charge(s, 4, 1);
-                    break;
-                }
-                case op::rrca: {
-                    const uint8_t out_bit = s.a & 1;
-                    s.a = static_cast<uint8_t>(s.a >> 1 | out_bit << 7);
-                    s.f = flags_rotate_a(s.f, s.a, out_bit);
-                    charge(s, 4, 1);
-                    break;
-                }
-                case op::rla: {
-                    const uint8_t out_bit = s.a >> 7;
-                    s.a = static_cast<uint8_t>(s.a << 1 | (s.f & flag::c));
-                    s.f = flags_rotate_a(s.f, s.a, out_bit);
-                    charge(s, 4, 1);
-                    break;
-                }
-                case op::rra: {
-                    const uint8_t out_bit = s.a & 1;
-                    s.a = static_cast<uint8_t>(s.a >> 1 | (s.f & flag::c) << 7);
-                    s.f = flags_rotate_a(s.f, s.a, out_bit);
-                    charge(s, 4, 1);
-                    break;
-                }
+                case op::rlca: rotate_a(s, static_cast<uint8_t>(s.a << 1 | s.a >> 7), s.a >> 7); break;
+                case op::rrca: rotate_a(s, static_cast<uint8_t>(s.a >> 1 | s.a << 7), s.a & 1); break;
+                case op::rla: rotate_a(s, static_cast<uint8_t>(s.a << 1 | (s.f & flag::c)), s.a >> 7); break;
+                case op::rra: rotate_a(s, static_cast<uint8_t>(s.a >> 1 | (s.f & flag::c) << 7), s.a & 1); break;
                 case op::rlc_b: shift_reg(s, s.b, rlc); break;
                 case op::rlc_e: shift_reg(s, s.e, rlc); break;
                 case op::rl_b: shift_reg(s, s.b, rl); break;
@@ -563,31 +545,11 @@ void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t 
                 }
 
                 // >>relative jumps: taken ones continue at the target unless it is a stop
-                case op::jr_e: jr_if(s, true, nn); next = nn; break;
-                case op::jr_z_e: {
-                    const bool taken = s.f & flag::z;
-                    jr_if(s, taken, nn);
-                    if (taken) next = nn;
-                    break;
-                }
-                case op::jr_nz_e: {
-                    const bool taken = !(s.f & flag::z);
-                    jr_if(s, taken, nn);
-                    if (taken) next = nn;
-                    break;
-                }
-                case op::jr_c_e: {
-                    const bool taken = s.f & flag::c;
-                    jr_if(s, taken, nn);
-                    if (taken) next = nn;
-                    break;
-                }
-                case op::jr_nc_e: {
-                    const bool taken = !(s.f & flag::c);
-                    jr_if(s, taken, nn);
-                    if (taken) next = nn;
-                    break;
-                }
+                case op::jr_e: jump_relative(s, true, nn, next); break;
+                case op::jr_z_e: jump_relative(s, s.f & flag::z, nn, next); break;
+                case op::jr_nz_e: jump_relative(s, !(s.f & flag::z), nn, next); break;
+                case op::jr_c_e: jump_relative(s, s.f & flag::c, nn, next); break;
+                case op::jr_nc_e: jump_relative(s, !(s.f & flag::c), nn, next); break;
                 case op::djnz_e:
                     if (--s.b != 0) {
                         s.wz = nn;
