@@ -1,29 +1,51 @@
-// The program's entry.
+// The program's entry: the start-up every run shares, then the headless runs
+// or the interactive run.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <memory>
+
+#include "app/headless.h"
+#include "app/interactive.h"
 #include "app/options.h"
+#include "app/run.h"
+#include "app/startup.h"
 #include "log/log.h"
 #include "logic/rules_file.h"
+
+namespace {
+
+// The executable's folder with its trailing separator; empty when SDL cannot tell.
+std::string program_folder() {
+    char* base = SDL_GetBasePath();
+    if (!base) return "";
+    std::string folder = base;
+    SDL_free(base);
+    return folder;
+}
+
+}  // namespace
 
 int SDL_main(int argc, char** argv) {
     using namespace vorblix;
     log::fatal_hook = log::write_fatal_report;
-    Options options;
+    // The run's records are large (machine, drawing state): they live on the heap.
+    auto run = std::make_unique<app::Run>();
+    Options& options = run->options;
+    options.program_folder = program_folder();
     const app::ParseResult parsed = app::parse_options(argc, argv, options);
     for (const std::string& line : parsed.lines) log::write_line(line);
-    if (!parsed.go_on) {
-        if (!log::report_path.empty()) log::write_report();
-        return parsed.exit_code;
-    }
+    if (!parsed.go_on) return app::end_run(parsed.exit_code);
     if (!options.write_rules_file.empty()) {
         std::string error;
         const bool ok = logic::write_rules_file(options.write_rules_file, &error);
         log::write_line(ok ? "Rules file: wrote the standard rules to " + options.write_rules_file
                            : "Rules file: " + error);
-        if (!log::report_path.empty()) log::write_report();
-        return ok ? 0 : 2;
+        return app::end_run(ok ? 0 : 2);
     }
-    log::write_line("Vorblix cannot play yet: the machine is still being built.");
-    return 0;
+    int exit_code = 0;
+    if (!app::load_game(options, run->roms, run->machine, exit_code)) return exit_code;
+    const int headless = app::run_headless(options, run->roms, run->machine);
+    if (headless >= 0) return headless;
+    return app::run_interactive(*run);
 }

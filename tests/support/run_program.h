@@ -6,12 +6,22 @@
 namespace vorblix::test {
 
 // Runs vorblix with args, standard output into out_path and standard error
-// into err_path (when not empty), in the folder cwd (when not empty). The
-// exit code, or -1 when it did not exit normally.
+// into err_path (when not empty), in the folder cwd (when not empty), with
+// the test's environment changed by env ("NAME=value" sets or replaces a
+// variable, a bare "NAME" removes it). The exit code, or -1 when it did not
+// exit normally.
 int run_program(const std::vector<std::string>& args, const std::string& out_path,
-                const std::string& err_path = "", const std::string& cwd = "");
+                const std::string& err_path = "", const std::string& cwd = "",
+                const std::vector<std::string>& env = {});
 
 // The path of the built program.
 const char* program_path();
+
+// True when an executable of that name is on PATH.
+bool program_on_path(const std::string& name);
+
+// ImageMagick's own screenshot program (an "import" earlier on PATH may be
+// something else).
+inline constexpr const char* import_program = "/usr/bin/import";
 
 }  // namespace vorblix::test

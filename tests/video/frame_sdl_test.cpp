@@ -10,7 +10,7 @@
 #include <memory>
 
 #include "log/log.h"
-#include "png_reader.h"
+#include "support/png_reader.h"
 #include "render_fixture.h"
 #include "support/temp_dir.h"
 #include "video/crt.h"

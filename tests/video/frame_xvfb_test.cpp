@@ -12,28 +12,19 @@
 #include <memory>
 #include <string>
 
-#include "png_reader.h"
+#include "support/png_reader.h"
 #include "render_fixture.h"
+#include "support/run_program.h"
 #include "support/temp_dir.h"
 #include "video/crt.h"
 
 namespace vorblix {
 namespace {
 
-constexpr const char* shots_variable = "VORBLIX_XVFB_SHOTS";
-constexpr const char* import_program = "/usr/bin/import";
-constexpr int window_w = 672, window_h = 864;  // scale 3 at the top-left of the screen
+using test::import_program;
 
-bool on_path(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::string dirs = path ? path : "/usr/bin:/bin";
-    for (size_t at = 0; at <= dirs.size();) {
-        const size_t end = std::min(dirs.find(':', at), dirs.size());
-        if (end > at && ::access((dirs.substr(at, end - at) + "/" + name).c_str(), X_OK) == 0) return true;
-        at = end + 1;
-    }
-    return false;
-}
+constexpr const char* shots_variable = "VORBLIX_XVFB_SHOTS";
+constexpr int window_w = 672, window_h = 864;  // scale 3 at the top-left of the screen
 
 int channel(uint32_t p, int shift) { return int(p >> shift) & 0xFF; }
 
@@ -42,7 +33,7 @@ void expect_near_colour(uint32_t p, uint32_t q, double factor, const char* what)
 }
 
 TEST(XvfbWindow, FlatWithScanlinesAndCurvedPictures) {
-    if (!on_path("xvfb-run") || ::access(import_program, X_OK) != 0)
+    if (!test::program_on_path("xvfb-run") || ::access(import_program, X_OK) != 0)
         GTEST_SKIP() << "xvfb-run or " << import_program << " is not installed";
     test::TempDir dir;
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

@@ -8,7 +8,7 @@
 
 #include "support/temp_dir.h"
 #include "video/png_file.h"
-#include "png_reader.h"
+#include "support/png_reader.h"
 #include "video_fixture.h"
 
 namespace vorblix {

@@ -1,0 +1,258 @@
+#include "app/interactive.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "app/main_loop.h"
+#include "controls/play_input_sdl.h"
+#include "log/log.h"
+#include "logic/rules.h"
+#include "machine/dip_live.h"
+#include "machine/routine_table.h"
+#include "play/highscore.h"
+#include "play/states.h"
+#include "romset/romset.h"
+#include "sound/ring.h"
+#include "video/pacing_sdl.h"
+#include "video/png_file.h"
+
+namespace vorblix::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr uint32_t sdl_subsystems = SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO |
+                                    SDL_INIT_JOYSTICK | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+static_assert(sdl_subsystems == 0x6231);
+
+bool exists(const std::string& path) {
+    std::error_code ignored;
+    return fs::exists(fs::symlink_status(path, ignored));
+}
+
+// "rules.cfg" next to the program, else in the settings folder: the first
+// one that exists and reads. One that does not read is passed over silently.
+void read_rules_cfg(const Run& r) {
+    for (const std::string& path : rules_file_candidates(r.options.program_folder, r.paths.folder)) {
+        if (exists(path) && read_rules_logged(path, r.flags.purist, nullptr)) return;
+    }
+}
+
+// >>window and renderer
+
+// False after the failure line.
+bool open_window(Run& r) {
+    SDL_DisplayMode desktop{};
+    const bool desktop_known = SDL_GetDesktopDisplayMode(0, &desktop) == 0;
+    const int32_t n = window_scale(r.options.scale, desktop_known, desktop.w, desktop.h);
+    const int width = n * (r.flags.help_panel ? canvas_width : canvas_game_width);
+    const int height = n * canvas_height;
+    const uint32_t flags = SDL_WINDOW_RESIZABLE | (r.display.borderless ? SDL_WINDOW_BORDERLESS : 0);
+    r.window = SDL_CreateWindow("Vorblix", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    if (!r.window) {
+        log::write_line(std::string("Could not open a window: ") + SDL_GetError());
+        return false;
+    }
+    r.title = "Vorblix";
+    r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r.renderer) r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r.renderer) {
+        log::write_line(std::string("Could not create a renderer: ") + SDL_GetError());
+        return false;
+    }
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(r.renderer, &info);
+    r.pacing.vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    // A picture texture that cannot be made is not drawn; the run goes on.
+    std::string ignored;
+    video::make_picture_textures(r.renderer, r.frame.textures, ignored);
+    log::write_line(std::string("Renderer: ") + (info.name ? info.name : "") +
+                    (r.pacing.vsync ? " (vsync on)" : " (vsync off)") + ", first window " +
+                    std::to_string(width) + "x" + std::to_string(height));
+    return true;
+}
+
+// >>the closures of the main loop
+
+void build_closures(Run& r) {
+    r.show_status = log::make_show_status(
+        log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, nullptr, &r.flags.status_until});
+
+    SlotStore& s = r.slots;
+    s.folder = r.paths.folder;
+    s.machine = &r.machine;
+    s.chip = &r.chip;
+    s.keeper = &r.keeper;
+    s.rewind = &r.rewind;
+    s.redraw = &r.flags.redraw;
+    s.show_status = r.show_status;
+    s.sync_sprites = [&r] { states::sync_sprite_history(r.sprites, r.machine); };
+    s.frames_rewound = &r.loop.rewind_frames;
+    s.tick_count = &r.pacing.tick_count;
+    s.ticks_this_pass = &r.pacing.ticks_this_pass;
+
+    TickContext& c = r.tick;
+    c.features = r.flags.keeper_in_use;
+    c.purist = r.flags.purist;
+    c.machine = &r.machine;
+    c.options = &r.options;
+    c.invincible = &r.invincible;
+    c.menu_dip = &r.chosen_dip;
+    c.dip_in_force = &r.dip_in_force;
+    c.readable_rules = &r.flags.readable_rules;
+    c.standard_settings = &r.standard_settings;
+    c.ports = &r.ports;
+    c.bindings = &r.bindings;
+    c.triggers = &r.triggers;
+    c.bindings_page_open = &r.bindings_page_open;
+    c.replay_playing = &r.flags.replay_on;
+    c.replay_frame = &r.replay_frame;
+    // The keyboard only until the pads are opened.
+    c.read_devices = [](InputDevices& out) { controls::read_input_devices(nullptr, nullptr, &out); };
+    c.pump = &r.pump;
+    c.sprites = &r.sprites;
+    c.tick_count = &r.pacing.tick_count;
+    c.ticks_this_pass = &r.pacing.ticks_this_pass;
+    c.hash_log = r.hash_log;
+    c.replay_frames = &r.replay_frames;
+    c.running = &r.flags.running;
+    c.steps.apply_dip_live = machine::apply_dip_live;
+
+    r.tick_hooks.tick = [&r](bool catching_up) { play::run_tick(r.tick, catching_up); };
+    r.tick_hooks.rewind_step = [&r] { states::rewind_step(r.slots); };
+    r.tick_hooks.running = [&r] { return r.flags.running != 0; };
+}
+
+}  // namespace
+
+int run_interactive(Run& r) {
+    Options& o = r.options;
+    ShellFlags& f = r.flags;
+
+    // >>settings and rules
+    f.settings_in_use = !o.scripted && o.replay_path.empty();
+    r.paths = settings_paths(o);
+    r.settings_path = r.paths.controls.empty() ? "" : (fs::path(r.paths.folder) / "settings.cfg").string();
+    r.settings = Settings{};  // "settings.cfg" is read here once the settings store exists
+    f.purist = o.purist;
+    f.help_panel = r.settings.help_panel;
+    f.readable_rules = o.rules_readable || r.settings.rules;
+    if (f.settings_in_use && o.rules_file.empty()) read_rules_cfg(r);
+    logic::choose_rules_mode(f.purist, f.readable_rules);
+    r.machine.routines = native::routine_table();
+    log::write_line(logic::rules_mode_line(f.purist, f.readable_rules));
+    r.display = display_choices(o, r.settings);
+
+    // >>game options, replay and hash log
+    r.chosen_dip = DipSettings{1, r.settings.lives, r.settings.bonus, r.settings.difficulty, r.settings.ghost_names};
+    r.dip_in_force = r.chosen_dip;
+    r.standard_settings = 1;
+    f.replay_on = 0;
+    // A --replay file is read here once the replay reader exists.
+    if (!o.hashlog_path.empty()) {
+        r.hash_log = std::fopen(o.hashlog_path.c_str(), "wb");
+        if (!r.hash_log) {
+            log::write_line("Cannot write " + o.hashlog_path);
+            return end_run(2);
+        }
+    }
+    log::write_line(f.purist ? "Purist mode: ON (no overlay, filters, one-button start, save states, rewind or "
+                               "saved high score)"
+                             : "Purist mode: off");
+
+    // >>SDL, the window and the display
+    r.sdl_started = true;  // SDL_Quit also undoes a start that failed half-way
+    if (SDL_Init(sdl_subsystems) != 0) {
+        log::write_line(std::string("SDL could not start: ") + SDL_GetError());
+        return end_run(1);
+    }
+    if (!open_window(r)) return end_run(1);
+    pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
+    // The pad symbols, the virtual test pad and the pads are set up here once they exist.
+
+    // >>sound
+    sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
+    sound::sample_ring();
+    if (!o.no_audio && !f.replay_on) sound::open_device(r.device, r.audio, !o.audio_capture_path.empty());
+    play::init_pump(r.pump, r.device.id, r.device.rate, r.machine, r.chip, r.audio.started);
+
+    // >>controls and the tick's inputs
+    controls::default_bindings(r.bindings);  // "controls.cfg" is read here once the controls file exists
+    r.ports = InputPorts{};
+    r.ports.dip = r.chosen_dip;
+
+    // >>pacing
+    r.pacing_options.purist = f.purist;
+    r.pacing_options.sim_refresh = o.sim_refresh;
+    r.pacing_options.fast = o.fast;
+    r.pacing_options.tick_limit = o.tick_limit;
+    r.pacing_options.measure_seconds = o.measure_seconds;
+    r.clock = pacing::sdl_clock(r.renderer);
+    pacing::start(r.pacing, r.times, r.clock, r.pacing.vsync);
+
+    // >>high score
+    records::init_high_score_keeper(r.keeper, high_score_path(o, r.paths.controls));
+    r.title_text = [] { return std::string("Vorblix"); };  // the assisted titles join with the title module
+    f.focus_paused = 0;
+    r.rewind.capacity = 1800;
+    f.keeper_in_use = !o.scripted && !f.purist;
+    if (f.keeper_in_use && !r.keeper.path.empty()) {
+        log::write_line(r.keeper.stored != 0
+                            ? "High score: " + std::to_string(r.keeper.stored) + " in " + r.keeper.path
+                            : "High score: no saved score yet (" + r.keeper.path + ")");
+    }
+    // Vibration, the surround picture, statistics, personal bests and
+    // achievements are set up here once they exist.
+    states::sync_sprite_history(r.sprites, r.machine);
+
+    // >>closures, slots and the frame rate
+    build_closures(r);
+    states::refresh_slot_infos(r.slots);
+    pacing::apply_frame_rate(r.pacing, r.pacing_options, r.clock, r.display.frame_rate, r.display.smooth);
+    r.draw.new_tick = true;
+    r.draw.tile_cache_stale = true;
+    for (const std::string& line : display_lines(r.display)) log::write_line(line);
+    r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
+    // The test scripts are parsed and the menu set up here once they exist.
+    r.loop.panel_shown = f.help_panel;
+    if (r.display.borderless) SDL_SetWindowBordered(r.window, SDL_FALSE);
+
+    run_main_loop(r);
+    return shut_down(r);
+}
+
+std::string machine_exit_line(const Board& board) {
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "Machine at exit: main state %d, lives %d, dots eaten %d, score %d, credits %d.",
+                  machine::read_byte(board, 0x4E00), machine::read_byte(board, 0x4E14),
+                  machine::read_byte(board, 0x4E0E), static_cast<int>(play::read_bcd_score(board, 0x4E80)),
+                  machine::read_byte(board, 0x4E6E));
+    return line;
+}
+
+int shut_down(Run& r) {
+    if (r.flags.keeper_in_use) {
+        records::save_high_score_at_game_end(r.keeper, r.machine);
+        if (!r.keeper.message.empty()) log::write_line(r.keeper.message);
+        r.keeper.message.clear();
+    }
+    const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
+    if (!r.options.dump_end_path.empty())
+        video::write_png_file(r.options.dump_end_path, video::machine_picture.pixels, picture_width,
+                              picture_height);
+    log::write_line(machine_exit_line(r.machine.board));
+    // Vibration stops, the light bar is put back, the --stats and --events
+    // files and the pad summaries are written here once they exist.
+    log::write_line(pacing::run_time_line(r.pacing, seconds));
+    log::write_line(pacing::tick_rate_line(r.pacing, seconds));
+    log::write_line(pacing::stats_report(r.pacing_stats));
+    // The machine hash line follows once the hash exists.
+    sound::finish_audio(r.device, r.audio, play::pump_figures(r.pump), r.options.audio_capture_path);
+    release(r);
+    return end_run(0);
+}
+
+}  // namespace vorblix::app

@@ -1,0 +1,314 @@
+#include "app/main_loop.h"
+
+#include <SDL.h>
+
+#include "log/log.h"
+#include "video/canvas.h"
+#include "video/frame_plan.h"
+#include "video/graphics.h"
+
+namespace vorblix::app {
+namespace {
+
+// A click this soon after the window got its focus back is the click that
+// gave it back, not a wish to go on.
+constexpr uint32_t focus_click_grace_ms = 400;
+constexpr int backspace_scancode = 42;
+// Full screen (either kind) or maximised: the window keeps its size.
+constexpr uint32_t fixed_size_flags = 0x1081;
+
+constexpr const char* title_f1_pause = "Vorblix - PAUSED (F1 resumes)";
+constexpr const char* title_pad_pause = "Vorblix - PAUSED (press the pause button again)";
+constexpr const char* title_focus_pause = "Vorblix - PAUSED (PRESS ANY KEY)";
+
+bool replay_or_scripted(const Run& r) { return r.options.scripted || r.flags.replay_on; }
+
+// >>pause
+
+void flip_pause(Run& r, const char* paused_title) {
+    ShellFlags& f = r.flags;
+    f.paused = !f.paused;
+    set_title(r, f.paused ? std::string(paused_title) : r.title_text());
+    log::write_line(f.paused ? "State: paused" : "State: resumed");
+    f.status_until = 0;
+    f.redraw = 1;
+}
+
+void focus_pause(Run& r) {
+    ShellFlags& f = r.flags;
+    if (!r.settings.pause_on_focus_loss || f.purist || replay_or_scripted(r) || f.paused || r.menu_open ||
+        r.bindings_page_open)
+        return;
+    f.paused = f.focus_paused = f.redraw = 1;
+    set_title(r, title_focus_pause);
+    log::write_line("Focus: the window lost focus, the game is paused (press any key to go on)");
+}
+
+void resume_from_focus_pause(Run& r) {
+    ShellFlags& f = r.flags;
+    f.focus_paused = f.paused = 0;
+    f.redraw = 1;
+    set_title(r, r.title_text());
+    log::write_line("Focus: going on (a key was pressed)");
+}
+
+// True when the event resumed the game or was dropped; an early click goes
+// on to the usual handling.
+bool focus_paused_event(Run& r, const SDL_Event& e, uint32_t now) {
+    switch (e.type) {
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) resume_from_focus_pause(r);
+            return true;
+        case SDL_CONTROLLERBUTTONDOWN:
+            resume_from_focus_pause(r);
+            return true;
+        case SDL_MOUSEBUTTONDOWN:
+            if (now - r.loop.focus_back_at <= focus_click_grace_ms) return false;
+            resume_from_focus_pause(r);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void window_event(Run& r, uint8_t which, uint32_t now) {
+    switch (which) {
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+        case SDL_WINDOWEVENT_MINIMIZED:
+            focus_pause(r);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+        case SDL_WINDOWEVENT_RESTORED:
+            r.loop.focus_back_at = now;
+            if (r.flags.focus_paused) r.flags.redraw = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+// >>pad buttons and keys of the front end
+// The BINDINGS page and the menu take them first once they exist; MENU,
+// SAVE and LOAD, Escape's menu, F2, F4 and F5 to F12 are menu commands.
+
+void pad_button_down(Run& r, int button) {
+    if (r.bindings_page_open || r.menu_open || replay_or_scripted(r)) return;
+    switch (controls::pad_front_end_command(r.bindings, button)) {
+        case 2:  // PAUSE
+            flip_pause(r, title_pad_pause);
+            break;
+        case 5:  // REWIND, without the keeper only its notice
+            if (!r.flags.keeper_in_use) r.show_status("rewind is switched off in Purist mode");
+            r.flags.rewind_held = 1;
+            break;
+        default:
+            break;
+    }
+}
+
+void pad_button_up(Run& r, int button) {
+    if (r.bindings_page_open || r.menu_open || replay_or_scripted(r)) return;
+    if (button == r.bindings.pad[pad_rewind]) r.flags.rewind_held = 0;
+}
+
+void key_down(Run& r, SDL_Keycode key) {
+    if (r.bindings_page_open || r.menu_open) return;
+    if (key == SDLK_ESCAPE) {
+        // A scripted run or a replay has no menu to open: Escape ends it.
+        if (replay_or_scripted(r)) r.flags.running = 0;
+        return;
+    }
+    if (key == SDLK_F1 && !r.options.scripted) flip_pause(r, title_f1_pause);
+}
+
+bool backspace_bound(const Bindings& b) {
+    for (const KeyBinding& k : b.keys)
+        if (k.key1 == backspace_scancode || k.key2 == backspace_scancode) return true;
+    return false;
+}
+
+// >>the steps of a pass
+
+// The pointer shows only while the menu is open.
+void update_pointer(Run& r) {
+    if (r.menu_open == r.loop.menu_open_before) return;
+    SDL_ShowCursor(r.menu_open ? SDL_ENABLE : SDL_DISABLE);
+    log::write_line(r.menu_open ? "Menu: mouse pointer shown" : "Menu: mouse pointer hidden");
+}
+
+// The window widens for the side panel while the menu is open or the panel
+// is pinned, and narrows back, keeping its scale. Returns whether the panel
+// is wanted.
+bool update_window_width(Run& r) {
+    const bool wanted = r.menu_open || r.flags.help_panel;
+    if (wanted == bool(r.loop.panel_shown)) return wanted;
+    if (r.window && !(SDL_GetWindowFlags(r.window) & fixed_size_flags)) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(r.window, &w, &h);
+        const int n = resize_scale(w, h, r.loop.panel_shown);
+        SDL_SetWindowSize(r.window, n * (wanted ? canvas_width : canvas_game_width), n * canvas_height);
+    }
+    r.flags.redraw = 1;
+    return wanted;
+}
+
+PassFlags pass_flags(const Run& r) {
+    PassFlags p;
+    p.paused = r.flags.paused;
+    p.rewinding = r.flags.rewinding;
+    p.menu_open = r.menu_open;
+    p.redraw = r.flags.redraw;
+    p.focus_paused = r.flags.focus_paused;
+    return p;
+}
+
+// Composes the machine picture and the pages into the canvas; false when
+// the picture of the previous pass stays.
+bool compose(Run& r, uint64_t now) {
+    const ShellFlags& f = r.flags;
+    r.draw.redraw = r.draw.redraw || f.redraw;
+    r.flags.redraw = 0;
+    ComposePass pass;
+    pass.moved_sprites = r.pacing.sprite_motion && !r.options.fast && !f.paused && !f.rewinding &&
+                         !r.menu_open && !r.bindings_page_open && !f.focus_paused;
+    pass.menu_open = r.menu_open;
+    pass.blend = video::sprite_blend(r.pacing.tick_deadline, static_cast<double>(now), r.pacing.tick_period);
+    pass.tiles_only = r.options.tiles_only;
+    pass.board_sprites = r.options.board_sprites;
+    if (!video::compose_picture(r.roms, r.machine, r.sprites, r.draw, pass)) return false;
+
+    overlay::copy_machine_picture(video::machine_picture, overlay::canvas);
+    overlay::PageView view;
+    view.menu_open = r.menu_open;
+    view.bindings_shown = r.bindings_page_open;
+    view.help_panel = f.help_panel;
+    view.paused = f.paused;
+    view.focus_paused = f.focus_paused;
+    view.game_in_play = machine::read_byte(r.machine.board, 0x4E00) == 3 &&
+                        machine::read_byte(r.machine.board, 0x4E04) == 3;
+    view.now_ms = SDL_GetTicks();
+    overlay::draw_pages(video::graphics, overlay::canvas, view, r.pages, r.page_clock, r.toasts, r.summary_until);
+    ++r.pacing.pictures_drawn;
+    return true;
+}
+
+// The picture step, the drawing pass with the --shot picture, the present
+// and the wait after it.
+void draw_and_present(Run& r, uint64_t now) {
+    const PassFlags flags = pass_flags(r);
+    const PictureStep step = pacing::picture_step(r.pacing, r.pacing_options, flags, r.clock);
+    if (step == PictureStep::skip) return;
+    const bool composed = step == PictureStep::compose && compose(r, now);
+    r.display.frame.menu_open = r.menu_open;
+    video::draw_frame(r.renderer, r.window, r.frame, r.display.frame, composed, overlay::canvas, r.surround);
+    if (video::shot_due(r.options.shot_path, r.options.tick_limit, r.pacing.tick_count))
+        video::take_shot(r.renderer, r.options.shot_path);
+    SDL_RenderPresent(r.renderer);
+    pacing::wait_after_present(r.pacing, r.times, r.pacing_options, flags, r.clock);
+    pacing::count_pass_present(r.pacing, r.pacing_stats, r.times, now);
+}
+
+}  // namespace
+
+void set_title(Run& r, const std::string& title) {
+    r.title = title;
+    if (r.window) SDL_SetWindowTitle(r.window, title.c_str());
+}
+
+void handle_event(Run& r, const SDL_Event& e, uint32_t now) {
+    // The last-device tracking and the summary page see every event first
+    // once they exist.
+    if (e.type == SDL_QUIT) {
+        r.flags.running = 0;  // the pass still runs to its end
+        return;
+    }
+    if (e.type == SDL_WINDOWEVENT) {
+        window_event(r, e.window.event, now);
+        return;
+    }
+    if (r.flags.focus_paused && focus_paused_event(r, e, now)) return;
+    switch (e.type) {
+        case SDL_CONTROLLERBUTTONDOWN:
+            pad_button_down(r, e.cbutton.button);
+            break;
+        case SDL_CONTROLLERBUTTONUP:
+            pad_button_up(r, e.cbutton.button);
+            break;
+        case SDL_KEYDOWN:
+            if (!e.key.repeat) key_down(r, e.key.keysym.sym);
+            break;
+        default:
+            // Pad hot-plug belongs to the pads; the mouse acts only in the menu.
+            break;
+    }
+}
+
+void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
+    ShellFlags& f = r.flags;
+    const bool held =
+        !f.paused && !r.bindings_page_open && ((backspace_down && !backspace_bound(r.bindings)) || f.rewind_held);
+    if (held && !f.rewinding) {
+        f.rewinding = 1;
+        r.loop.rewind_frames = 0;
+        log::write_line("State: rewinding (release Backspace or the pad button to play on)");
+    } else if (!held && f.rewinding) {
+        f.rewinding = 0;
+        log::write_line("State: rewind stopped " + std::to_string(r.loop.rewind_frames) +
+                        " frames back (what you score from now on in this game will not count for the high "
+                        "score)");
+    }
+
+    // The title tells of an assist as soon as it happens and stops telling
+    // when a new game clears the flags (the notice line joins with the
+    // window-title module).
+    const uint32_t assists = r.keeper.flags;
+    if (assists != r.loop.assist_flags_before && f.status_until == 0 && !f.paused && !r.menu_open &&
+        !r.bindings_page_open)
+        set_title(r, r.title_text());
+
+    if (f.status_until != 0 && now > f.status_until) {
+        f.status_until = 0;
+        if (!r.bindings_page_open)
+            set_title(r, f.focus_paused ? std::string(title_focus_pause)
+                         : f.paused     ? std::string(title_f1_pause)
+                                        : r.title_text());
+    }
+    r.loop.assist_flags_before = assists;
+}
+
+void run_pass(Run& r) {
+    // Triggers as buttons and the pad-kind check come first once the pads exist.
+    update_pointer(r);
+    const bool panel_wanted = update_window_width(r);
+    const uint8_t menu_open = r.menu_open;
+
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) handle_event(r, event, SDL_GetTicks());
+    // The test scripts run here once they exist.
+
+    const uint64_t now = r.clock.counter();
+    pacing::note_stall(r.pacing, r.times, now);
+    if (r.flags.keeper_in_use) {
+        int count = 0;
+        const uint8_t* keys = SDL_GetKeyboardState(&count);
+        rewind_and_status(r, keys && count > backspace_scancode && keys[backspace_scancode], SDL_GetTicks());
+    }
+    if (pacing::tick_step(r.pacing, r.pacing_options, pass_flags(r), r.tick_hooks, now)) {
+        r.draw.new_tick = true;
+        r.draw.tile_cache_stale = true;
+    }
+    // While the game stands still, vibration, the event detectors and the
+    // light bar forget it here, and the pad banner times out, once they exist.
+
+    draw_and_present(r, now);
+    if (pacing::run_ends(r.pacing, r.pacing_options, r.clock.counter())) r.flags.running = 0;
+    r.loop.menu_open_before = menu_open;
+    r.loop.panel_shown = panel_wanted;
+}
+
+void run_main_loop(Run& r) {
+    do run_pass(r);
+    while (r.flags.running);
+}
+
+}  // namespace vorblix::app

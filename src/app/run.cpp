@@ -1,0 +1,24 @@
+#include "app/run.h"
+
+#include <SDL.h>
+
+namespace vorblix::app {
+
+Run::Run() = default;
+
+Run::~Run() { release(*this); }
+
+void release(Run& r) {
+    sound::close_device(r.device);
+    if (r.hash_log) std::fclose(r.hash_log);
+    r.hash_log = nullptr;
+    video::destroy_textures(r.frame.textures);
+    if (r.renderer) SDL_DestroyRenderer(r.renderer);
+    r.renderer = nullptr;
+    if (r.window) SDL_DestroyWindow(r.window);
+    r.window = nullptr;
+    if (r.sdl_started) SDL_Quit();
+    r.sdl_started = false;
+}
+
+}  // namespace vorblix::app

@@ -1,0 +1,139 @@
+#pragma once
+// Everything an interactive run owns, from the start-up to the shutdown: the
+// records of the other subsystems, the SDL handles, and the shell's own flags
+// that the main loop, the tick and the closures share. SDL_main makes one
+// and hands it around by reference; nothing in it is global.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "app/options.h"
+#include "app/settings.h"
+#include "app/startup.h"
+#include "controls/bindings.h"
+#include "controls/trigger_buttons.h"
+#include "log/log.h"
+#include "machine/machine.h"
+#include "play/audio_pump.h"
+#include "play/highscore.h"
+#include "play/rewind.h"
+#include "play/slots.h"
+#include "play/tick.h"
+#include "romset/romset.h"
+#include "sound/audio.h"
+#include "sound/chip.h"
+#include "sound/device.h"
+#include "video/frame_sdl.h"
+#include "video/pacing.h"
+#include "video/pages.h"
+#include "video/picture.h"
+
+struct SDL_Renderer;
+struct SDL_Window;
+
+namespace vorblix::app {
+
+// The shell's flags.
+struct ShellFlags {
+    uint8_t running = 1;          // the main loop goes on while set
+    uint8_t paused = 0;           // no machine ticks run
+    uint8_t focus_paused = 0;     // the pause came from losing the window focus; any key resumes
+    uint8_t rewinding = 0;
+    uint8_t rewind_held = 0;      // the pad's REWIND button is down
+    uint8_t redraw = 0;           // a picture must be composed even when no tick ran
+    uint8_t settings_in_use = 1;  // "settings.cfg" is read and "rules.cfg" searched
+    uint8_t purist = 0;
+    uint8_t keeper_in_use = 1;    // high score, rewind and states; the status-title timeout
+    uint8_t replay_on = 0;        // a replay file was loaded
+    uint8_t readable_rules = 0;   // the readable rules are chosen
+    uint8_t help_panel = 0;       // the help side panel is pinned
+    uint32_t status_until = 0;    // SDL_GetTicks deadline of a status title; 0 = none
+};
+
+// What the main loop keeps from one pass to the next.
+struct LoopState {
+    uint8_t menu_open_before = 1;  // so that the first pass hides the pointer
+    uint8_t panel_shown = 0;       // the window is sized for the side panel
+    uint32_t focus_back_at = 0;    // SDL_GetTicks when the window last got the focus back
+    int32_t rewind_frames = 0;     // rewind steps since rewinding began
+    uint32_t assist_flags_before = 0;
+};
+
+struct Run {
+    Run();
+    // Releases what is still held, the sound card first (its thread reads
+    // records of this run), so that an error exit leaves nothing open.
+    ~Run();
+    Run(const Run&) = delete;
+    Run& operator=(const Run&) = delete;
+
+    // >>start-up records
+    Options options;
+    SettingsPaths paths;
+    std::string settings_path;  // "settings.cfg" in the settings folder
+    RomSet roms;
+    Machine machine;
+    Settings settings;
+    ShellFlags flags;
+    LoopState loop;
+    DisplayChoices display;
+
+    // >>the game's options and inputs
+    DipSettings chosen_dip;    // what the player chose
+    DipSettings dip_in_force;  // what the running game uses
+    InputPorts ports;
+    uint8_t standard_settings = 1;
+    uint8_t invincible = 0;  // the INVINCIBLE cheat, off until its setting exists
+    uint32_t replay_frame = 0;
+    uint32_t replay_frames = 0;
+    std::FILE* hash_log = nullptr;
+    Bindings bindings;
+    TriggerButtons triggers;
+    uint8_t bindings_page_open = 0;  // no BINDINGS page yet: it never opens
+    uint8_t menu_open = 0;           // no menu yet: it never opens
+
+    // >>window and drawing
+    bool sdl_started = false;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    std::string title;  // the window title as last set
+    video::FrameState frame;
+    video::SurroundSteps surround;  // empty: black around the picture
+    DrawFlags draw;
+    SpriteHistory sprites;
+    overlay::PageHooks pages;  // the menu, help panel, toast, summary and banner pages join here
+    overlay::PageClock page_clock;
+    overlay::ToastQueue toasts;
+    uint32_t summary_until = 0;
+
+    // >>sound (in this order: the closer shuts the device before the
+    // callback's record goes)
+    SoundChip chip;
+    AudioCallbackData audio;
+    AudioDevice device;
+    sound::DeviceCloser device_closer{device};
+    AudioPump pump;
+
+    // >>pacing
+    PacingState pacing;  // also the tick count, pictures drawn and start counter
+    PacingStats pacing_stats;
+    PassTimes times;
+    PacingOptions pacing_options;
+    PacingClock clock;
+    TickHooks tick_hooks;
+
+    // >>records and closures
+    HighScoreKeeper keeper;
+    RewindRing rewind;
+    SlotStore slots;
+    TickContext tick;
+    log::ShowStatus show_status;
+    std::function<std::string()> title_text;  // the title of the running game
+};
+
+// Closes the sound card, the hash log, the textures, the renderer and the
+// window, and shuts SDL down; what is already released is skipped.
+void release(Run& run);
+
+}  // namespace vorblix::app

@@ -1,0 +1,49 @@
+#pragma once
+// The user's choices of the display, the game options and the controls, and
+// where the per-user settings folder lies. Plain C++ without SDL.
+#include <cstdint>
+#include <string>
+
+namespace vorblix {
+
+// A default-constructed record holds the standard settings.
+struct Settings {
+    uint8_t scanlines = 0;
+    uint8_t fill = 0;
+    uint8_t smooth = 0;
+    uint8_t window_frame = 1;
+    uint8_t help_panel = 0;
+    int32_t frame_rate = 1;  // index of 30, 60, 75, 100, 120, 144, unlocked
+    int32_t lives = 2;       // index of 1, 2, 3, 5 lives
+    int32_t bonus = 0;       // index of an extra life at 10000, 15000, 20000, none
+    uint8_t difficulty = 1;  // 1 normal, 0 hard
+    uint8_t ghost_names = 1; // 1 normal, 0 alternate
+    int32_t vibration = 2;   // 0 off, 1 light, 2 full
+    uint8_t pause_on_focus_loss = 1;
+    int32_t hints = 0;       // 0 auto, 1 keyboard, 2 pad
+    uint8_t lightbar = 1;
+    uint8_t run_summary = 1;
+    int32_t crt_mask = 0;    // 0 off, 1 light, 2 strong
+    int32_t glow = 0;
+    int32_t curve = 0;
+    int32_t surround = 0;    // 0 black, 1 cabinet, 2 ambient
+    int32_t pad_symbols = 0; // 0 auto, 1 xbox, 2 ps4, 3 ps5
+    uint8_t rules = 0;       // 0 original, 1 readable
+
+    friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+namespace settings {
+
+// "controls.cfg" in the settings folder: under "APPDATA" in "GulpoPort",
+// else under "XDG_CONFIG_HOME" in "gulpo-port", else under "HOME" in
+// ".config/gulpo-port" (the first variable that is set and not empty).
+// Empty when none is: then there is no settings folder.
+std::string default_controls_path();
+
+// The folder of a controls path: the settings folder. Empty for an empty
+// path or a bare file name.
+std::string folder_of(const std::string& controls_path);
+
+}  // namespace settings
+}  // namespace vorblix

@@ -1,0 +1,159 @@
+#include "app/startup.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "log/log.h"
+#include "logic/rules.h"
+#include "logic/rules_file.h"
+#include "machine/decoded_program.h"
+#include "machine/routine_table.h"
+#include "romset/firstrun.h"
+#include "romset/loader.h"
+#include "video/graphics.h"
+
+namespace vorblix::app {
+namespace {
+
+const char* level_word(int32_t level) {
+    return level == 1 ? "light" : level == 2 ? "strong" : "off";
+}
+
+void log_rom_message(const std::string& text) { log::write_line("ROM: " + text); }
+
+bool refuse(int& exit_code, const std::string& line) {
+    log::write_line(line);
+    exit_code = end_run(2);
+    return false;
+}
+
+}  // namespace
+
+SettingsPaths settings_paths(const Options& options) {
+    SettingsPaths paths;
+    paths.controls = options.config_path.empty() ? settings::default_controls_path() : options.config_path;
+    paths.folder = settings::folder_of(paths.controls);
+    return paths;
+}
+
+std::vector<std::string> rom_candidates(const std::string& program_folder) {
+    return {program_folder + "gulpo.zip", program_folder + "roms/gulpo.zip", "gulpo.zip",
+            "roms/gulpo.zip"};
+}
+
+bool dialogs_allowed(const Options& o) {
+    return !o.no_dialog && o.dump_frames < 1 && !(o.measure_seconds > 0) && o.tick_limit < 1 &&
+           o.replay_path.empty() && log::report_path.empty() && o.shot_path.empty() &&
+           o.hashlog_path.empty() && !o.scripted;
+}
+
+bool load_game(Options& options, RomSet& roms, Machine& machine, int& exit_code) {
+    // >>the ROM zip
+    const std::vector<std::string> candidates = rom_candidates(options.program_folder);
+    const FirstRunUi ui = firstrun::system_ui();
+    const SettingsPaths paths = settings_paths(options);
+    const firstrun::Logger logger = log_rom_message;
+    if (!firstrun::find_rom_zip(options.rom_path, candidates, paths.folder,
+                                dialogs_allowed(options) ? &ui : nullptr, logger)) {
+        exit_code = end_run(2);  // the finder has said why
+        return false;
+    }
+    log::write_line("ROM: using " + options.rom_path);
+    std::string error;
+    if (!romset::load_rom_zip(options.rom_path, roms, error))
+        return refuse(exit_code, "The ROM zip was not accepted:\n" + error);
+    // A program that does not decode is not the game's: refused like a bad zip.
+    if (!native::install_rom_program(roms, error))
+        return refuse(exit_code, "The ROM zip was not accepted:\n" + error);
+    if (!video::decode_graphics(roms, video::graphics))
+        return refuse(exit_code, "The graphics ROMs could not be decoded.");
+
+    // >>the machine and the rules
+    machine::reset(machine, roms);
+    if (!native::build_routine_table(error))
+        return refuse(exit_code, "The ROM zip was not accepted:\n" + error);
+    logic::reset_rules(logic::loaded_rules());
+    logic::choose_rules_mode(options.purist, options.rules_readable);
+    machine.routines = native::routine_table();
+    if (!options.rules_file.empty()) {
+        if (!read_rules_logged(options.rules_file, false, &error)) log::write_line("Rules file: " + error);
+        // A modded file switches to the readable rules, except in Purist mode.
+        logic::choose_rules_mode(options.purist, options.rules_readable);
+        machine.routines = native::routine_table();
+    }
+    return true;
+}
+
+bool read_rules_logged(const std::string& path, bool purist, std::string* error) {
+    std::string ignored;
+    RulesRecord& rules = logic::loaded_rules();
+    if (!logic::read_rules_file(path, rules, &ignored, error)) return false;
+    log::write_line(logic::rules_loaded_line(path, rules, purist));
+    if (!ignored.empty()) log::write_line("Rules file: some lines were ignored:\n" + ignored);
+    return true;
+}
+
+std::vector<std::string> rules_file_candidates(const std::string& program_folder,
+                                               const std::string& settings_folder) {
+    std::vector<std::string> candidates = {program_folder + "rules.cfg"};
+    if (!settings_folder.empty())
+        candidates.push_back((std::filesystem::path(settings_folder) / "rules.cfg").string());
+    return candidates;
+}
+
+int32_t window_scale(int32_t scale, bool desktop_known, int32_t desktop_w, int32_t desktop_h) {
+    int32_t n = std::max(scale, 1);
+    if (!desktop_known || n < 2) return n;
+    while (n > 1 && (desktop_w < 224 * n || desktop_h - 79 <= 288 * n)) --n;
+    return n;
+}
+
+int32_t resize_scale(int32_t w, int32_t h, bool panel_shown) {
+    return std::max(1, std::min(h / 288, w / (panel_shown ? 352 : 224)));
+}
+
+DisplayChoices display_choices(const Options& o, const Settings& s) {
+    auto pick = [](int32_t option, int32_t setting) { return option != -1 ? option : setting; };
+    DisplayChoices d;
+    d.frame.purist = o.purist != 0;
+    d.frame.help_panel = s.help_panel != 0;
+    d.frame.scanlines = o.scanlines || s.scanlines;
+    d.frame.fill = o.fit || s.fill;
+    d.frame.mask = pick(o.crt_mask, s.crt_mask);
+    d.frame.glow = pick(o.glow, s.glow);
+    d.frame.curve = pick(o.curve, s.curve);
+    d.smooth = o.smooth_pacing || s.smooth;
+    d.borderless = o.borderless || !s.window_frame;
+    d.surround = pick(o.surround_mode, s.surround);
+    d.frame_rate = pick(o.frame_rate, s.frame_rate);
+    return d;
+}
+
+std::string high_score_path(const Options& options, const std::string& controls_path) {
+    if (options.no_hiscore) return "";
+    if (!options.hiscore_path.empty()) return options.hiscore_path;
+    const std::string folder = settings::folder_of(controls_path);
+    return (std::filesystem::path(folder.empty() ? "." : folder) / "highscore.txt").string();
+}
+
+std::vector<std::string> display_lines(const DisplayChoices& d) {
+    const bool purist = d.frame.purist;
+    const char* surround = purist            ? "black (Purist)"
+                           : d.surround == 1 ? "cabinet"
+                           : d.surround == 2 ? "ambient"
+                                             : "black";
+    auto level = [purist](int32_t value) { return std::string(purist ? "off (Purist)" : level_word(value)); };
+    return {std::string("Surround: ") + surround,
+            "Curve: " + level(d.frame.curve),
+            "Glow: " + level(d.frame.glow),
+            "CRT mask: " + level(d.frame.mask),
+            std::string("Display: ") + (d.frame.fill ? "fill" : "whole-number") + " scaling, scanlines " +
+                (d.frame.scanlines ? "on" : "off") + ", window frame " + (d.borderless ? "off" : "on")};
+}
+
+int end_run(int exit_code) {
+    if (!log::report_path.empty()) log::write_report();
+    return exit_code;
+}
+
+}  // namespace vorblix::app

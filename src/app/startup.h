@@ -1,0 +1,77 @@
+#pragma once
+// The start-up that every run shares (the ROM zip, the graphics, the machine
+// with its routine table, the rules) and the small decisions of the
+// interactive start-up, kept apart from SDL so that tests call them directly.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "app/settings.h"
+#include "machine/machine.h"
+#include "romset/romset.h"
+#include "video/frame_plan.h"
+
+namespace vorblix::app {
+
+// The controls file and the settings folder of a run.
+struct SettingsPaths {
+    std::string controls;  // the --config value, else settings::default_controls_path
+    std::string folder;    // its folder; empty without a controls path
+};
+
+// The display choices in force: the settings with the options over them.
+struct DisplayChoices {
+    video::FrameSettings frame;  // Purist mode, help panel, fill, mask, glow, curve, scanlines
+    uint8_t smooth = 0;
+    uint8_t borderless = 0;
+    int32_t surround = 0;    // 0 black, 1 cabinet, 2 ambient
+    int32_t frame_rate = 1;  // index of pacing::frame_rates
+};
+
+SettingsPaths settings_paths(const Options& options);
+
+// Where the ROM zip is looked for: next to the program, in its "roms"
+// folder, then the same two relative to the current folder.
+std::vector<std::string> rom_candidates(const std::string& program_folder);
+
+// False when an option says that nobody may be there to answer a dialog.
+bool dialogs_allowed(const Options& options);
+
+// The ROM zip found, loaded and accepted; the graphics decoded; the program
+// decoded and the machine reset with its routine table; the rules chosen and
+// a --rules-file read. False with exit_code 2 when the run ends here (the
+// reason is logged and the report written).
+bool load_game(Options& options, RomSet& roms, Machine& machine, int& exit_code);
+
+// Reads a rules file into the loaded rules and logs what was loaded, with
+// the lines that were ignored. False with the reader's error (not logged).
+bool read_rules_logged(const std::string& path, bool purist, std::string* error);
+
+// "rules.cfg" next to the program, then in the settings folder when known.
+std::vector<std::string> rules_file_candidates(const std::string& program_folder,
+                                               const std::string& settings_folder);
+
+// The window scale: scale, lowered while it is 2 or more and the window
+// would not fit a known desktop (79 pixels kept free for the task bar).
+int32_t window_scale(int32_t scale, bool desktop_known, int32_t desktop_w, int32_t desktop_h);
+
+// The scale of a window of w x h resized for the side panel or back: the
+// whole scale its picture has now (352 columns wide while the panel is
+// shown, else 224), at least 1.
+int32_t resize_scale(int32_t w, int32_t h, bool panel_shown);
+
+// The display choices of the options over the settings.
+DisplayChoices display_choices(const Options& options, const Settings& settings);
+
+// The high-score file: none with --no-hiscore, the --hiscore value, else
+// "highscore.txt" in the settings folder (or the current folder without one).
+std::string high_score_path(const Options& options, const std::string& controls_path);
+
+// The five lines that tell the display choices in force.
+std::vector<std::string> display_lines(const DisplayChoices& display);
+
+// Writes the report file when --report named one and returns exit_code.
+int end_run(int exit_code);
+
+}  // namespace vorblix::app

@@ -1,0 +1,99 @@
+#pragma once
+// The built program run end to end in a folder of its own: the synthetic ROM
+// set, a settings folder under a home of its own, SDL's dummy video and
+// audio drivers and never a dialog.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/png_reader.h"
+#include "support/run_program.h"
+#include "support/synthetic_roms.h"
+#include "support/temp_dir.h"
+#include "video/graphics.h"
+
+namespace vorblix::test {
+
+struct ProgramSandbox {
+    TempDir dir;
+
+    // The folder the program runs in.
+    std::string folder() const { return dir.path.string(); }
+    // The settings folder that XDG_CONFIG_HOME gives.
+    std::string settings_folder() const { return dir.file("config/gulpo-port"); }
+    std::string out_path() const { return dir.file("stdout.txt"); }
+
+    // The environment of a run: a home of its own, dummy drivers; extra
+    // entries come last and win.
+    std::vector<std::string> environment(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> env = {"HOME=" + dir.file("home"), "XDG_CONFIG_HOME=" + dir.file("config"),
+                                        "APPDATA", "SDL_VIDEODRIVER=dummy", "SDL_AUDIODRIVER=dummy"};
+        env.insert(env.end(), extra.begin(), extra.end());
+        return env;
+    }
+
+    // Runs the program with args and --no-dialog; the exit code.
+    int run(std::vector<std::string> args, const std::vector<std::string>& extra_env = {}) const {
+        args.push_back("--no-dialog");
+        return run_program(args, out_path(), dir.file("stderr.txt"), folder(), environment(extra_env));
+    }
+    // What the last run logged.
+    std::string out() const { return read_file(out_path()); }
+};
+
+// The lines of text.
+inline std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return lines;
+}
+
+// Each wanted line appears in text, in this order, as a whole line; a wanted
+// line ending in "..." matches every line that begins with the part before.
+inline ::testing::AssertionResult lines_in_order(const std::string& text, const std::vector<std::string>& wanted) {
+    const std::vector<std::string> lines = lines_of(text);
+    size_t next = 0;
+    for (const std::string& w : wanted) {
+        const bool prefix = w.size() >= 3 && w.ends_with("...");
+        const std::string stem = prefix ? w.substr(0, w.size() - 3) : w;
+        while (next < lines.size() && !(prefix ? lines[next].starts_with(stem) : lines[next] == w)) ++next;
+        if (next == lines.size()) return ::testing::AssertionFailure() << "missing or out of order: " << w << "\nlog:\n" << text;
+        ++next;
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The synthetic maze as the window shows it, the picture's top-left corner
+// at (x0, y0) and scale pixels per picture pixel: wall cells in the wall
+// colour at both borders and inside, a dot cell with its dot in the middle.
+inline void expect_synthetic_maze(const ReadPicture& shot, int x0, int y0, int scale) {
+    GraphicsTable g;
+    ASSERT_TRUE(video::decode_graphics(synthetic_rom_set(), g));
+    const int set = synthetic::colour_maze * 4;
+    struct Point {
+        int x, y;  // picture pixel
+        int value;  // the tile's pixel value there
+        const char* what;
+    };
+    const Point points[] = {
+        {4, 8 * 10 + 4, 1, "left border wall"},
+        {8 * 27 + 4, 8 * 20 + 4, 1, "right border wall"},
+        {8 + 4, 8 * 6 + 4, 1, "inner wall"},
+        {8 + 4, 8 * 3 + 4, 2, "the dot of a dot cell"},
+        {8, 8 * 3, 0, "around the dot"},
+    };
+    for (const Point& p : points) {
+        const int x = x0 + p.x * scale + scale / 2, y = y0 + p.y * scale + scale / 2;
+        ASSERT_TRUE(x < shot.width && y < shot.height) << p.what;
+        EXPECT_EQ(shot.at(x, y), video::lookup_colour(g, set + p.value)) << p.what << " at " << x << "," << y;
+    }
+}
+
+}  // namespace vorblix::test

@@ -1,0 +1,190 @@
+// The built program end to end on the synthetic ROM set: the start-up lines
+// in order, a run to its tick limit with its exit report, the error exits,
+// the files of the settings folder and the audio capture.
+#include <gtest/gtest.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "logic/rules_file.h"
+#include "program_fixture.h"
+#include "romset/loader.h"
+#include "support/wav_reader.h"
+
+namespace vorblix {
+namespace {
+
+using test::lines_in_order;
+
+// The value printed after prefix in the line that starts with it.
+uint64_t number_after(const std::string& text, const std::string& prefix) {
+    const size_t at = text.find(prefix);
+    if (at == std::string::npos) return 0;
+    return std::strtoull(text.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+TEST(ProgramRun, StartsRunsToTheTickLimitAndReportsAtExit) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());  // found as "gulpo.zip" in the current folder
+    const std::string report = box.dir.file("report.txt");
+    const std::string shot = box.dir.file("shot.png");
+    ASSERT_EQ(box.run({"--ticks", "30", "--report", report, "--shot", shot}), 0) << box.out();
+    const std::string out = box.out();
+    EXPECT_TRUE(lines_in_order(
+        out, {"ROM: using gulpo.zip",
+              "Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)",
+              "Purist mode: off",
+              "Renderer: ...",
+              "Display refresh rate: unknown",
+              "Audio: opened, 48000 Hz mono, device buffer 480 samples (10.000000 ms)",
+              "High score: no saved score yet (" + box.settings_folder() + "/highscore.txt)",
+              "Pacing: exact (60.606 ticks per second)",
+              "Frame rate: 60, classic (a picture on every machine tick, shown on every screen refresh); sprite "
+              "motion between ticks off",
+              "Surround: black",
+              "Curve: off",
+              "Glow: off",
+              "CRT mask: off",
+              "Display: whole-number scaling, scanlines off, window frame on",
+              "Menu: mouse pointer hidden",
+              "Layout: window ...",
+              "Shot: wrote " + shot + " (...",
+              "Machine at exit: main state 1, lives 0, dots eaten 0, score 0, credits 0.",
+              "Ran ...",
+              "Measured tick rate: ...",
+              "Pacing: ... presents, ...",
+              "Pacing: time between presents average ...",
+              "Audio: ... frames of sound made, ...",
+              "Audio pitch: ...",
+              "Audio guard: ...",
+              "Audio delay: ..."}));
+    EXPECT_EQ(test::read_file(report), out);
+
+    // The run ends once the tick limit is reached, in the pass that reached it.
+    const uint64_t ticks = number_after(out, " s: ");
+    EXPECT_GE(ticks, 30u);
+    EXPECT_LE(ticks, 34u);
+    EXPECT_GE(number_after(out, "machine ticks, "), 1u) << "pictures drawn";
+
+    // The shot shows the maze at the picture's whole-number scale.
+    const test::ReadPicture picture = test::read_png(shot);
+    ASSERT_TRUE(picture.ok);
+    ASSERT_EQ(picture.width % 224, 0);
+    const int scale = picture.width / 224;
+    EXPECT_EQ(picture.height, 288 * scale);
+    test::expect_synthetic_maze(picture, 0, 0, scale);
+}
+
+// A ROM set whose files pass the loader's checks but whose program breaks
+// the decoding: an instruction the game never uses at the reset entry.
+std::string write_undecodable_rom_zip(const std::string& folder) {
+    std::vector<test::ZipEntry> files = test::synthetic_rom_files();
+    std::vector<uint8_t>& program = files[0].bytes;
+    program[1] = 0x08;  // EX AF,AF'
+    test::force_crc32(program, program.size() - 4, romset::rom_files[0].crc);
+    const std::vector<uint8_t> zip = test::make_zip(files);
+    const std::string path = folder + "/undecodable.zip";
+    test::write_file(path, std::string(zip.begin(), zip.end()));
+    return path;
+}
+
+TEST(ProgramRun, ErrorExitsLogWhyAndWriteTheReport) {
+    test::ProgramSandbox box;
+    std::filesystem::create_directories(box.dir.file("roms-elsewhere"));
+    const std::string rom = test::write_synthetic_rom_zip(box.dir.file("roms-elsewhere"));
+    test::write_file(box.dir.file("not-a-zip.zip"), "text, not a zip");
+    const std::string undecodable = write_undecodable_rom_zip(box.folder());
+    const std::string report = box.dir.file("report.txt");
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        std::vector<std::string> env;
+        int code;
+        std::string line;  // the last line of the log
+    };
+    const Case cases[] = {
+        {"no ROM zip anywhere", {}, {}, 2, "ROM: The ROM file was not found."},
+        {"a zip that is no ROM set", {"--rom", "not-a-zip.zip"}, {}, 2, "ROM: This file cannot be used:"},
+        {"a program that does not decode", {"--rom", undecodable}, {}, 2, "The ROM zip was not accepted:"},
+        {"SDL cannot start", {"--rom", rom}, {"SDL_VIDEODRIVER=no-such-driver"}, 1, "SDL could not start: ..."},
+        {"no hash-log file", {"--rom", rom, "--hashlog", box.dir.file("missing/hash.txt")}, {}, 2,
+         "Cannot write " + box.dir.file("missing/hash.txt")},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--report", report});
+        EXPECT_EQ(box.run(args, c.env), c.code) << c.what << "\n" << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {c.line})) << c.what;
+        EXPECT_EQ(test::read_file(report), box.out()) << c.what;
+        EXPECT_EQ(box.out().find("Renderer: "), std::string::npos) << c.what;
+    }
+}
+
+TEST(ProgramRun, SettingsFolderFilesAndTheModesThatSkipThem) {
+    test::ProgramSandbox box;
+    const std::string rom = test::write_synthetic_rom_zip(box.folder());
+    const std::string folder = box.settings_folder();
+    std::filesystem::create_directories(folder);
+    test::write_file(folder + "/rules.cfg", "dot_points 20\nnonsense 1\n");
+    test::write_file(folder + "/highscore.txt", "high_score = 1234\n");
+    const std::string rules_loaded = "Rules file: loaded " + folder + "/rules.cfg (values differ from the standard: MODDED";
+    const std::string high_score = "High score: 1234 in " + folder + "/highscore.txt";
+    struct Case {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+        std::vector<std::string> absent;  // no line begins with these
+    };
+    const Case cases[] = {
+        {{}, {rules_loaded + ")", "Rules file: some lines were ignored:", "Game rules: READABLE with a rules file (MODDED)",
+              "Purist mode: off", high_score}, {}},
+        {{"--purist"}, {rules_loaded + ", but Purist mode ignores it)",
+                        "Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)",
+                        "Purist mode: ON (no overlay, filters, one-button start, save states, rewind or saved high score)",
+                        "Surround: black (Purist)", "Curve: off (Purist)"}, {"High score: "}},
+        {{"--scripted"}, {"Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)"},
+         {"Rules file: ", "High score: "}},
+        {{"--no-hiscore", "--rules", "readable"},
+         {rules_loaded + ")", "Game rules: READABLE with a rules file (MODDED)"}, {"High score: "}},
+        {{"--rules-file", box.dir.file("missing.cfg")},
+         {"Rules file: cannot open " + box.dir.file("missing.cfg"),
+          "Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)", high_score},
+         {"Rules file: loaded"}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--ticks", "1"});
+        EXPECT_EQ(box.run(args), 0) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), c.lines)) << args[0];
+        for (const std::string& line : test::lines_of(box.out()))
+            for (const std::string& absent : c.absent) EXPECT_FALSE(line.starts_with(absent)) << args[0] << ": " << line;
+    }
+}
+
+TEST(ProgramRun, AudioCaptureHoldsTheSyntheticTone) {
+    test::ProgramSandbox box;
+    const std::string rom = test::write_synthetic_rom_zip(box.folder());
+    const std::string wav = box.dir.file("capture.wav");
+    ASSERT_EQ(box.run({"--ticks", "90", "--audio-capture", wav}), 0) << box.out();
+    EXPECT_TRUE(lines_in_order(box.out(), {"Audio delay: ...", "Saved the audio handed to the sound card: " + wav}));
+
+    // Voice 0 plays a steady tone of about 440 Hz: count the rising zero
+    // crossings over the device buffers that hold sound (the card played
+    // silence before the sound started and where the queue ran dry).
+    const std::vector<int16_t> samples = test::read_wav_samples(wav);
+    constexpr size_t buffer = 480;
+    size_t sounding = 0, rises = 0;
+    for (size_t at = 0; at + buffer <= samples.size(); at += buffer) {
+        bool silent = true;
+        for (size_t i = at; i < at + buffer; ++i) silent = silent && samples[i] == 0;
+        if (silent) continue;
+        sounding += buffer;
+        for (size_t i = at + 1; i < at + buffer; ++i) rises += samples[i - 1] < 0 && samples[i] >= 0;
+    }
+    ASSERT_GE(sounding, 48000u / 2) << "at least half a second of sound";
+    EXPECT_NEAR(rises * 48000.0 / sounding, 440.0, 25.0);
+}
+
+}  // namespace
+}  // namespace vorblix

@@ -1,0 +1,167 @@
+// The start-up's own decisions: where the ROM zip and the settings folder
+// are looked for, when dialogs may appear, the window scale, the display
+// choices in force and their lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <optional>
+
+#include "app/settings.h"
+#include "app/startup.h"
+#include "log/log.h"
+
+namespace vorblix {
+namespace {
+
+TEST(Startup, RomCandidatesFollowTheProgramFolder) {
+    EXPECT_EQ(app::rom_candidates("/opt/v/"),
+              (std::vector<std::string>{"/opt/v/gulpo.zip", "/opt/v/roms/gulpo.zip", "gulpo.zip", "roms/gulpo.zip"}));
+    // Without a program folder the first two are the last two again.
+    EXPECT_EQ(app::rom_candidates(""),
+              (std::vector<std::string>{"gulpo.zip", "roms/gulpo.zip", "gulpo.zip", "roms/gulpo.zip"}));
+    EXPECT_EQ(app::rules_file_candidates("/opt/v/", ""), (std::vector<std::string>{"/opt/v/rules.cfg"}));
+    EXPECT_EQ(app::rules_file_candidates("/opt/v/", "/home/u/.config/gulpo-port"),
+              (std::vector<std::string>{"/opt/v/rules.cfg", "/home/u/.config/gulpo-port/rules.cfg"}));
+}
+
+TEST(Startup, EveryTestOptionForbidsDialogs) {
+    EXPECT_TRUE(app::dialogs_allowed(Options{}));
+    const std::vector<void (*)(Options&)> changes = {
+        [](Options& o) { o.no_dialog = 1; },        [](Options& o) { o.dump_frames = 1; },
+        [](Options& o) { o.measure_seconds = 0.5; }, [](Options& o) { o.tick_limit = 1; },
+        [](Options& o) { o.replay_path = "r"; },    [](Options& o) { o.shot_path = "s"; },
+        [](Options& o) { o.hashlog_path = "h"; },   [](Options& o) { o.scripted = 1; },
+    };
+    for (size_t i = 0; i < changes.size(); ++i) {
+        Options o;
+        changes[i](o);
+        EXPECT_FALSE(app::dialogs_allowed(o)) << "change " << i;
+    }
+    log::report_path = "report.txt";
+    EXPECT_FALSE(app::dialogs_allowed(Options{}));
+    log::report_path.clear();
+}
+
+TEST(Startup, WindowScaleFitsTheDesktop) {
+    struct Case {
+        int32_t scale;
+        bool known;
+        int32_t w, h, expected;
+    };
+    const Case cases[] = {
+        {3, true, 1920, 1080, 3},
+        {4, true, 1920, 1080, 3},  // 1080 - 79 = 1001 is not above 4 x 288
+        {9, true, 1920, 1080, 3},
+        {1, true, 640, 480, 1},
+        {3, true, 1024, 768, 2},
+        {3, true, 400, 2000, 1},  // too narrow for 2 x 224
+        {9, false, 0, 0, 9},      // no desktop known: kept
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(app::window_scale(c.scale, c.known, c.w, c.h), c.expected) << c.scale << " on " << c.w << "x" << c.h;
+    // Resized for the side panel: the picture's own whole scale.
+    EXPECT_EQ(app::resize_scale(672, 864, false), 3);
+    EXPECT_EQ(app::resize_scale(1000, 900, false), 3);
+    EXPECT_EQ(app::resize_scale(1056, 864, true), 3);
+    EXPECT_EQ(app::resize_scale(100, 100, false), 1);
+}
+
+TEST(Startup, OptionsOverSettingsAndTheirLines) {
+    const app::DisplayChoices standard = app::display_choices(Options{}, Settings{});
+    EXPECT_EQ(app::display_lines(standard),
+              (std::vector<std::string>{"Surround: black", "Curve: off", "Glow: off", "CRT mask: off",
+                                        "Display: whole-number scaling, scanlines off, window frame on"}));
+    EXPECT_EQ(standard.frame_rate, 1);
+
+    Settings s;
+    s.scanlines = 1;
+    s.window_frame = 0;
+    s.curve = 2;
+    s.surround = 1;
+    s.frame_rate = 5;
+    Options o;
+    o.fit = 1;
+    o.glow = 1;
+    o.crt_mask = 2;
+    o.curve = 0;  // an option wins over the setting, also to switch off
+    o.frame_rate = 6;
+    const app::DisplayChoices d = app::display_choices(o, s);
+    EXPECT_EQ(app::display_lines(d),
+              (std::vector<std::string>{"Surround: cabinet", "Curve: off", "Glow: light", "CRT mask: strong",
+                                        "Display: fill scaling, scanlines on, window frame off"}));
+    EXPECT_EQ(d.frame_rate, 6);
+    EXPECT_TRUE(d.borderless);
+
+    o.purist = 1;
+    s.surround = 2;
+    EXPECT_EQ(app::display_lines(app::display_choices(o, s)),
+              (std::vector<std::string>{"Surround: black (Purist)", "Curve: off (Purist)", "Glow: off (Purist)",
+                                        "CRT mask: off (Purist)",
+                                        "Display: fill scaling, scanlines on, window frame off"}));
+}
+
+// Sets or removes environment variables for one test and puts them back.
+class Environment {
+public:
+    void set(const char* name, const char* value) {
+        if (!saved_.contains(name)) {
+            const char* old = std::getenv(name);
+            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+        }
+        if (value) ::setenv(name, value, 1);
+        else ::unsetenv(name);
+    }
+    ~Environment() {
+        for (const auto& [name, value] : saved_) {
+            if (value) ::setenv(name.c_str(), value->c_str(), 1);
+            else ::unsetenv(name.c_str());
+        }
+    }
+
+private:
+    std::map<std::string, std::optional<std::string>> saved_;
+};
+
+TEST(Startup, SettingsFolderFromTheEnvironment) {
+    struct Case {
+        const char* appdata;
+        const char* xdg;
+        const char* home;
+        std::string controls;
+    };
+    const Case cases[] = {
+        {"/w/appdata", "/x", "/h", "/w/appdata/GulpoPort/controls.cfg"},
+        {"", "/x", "/h", "/x/gulpo-port/controls.cfg"},
+        {nullptr, "", "/h", "/h/.config/gulpo-port/controls.cfg"},
+        {nullptr, nullptr, "", ""},
+    };
+    for (const Case& c : cases) {
+        Environment env;
+        env.set("APPDATA", c.appdata);
+        env.set("XDG_CONFIG_HOME", c.xdg);
+        env.set("HOME", c.home);
+        EXPECT_EQ(settings::default_controls_path(), c.controls);
+        const app::SettingsPaths paths = app::settings_paths(Options{});
+        EXPECT_EQ(paths.controls, c.controls);
+        EXPECT_EQ(paths.folder, settings::folder_of(c.controls));
+    }
+    Options config;
+    config.config_path = "/c/my/controls.cfg";
+    EXPECT_EQ(app::settings_paths(config).folder, "/c/my");
+    config.config_path = "controls.cfg";
+    EXPECT_EQ(app::settings_paths(config).folder, "");  // a bare name gives no settings folder
+}
+
+TEST(Startup, HighScorePath) {
+    Options o;
+    EXPECT_EQ(app::high_score_path(o, "/h/gulpo-port/controls.cfg"), "/h/gulpo-port/highscore.txt");
+    EXPECT_EQ(app::high_score_path(o, ""), "./highscore.txt");
+    o.hiscore_path = "/elsewhere/hs.txt";
+    EXPECT_EQ(app::high_score_path(o, ""), "/elsewhere/hs.txt");
+    o.no_hiscore = 1;
+    EXPECT_EQ(app::high_score_path(o, "/h/gulpo-port/controls.cfg"), "");
+}
+
+}  // namespace
+}  // namespace vorblix
