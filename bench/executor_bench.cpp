@@ -186,15 +186,19 @@ double instructions_per_frame(std::string& error) {
     return static_cast<double>(counted) / check_frames;
 }
 
+// As instructions_per_frame, failing the benchmark on a difference.
+double checked_instructions_per_frame(benchmark::State& state) {
+    std::string error;
+    const double per_frame = instructions_per_frame(error);
+    if (per_frame == 0) state.SkipWithError(error.c_str());
+    return per_frame;
+}
+
 // Times one frame of Run per iteration.
 template <typename Run>
 void measure(benchmark::State& state) {
-    std::string error;
-    const double per_frame = instructions_per_frame(error);
-    if (per_frame == 0) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    const double per_frame = checked_instructions_per_frame(state);
+    if (per_frame == 0) return;
     Run run;
     for (auto _ : state) run.frame();
     state.counters["instructions/s"] =
@@ -210,12 +214,8 @@ BENCHMARK(BM_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The two in turns of a few frames each, so that both meet the same load on
 // the machine; ratio is the executor's speed over the reference's.
 void BM_ExecutorOverReference(benchmark::State& state) {
-    std::string error;
-    const double per_frame = instructions_per_frame(error);
-    if (per_frame == 0) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
+    const double per_frame = checked_instructions_per_frame(state);
+    if (per_frame == 0) return;
     constexpr int turn = 10;
     ExecutorRun ours;
     ReferenceRun ref;
