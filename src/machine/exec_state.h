@@ -1,0 +1,39 @@
+#pragma once
+// The register context and the result of one executor call. Translated
+// routines of the register-record form work on the same context.
+#include <cstdint>
+
+#include "machine/machine.h"
+
+namespace vorblix::native {
+
+struct ExecState {
+    Machine& machine;  // memory goes through machine::read_byte / write_byte
+    uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
+    uint16_t ix = 0, iy = 0, wz = 0;
+    uint16_t bc_alt = 0, de_alt = 0, hl_alt = 0;  // what EXX exchanges with BC, DE, HL
+    uint32_t t_states = 0;                       // T-states used (the caller starts it at 0)
+    uint32_t m1 = 0;                             // opcode fetches, prefix bytes included
+
+    uint16_t af() const { return static_cast<uint16_t>(a << 8 | f); }
+    uint16_t bc() const { return static_cast<uint16_t>(b << 8 | c); }
+    uint16_t de() const { return static_cast<uint16_t>(d << 8 | e); }
+    uint16_t hl() const { return static_cast<uint16_t>(h << 8 | l); }
+    void set_af(uint16_t v) { a = static_cast<uint8_t>(v >> 8), f = static_cast<uint8_t>(v); }
+    void set_bc(uint16_t v) { b = static_cast<uint8_t>(v >> 8), c = static_cast<uint8_t>(v); }
+    void set_de(uint16_t v) { d = static_cast<uint8_t>(v >> 8), e = static_cast<uint8_t>(v); }
+    void set_hl(uint16_t v) { h = static_cast<uint8_t>(v >> 8), l = static_cast<uint8_t>(v); }
+};
+
+struct ExecResult {
+    uint16_t next_pc = 0;     // first instruction not executed, or the target of the ending transfer
+    int32_t iff = -1;         // -1 unchanged, 0 after DI, 1 after EI (the last one wins)
+    uint32_t prefix_exit = 0;  // 1 / 2 when the call stopped after a DD / FD prefix byte
+    int32_t im = -1;          // -1 unchanged, else the mode set by IM
+    int32_t i = -1;           // -1 unchanged, else the value loaded by LD I,A
+    int32_t vector = -1;      // -1 unchanged, else the byte written by OUT (0),A
+    uint8_t halted = 0;       // 1 when the call ended at HALT
+    uint8_t ei = 0;           // 1 when the last instruction executed was EI
+};
+
+}  // namespace vorblix::native

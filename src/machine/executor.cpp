@@ -1,0 +1,629 @@
+#include "machine/executor.h"
+
+#include "machine/alu.h"
+#include "machine/decoded_program.h"
+#include "machine/program_layout.h"
+
+namespace vorblix::native {
+namespace {
+
+// The effective address of an (IX+d) or (IY+d) access, which the Z80 also
+// leaves in WZ.
+inline uint16_t indexed(ExecState& s, uint16_t base, int8_t d) {
+    const uint16_t address = static_cast<uint16_t>(base + d);
+    s.wz = address;
+    return address;
+}
+
+inline void load_indexed(ExecState& s, uint8_t& reg, uint16_t base, int8_t d) {
+    reg = read_mem(s, indexed(s, base, d));
+    charge(s, 19, 2);
+}
+
+inline void store_indexed(ExecState& s, uint16_t base, int8_t d, uint8_t v) {
+    write_mem(s, indexed(s, base, d), v);
+    charge(s, 19, 2);
+}
+
+inline void inc_reg(ExecState& s, uint8_t& reg) {
+    s.f = flags_inc(reg, s.f);
+    ++reg;
+    charge(s, 4, 1);
+}
+
+inline void dec_reg(ExecState& s, uint8_t& reg) {
+    s.f = flags_dec(reg, s.f);
+    --reg;
+    charge(s, 4, 1);
+}
+
+inline void dec_at(ExecState& s, uint16_t address, uint32_t t, uint32_t fetches) {
+    const uint8_t v = read_mem(s, address);
+    s.f = flags_dec(v, s.f);
+    write_mem(s, address, static_cast<uint8_t>(v - 1));
+    charge(s, t, fetches);
+}
+
+inline void load(ExecState& s, uint8_t& reg, uint8_t v) {
+    reg = v;
+    charge(s, 4, 1);
+}
+
+inline void sub_a(ExecState& s, uint8_t v, uint32_t t, uint32_t fetches) {
+    s.f = sub8(s.a, v, s.a);
+    charge(s, t, fetches);
+}
+
+inline void cp_reg(ExecState& s, uint8_t v) {
+    s.f = flags_cp(s.a, v);
+    charge(s, 4, 1);
+}
+
+inline void load_pair_abs(ExecState& s, uint8_t& high, uint8_t& low, uint16_t nn, uint32_t t, uint32_t fetches) {
+    low = read_mem(s, nn);
+    high = read_mem(s, static_cast<uint16_t>(nn + 1));
+    s.wz = static_cast<uint16_t>(nn + 1);
+    charge(s, t, fetches);
+}
+
+inline void store_pair_abs(ExecState& s, uint8_t high, uint8_t low, uint16_t nn, uint32_t t, uint32_t fetches) {
+    write_mem(s, nn, low);
+    write_mem(s, static_cast<uint16_t>(nn + 1), high);
+    s.wz = static_cast<uint16_t>(nn + 1);
+    charge(s, t, fetches);
+}
+
+// LD (BC),A and LD (DE),A: WZ = A << 8 | (pair + 1) & 0xFF.
+inline void store_a_via(ExecState& s, uint16_t pair) {
+    write_mem(s, pair, s.a);
+    s.wz = static_cast<uint16_t>(s.a << 8 | ((pair + 1) & 0xFF));
+    charge(s, 7, 1);
+}
+
+// LD A,(BC) and LD A,(DE): WZ = pair + 1.
+inline void load_a_via(ExecState& s, uint16_t pair) {
+    s.a = read_mem(s, pair);
+    s.wz = static_cast<uint16_t>(pair + 1);
+    charge(s, 7, 1);
+}
+
+inline void shift_reg(ExecState& s, uint8_t& reg, uint8_t (*shift)(uint8_t, uint8_t&)) {
+    reg = shift(reg, s.f);
+    charge(s, 8, 2);
+}
+
+inline void set_bit(ExecState& s, uint8_t& reg, uint16_t b) {
+    reg = static_cast<uint8_t>(reg | 1u << b);
+    charge(s, 8, 2);
+}
+
+// SBC HL,rr and ADC HL,rr by their flag rule; WZ = old HL + 1.
+inline void hl_with_carry(ExecState& s, uint16_t v, uint8_t (*rule)(uint16_t, uint16_t, uint8_t, uint16_t&)) {
+    const uint16_t hl = s.hl();
+    uint16_t result = 0;
+    s.f = rule(hl, v, s.f & flag::c, result);
+    s.wz = static_cast<uint16_t>(hl + 1);
+    s.set_hl(result);
+    charge(s, 15, 2);
+}
+
+inline void add_hl(ExecState& s, uint16_t v) {
+    uint16_t hl = s.hl();
+    add16(s, hl, v, 11);
+    s.set_hl(hl);
+}
+
+// One step of LDI or LDIR; returns BC after the decrement.
+inline uint16_t block_load(ExecState& s) {
+    const uint8_t v = read_mem(s, s.hl());
+    write_mem(s, s.de(), v);
+    s.set_hl(static_cast<uint16_t>(s.hl() + 1));
+    s.set_de(static_cast<uint16_t>(s.de() + 1));
+    const uint16_t bc = static_cast<uint16_t>(s.bc() - 1);
+    s.set_bc(bc);
+    s.f = flags_block_load(s.f, s.a, v, bc);
+    return bc;
+}
+
+// JR and JR cc: a taken jump goes on at the target (next).
+inline void jump_relative(ExecState& s, bool taken, uint16_t target, uint16_t& next) {
+    jr_if(s, taken, target);
+    if (taken) next = target;
+}
+
+// RLCA, RRCA, RLA, RRA: new_a and the bit shifted out.
+inline void rotate_a(ExecState& s, uint8_t new_a, int out_bit) {
+    s.a = new_a;
+    s.f = flags_rotate_a(s.f, new_a, static_cast<uint8_t>(out_bit));
+    charge(s, 4, 1);
+}
+
+// JP cc,nn: WZ = nn whether taken or not.
+inline bool jp_if(ExecState& s, bool taken, uint16_t nn) {
+    s.wz = nn;
+    charge(s, 10, 1);
+    return taken;
+}
+
+// CALL cc,nn: WZ = nn whether taken or not; a taken call pushes next.
+inline bool call_if(ExecState& s, uint16_t& sp, bool taken, uint16_t nn, uint16_t next) {
+    s.wz = nn;
+    if (taken) {
+        push_word(s, sp, next);
+        charge(s, 17, 1);
+    } else {
+        charge(s, 10, 1);
+    }
+    return taken;
+}
+
+// RET cc: a taken return pops the address into WZ.
+inline bool ret_if(ExecState& s, uint16_t& sp, bool taken) {
+    if (taken) {
+        s.wz = pop_word(s, sp);
+        charge(s, 11, 1);
+    } else {
+        charge(s, 5, 1);
+    }
+    return taken;
+}
+
+inline void leave(ExecResult& out, uint16_t next_pc) { out.next_pc = next_pc; }
+
+// The block run at 0x1763 while the invincibility patch is in place. Returns
+// true when it goes on at 0x177A, false when it returned (out.next_pc set).
+bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
+    s.a = s.b;
+    s.f = flags_and_self(s.a);
+    charge(s, 8, 1);
+    if (s.b == 0 || read_mem(s, static_cast<uint16_t>(0x4DA6 + s.b)) == 0) {
+        s.a = 0;
+        s.f = 0x44;
+        charge(s, 64, 2);
+        s.wz = pop_word(s, sp);
+        out.next_pc = s.wz;
+        return false;
+    }
+    write_mem(s, 0x4DA4, s.b);
+    write_mem(s, 0x4DA5, 0);
+    s.a = 0;
+    s.f = 0x44;
+    charge(s, 82, 1);
+    return true;
+}
+
+}  // namespace
+
+void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t budget, bool prefix_done) {
+    out = ExecResult{};
+    const int16_t* const index = decoded_index();
+    const DecodedInstr* const records = decoded_program().data();
+    const uint8_t* const stops = stop_flags();
+    const bool patched = invincible_patch_on != 0;
+    uint32_t countdown = instruction_cap;
+
+    for (;;) {
+        if (s.t_states >= budget) break;
+        uint16_t next = 0;
+        if (patched && pc == 0x1763) [[unlikely]] {
+            out.ei = 0;
+            if (!invincible_block(s, sp, out)) return;
+            pc = 0x177A;
+            goto count;
+        }
+        if (!prefix_done && budget - s.t_states <= 4 && pc < 0x4000 && index[pc] >= 0) [[unlikely]] {
+            // A frame may end between a DD/FD prefix and its opcode; the
+            // routine table finishes the instruction in the next frame. Only
+            // an instruction start can be cut: any other address costs nothing.
+            const uint8_t first = read_mem(s, pc);
+            if (first == 0xDD || first == 0xFD) {
+                charge(s, 4, 1);
+                out.next_pc = static_cast<uint16_t>(pc + 1);
+                out.prefix_exit = first == 0xDD ? 1 : 2;
+                return;
+            }
+        }
+        out.ei = 0;
+        if (pc >= 0x4000 || index[pc] < 0) break;
+        {
+            const DecodedInstr ins = records[index[pc]];
+            const uint16_t nn = ins.operand;
+            const uint8_t n = static_cast<uint8_t>(ins.operand);
+            const int8_t d = static_cast<int8_t>(ins.operand);         // plain (IX+d) / (IY+d)
+            const int8_t dh = static_cast<int8_t>(ins.operand >> 8);   // LD (IX+d),n and bit ops on (IX+d)
+            const uint16_t bit = ins.operand & 7;
+            next = static_cast<uint16_t>(pc + ins.length);
+
+            switch (ins.op) {
+                // >>loads
+                case op::ld_c_n: s.c = n; charge(s, 7, 1); break;
+                case op::ld_b_n: s.b = n; charge(s, 7, 1); break;
+                case op::ld_a_n: s.a = n; charge(s, 7, 1); break;
+                case op::ld_d_n: s.d = n; charge(s, 7, 1); break;
+                case op::ld_e_n: s.e = n; charge(s, 7, 1); break;
+                case op::ld_h_n: s.h = n; charge(s, 7, 1); break;
+                case op::ld_l_n: s.l = n; charge(s, 7, 1); break;
+                case op::ld_hl_nn: s.set_hl(nn); charge(s, 10, 1); break;
+                case op::ld_de_nn: s.set_de(nn); charge(s, 10, 1); break;
+                case op::ld_bc_nn: s.set_bc(nn); charge(s, 10, 1); break;
+                case op::ld_sp_nn: sp = nn; charge(s, 10, 1); break;
+                case op::ld_ix_nn: s.ix = nn; charge(s, 14, 2); break;
+                case op::ld_iy_nn: s.iy = nn; charge(s, 14, 2); break;
+                case op::ld_a_mnn: load_a_abs(s, nn); break;
+                case op::ld_mnn_a: store_a_abs(s, nn); break;
+                case op::ld_hl_mnn: load_pair_abs(s, s.h, s.l, nn, 16, 1); break;
+                case op::ld_mnn_hl: store_pair_abs(s, s.h, s.l, nn, 16, 1); break;
+                case op::ld_de_mnn: load_pair_abs(s, s.d, s.e, nn, 20, 2); break;
+                case op::ld_mnn_de: store_pair_abs(s, s.d, s.e, nn, 20, 2); break;
+                case op::ld_bc_mnn: load_pair_abs(s, s.b, s.c, nn, 20, 2); break;
+                case op::ld_mnn_bc: store_pair_abs(s, s.b, s.c, nn, 20, 2); break;
+                case op::ld_a_mbc: load_a_via(s, s.bc()); break;
+                case op::ld_a_mde: load_a_via(s, s.de()); break;
+                case op::ld_mbc_a: store_a_via(s, s.bc()); break;
+                case op::ld_mde_a: store_a_via(s, s.de()); break;
+                case op::ld_a_mhl: s.a = read_mem(s, s.hl()); charge(s, 7, 1); break;
+                case op::ld_b_mhl: s.b = read_mem(s, s.hl()); charge(s, 7, 1); break;
+                case op::ld_c_mhl: s.c = read_mem(s, s.hl()); charge(s, 7, 1); break;
+                case op::ld_d_mhl: s.d = read_mem(s, s.hl()); charge(s, 7, 1); break;
+                case op::ld_e_mhl: s.e = read_mem(s, s.hl()); charge(s, 7, 1); break;
+                case op::ld_mhl_n: write_mem(s, s.hl(), n); charge(s, 10, 1); break;
+                case op::ld_mhl_a: store_mem(s, s.hl(), s.a); break;
+                case op::ld_mhl_b: store_mem(s, s.hl(), s.b); break;
+                case op::ld_mhl_c: store_mem(s, s.hl(), s.c); break;
+                case op::ld_mhl_d: store_mem(s, s.hl(), s.d); break;
+                case op::ld_a_b: load(s, s.a, s.b); break;
+                case op::ld_a_c: load(s, s.a, s.c); break;
+                case op::ld_a_d: load(s, s.a, s.d); break;
+                case op::ld_a_e: load(s, s.a, s.e); break;
+                case op::ld_a_h: load(s, s.a, s.h); break;
+                case op::ld_a_l: load(s, s.a, s.l); break;
+                case op::ld_b_a: load(s, s.b, s.a); break;
+                case op::ld_b_h: load(s, s.b, s.h); break;
+                case op::ld_c_a: load(s, s.c, s.a); break;
+                case op::ld_c_b: load(s, s.c, s.b); break;
+                case op::ld_c_h: load(s, s.c, s.h); break;
+                case op::ld_d_a: load(s, s.d, s.a); break;
+                case op::ld_d_h: load(s, s.d, s.h); break;
+                case op::ld_d_l: load(s, s.d, s.l); break;
+                case op::ld_e_a: load(s, s.e, s.a); break;
+                case op::ld_e_b: load(s, s.e, s.b); break;
+                case op::ld_e_l: load(s, s.e, s.l); break;
+                case op::ld_h_a: load(s, s.h, s.a); break;
+                case op::ld_h_d: load(s, s.h, s.d); break;
+                case op::ld_l_a: load(s, s.l, s.a); break;
+                case op::ld_l_e: load(s, s.l, s.e); break;
+                case op::ld_i_a: out.i = s.a; charge(s, 9, 2); break;
+
+                // >>indexed loads and stores
+                case op::ld_a_ixd: load_indexed(s, s.a, s.ix, d); break;
+                case op::ld_b_ixd: load_indexed(s, s.b, s.ix, d); break;
+                case op::ld_c_ixd: load_indexed(s, s.c, s.ix, d); break;
+                case op::ld_d_ixd: load_indexed(s, s.d, s.ix, d); break;
+                case op::ld_e_ixd: load_indexed(s, s.e, s.ix, d); break;
+                case op::ld_h_ixd: load_indexed(s, s.h, s.ix, d); break;
+                case op::ld_l_ixd: load_indexed(s, s.l, s.ix, d); break;
+                case op::ld_a_iyd: load_indexed(s, s.a, s.iy, d); break;
+                case op::ld_b_iyd: load_indexed(s, s.b, s.iy, d); break;
+                case op::ld_e_iyd: load_indexed(s, s.e, s.iy, d); break;
+                case op::ld_h_iyd: load_indexed(s, s.h, s.iy, d); break;
+                case op::ld_l_iyd: load_indexed(s, s.l, s.iy, d); break;
+                case op::ld_ixd_a: store_index(s, d, s.a); break;
+                case op::ld_ixd_b: store_index(s, d, s.b); break;
+                case op::ld_ixd_c: store_index(s, d, s.c); break;
+                case op::ld_ixd_d: store_index(s, d, s.d); break;
+                case op::ld_ixd_e: store_index(s, d, s.e); break;
+                case op::ld_ixd_h: store_index(s, d, s.h); break;
+                case op::ld_ixd_l: store_index(s, d, s.l); break;
+                case op::ld_ixd_n: store_index(s, dh, n); break;
+                case op::ld_iyd_a: store_indexed(s, s.iy, d, s.a); break;
+                case op::ld_iyd_d: store_indexed(s, s.iy, d, s.d); break;
+                case op::ld_iyd_h: store_indexed(s, s.iy, d, s.h); break;
+                case op::ld_iyd_l: store_indexed(s, s.iy, d, s.l); break;
+                case op::ld_iyd_n: store_indexed(s, s.iy, dh, n); break;
+
+                // >>exchanges and stack
+                case op::ex_de_hl: {
+                    const uint16_t de = s.de();
+                    s.set_de(s.hl());
+                    s.set_hl(de);
+                    charge(s, 4, 1);
+                    break;
+                }
+                case op::exx: {
+                    const uint16_t bc = s.bc(), de = s.de(), hl = s.hl();
+                    s.set_bc(s.bc_alt);
+                    s.set_de(s.de_alt);
+                    s.set_hl(s.hl_alt);
+                    s.bc_alt = bc;
+                    s.de_alt = de;
+                    s.hl_alt = hl;
+                    charge(s, 4, 1);
+                    break;
+                }
+                case op::push_af: push_word(s, sp, s.af()); charge(s, 11, 1); break;
+                case op::push_bc: push_word(s, sp, s.bc()); charge(s, 11, 1); break;
+                case op::push_de: push_word(s, sp, s.de()); charge(s, 11, 1); break;
+                case op::push_hl: push_word(s, sp, s.hl()); charge(s, 11, 1); break;
+                case op::push_ix: push_word(s, sp, s.ix); charge(s, 15, 2); break;
+                case op::push_iy: push_word(s, sp, s.iy); charge(s, 15, 2); break;
+                case op::pop_af: s.set_af(pop_word(s, sp)); charge(s, 10, 1); break;
+                case op::pop_bc: s.set_bc(pop_word(s, sp)); charge(s, 10, 1); break;
+                case op::pop_de: s.set_de(pop_word(s, sp)); charge(s, 10, 1); break;
+                case op::pop_hl: s.set_hl(pop_word(s, sp)); charge(s, 10, 1); break;
+                case op::pop_ix: s.ix = pop_word(s, sp); charge(s, 14, 2); break;
+                case op::pop_iy: s.iy = pop_word(s, sp); charge(s, 14, 2); break;
+
+                // >>8-bit arithmetic and logic
+                case op::add_a_a: add_a(s, s.a, 4); break;
+                case op::add_a_b: add_a(s, s.b, 4); break;
+                case op::add_a_c: add_a(s, s.c, 4); break;
+                case op::add_a_d: add_a(s, s.d, 4); break;
+                case op::add_a_e: add_a(s, s.e, 4); break;
+                case op::add_a_h: add_a(s, s.h, 4); break;
+                case op::add_a_l: add_a(s, s.l, 4); break;
+                case op::add_a_n: add_a(s, n, 7); break;
+                case op::add_a_mhl: add_a_mem(s, s.hl()); break;
+                case op::add_a_ixd:
+                    s.f = add8(s.a, read_mem(s, indexed(s, s.ix, d)), 0, s.a);
+                    charge(s, 19, 2);
+                    break;
+                case op::adc_a_n: s.f = add8(s.a, n, s.f & flag::c, s.a); charge(s, 7, 1); break;
+                case op::adc_a_h: s.f = add8(s.a, s.h, s.f & flag::c, s.a); charge(s, 4, 1); break;
+                case op::adc_a_mhl:
+                    s.f = add8(s.a, read_mem(s, s.hl()), s.f & flag::c, s.a);
+                    charge(s, 7, 1);
+                    break;
+                case op::sub_b: sub_a(s, s.b, 4, 1); break;
+                case op::sub_c: sub_a(s, s.c, 4, 1); break;
+                case op::sub_n: subtract_a_imm(s, n); break;
+                case op::sub_mhl: sub_a(s, read_mem(s, s.hl()), 7, 1); break;
+                case op::sub_ixd: sub_a(s, read_mem(s, indexed(s, s.ix, d)), 19, 2); break;
+                case op::neg: s.f = sub8(0, s.a, s.a); charge(s, 8, 2); break;
+                case op::and_a: and_a_self(s); break;
+                case op::and_b: and_a(s, s.b); break;
+                case op::and_c: and_a(s, s.c); break;
+                case op::and_e: and_a(s, s.e); break;
+                case op::and_n: and_a_imm(s, n); break;
+                case op::and_mhl: and_a_imm(s, read_mem(s, s.hl())); break;
+                case op::and_ixd:
+                    s.a &= read_mem(s, indexed(s, s.ix, d));
+                    s.f = flags_logic(s.a, 1);
+                    charge(s, 19, 2);
+                    break;
+                case op::or_b: or_a(s, s.b); break;
+                case op::or_c: or_a(s, s.c); break;
+                case op::or_l: or_a(s, s.l); break;
+                case op::or_ixd:
+                    s.a |= read_mem(s, indexed(s, s.ix, d));
+                    s.f = flags_logic(s.a, 0);
+                    charge(s, 19, 2);
+                    break;
+                case op::xor_a: xor_a(s, s.a); break;
+                case op::xor_c: xor_a(s, s.c); break;
+                case op::xor_n: s.a ^= n; s.f = flags_logic(s.a, 0); charge(s, 7, 1); break;
+                case op::cp_c: cp_reg(s, s.c); break;
+                case op::cp_h: cp_reg(s, s.h); break;
+                case op::cp_n: cp_a(s, n); break;
+                case op::cp_mhl: cp_a(s, read_mem(s, s.hl())); break;
+                case op::cp_ixd:
+                    s.f = flags_cp(s.a, read_mem(s, indexed(s, s.ix, d)));
+                    charge(s, 19, 2);
+                    break;
+                case op::cp_iyd:
+                    s.f = flags_cp(s.a, read_mem(s, indexed(s, s.iy, d)));
+                    charge(s, 19, 2);
+                    break;
+                case op::inc_a: inc_reg(s, s.a); break;
+                case op::inc_b: inc_reg(s, s.b); break;
+                case op::inc_c: inc_reg(s, s.c); break;
+                case op::inc_d: inc_reg(s, s.d); break;
+                case op::inc_e: inc_reg(s, s.e); break;
+                case op::inc_h: inc_reg(s, s.h); break;
+                case op::inc_l: inc_reg(s, s.l); break;
+                case op::dec_a: dec_reg(s, s.a); break;
+                case op::dec_b: dec_reg(s, s.b); break;
+                case op::dec_c: dec_reg(s, s.c); break;
+                case op::dec_d: dec_reg(s, s.d); break;
+                case op::dec_e: dec_reg(s, s.e); break;
+                case op::dec_h: dec_reg(s, s.h); break;
+                case op::dec_l: dec_reg(s, s.l); break;
+                case op::inc_mhl: inc_mem(s, s.hl()); break;
+                case op::dec_mhl: dec_at(s, s.hl(), 11, 1); break;
+                case op::inc_ixd: {
+                    const uint16_t address = indexed(s, s.ix, d);
+                    const uint8_t v = read_mem(s, address);
+                    s.f = flags_inc(v, s.f);
+                    write_mem(s, address, static_cast<uint8_t>(v + 1));
+                    charge(s, 23, 2);
+                    break;
+                }
+                case op::dec_ixd: dec_at(s, indexed(s, s.ix, d), 23, 2); break;
+                case op::dec_iyd: dec_at(s, indexed(s, s.iy, d), 23, 2); break;
+                case op::daa: s.f = daa(s.a, s.f); charge(s, 4, 1); break;
+                case op::cpl: s.a = static_cast<uint8_t>(~s.a); s.f = flags_cpl(s.f, s.a); charge(s, 4, 1); break;
+                case op::scf: s.f = flags_scf(s.f, s.a); charge(s, 4, 1); break;
+                case op::ccf: s.f = flags_ccf(s.f, s.a); charge(s, 4, 1); break;
+
+                // >>16-bit arithmetic
+                case op::add_hl_bc: add_hl(s, s.bc()); break;
+                case op::add_hl_de: add_hl(s, s.de()); break;
+                case op::add_hl_hl: add_hl(s, s.hl()); break;
+                case op::add_ix_de: add16(s, s.ix, s.de(), 15); break;
+                case op::add_iy_de: add16(s, s.iy, s.de(), 15); break;
+                case op::sbc_hl_bc: hl_with_carry(s, s.bc(), sbc16); break;
+                case op::sbc_hl_de: hl_with_carry(s, s.de(), sbc16); break;
+                case op::adc_hl_hl: hl_with_carry(s, s.hl(), adc16); break;
+                case op::inc_bc: s.set_bc(static_cast<uint16_t>(s.bc() + 1)); charge(s, 6, 1); break;
+                case op::inc_de: s.set_de(static_cast<uint16_t>(s.de() + 1)); charge(s, 6, 1); break;
+                case op::inc_hl: s.set_hl(static_cast<uint16_t>(s.hl() + 1)); charge(s, 6, 1); break;
+                case op::inc_ix: ++s.ix; charge(s, 10, 2); break;
+                case op::inc_iy: ++s.iy; charge(s, 10, 2); break;
+                case op::dec_de: s.set_de(static_cast<uint16_t>(s.de() - 1)); charge(s, 6, 1); break;
+                case op::dec_hl: s.set_hl(static_cast<uint16_t>(s.hl() - 1)); charge(s, 6, 1); break;
+                case op::dec_sp: --sp; charge(s, 6, 1); break;
+
+                // >>rotates and shifts
+                case op::rlca: rotate_a(s, static_cast<uint8_t>(s.a << 1 | s.a >> 7), s.a >> 7); break;
+                case op::rrca: rotate_a(s, static_cast<uint8_t>(s.a >> 1 | s.a << 7), s.a & 1); break;
+                case op::rla: rotate_a(s, static_cast<uint8_t>(s.a << 1 | (s.f & flag::c)), s.a >> 7); break;
+                case op::rra: rotate_a(s, static_cast<uint8_t>(s.a >> 1 | (s.f & flag::c) << 7), s.a & 1); break;
+                case op::rlc_b: shift_reg(s, s.b, rlc); break;
+                case op::rlc_e: shift_reg(s, s.e, rlc); break;
+                case op::rl_b: shift_reg(s, s.b, rl); break;
+                case op::sla_h: shift_reg(s, s.h, sla); break;
+                case op::srl_a: shift_reg(s, s.a, srl); break;
+                case op::srl_c: shift_reg(s, s.c, srl); break;
+                case op::srl_e: shift_reg(s, s.e, srl); break;
+                case op::rl_ixd: {
+                    const uint16_t address = indexed(s, s.ix, d);
+                    write_mem(s, address, rl(read_mem(s, address), s.f));
+                    charge(s, 23, 2);
+                    break;
+                }
+
+                // >>bit operations
+                case op::bit_b_a: bit_test(s, bit, s.a); break;
+                case op::bit_b_d: bit_test(s, bit, s.d); break;
+                case op::bit_b_mhl:
+                    s.f = flags_bit(s.f, bit, read_mem(s, s.hl()), static_cast<uint8_t>(s.wz >> 8));
+                    charge(s, 12, 2);
+                    break;
+                case op::bit_b_ixd: {
+                    const uint16_t address = indexed(s, s.ix, dh);
+                    s.f = flags_bit(s.f, bit, read_mem(s, address), static_cast<uint8_t>(address >> 8));
+                    charge(s, 20, 2);
+                    break;
+                }
+                case op::set_b_a: set_bit(s, s.a, bit); break;
+                case op::set_b_b: set_bit(s, s.b, bit); break;
+                case op::set_b_e: set_bit(s, s.e, bit); break;
+                case op::set_b_mhl:
+                    write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) | 1u << bit));
+                    charge(s, 15, 2);
+                    break;
+                case op::res_b_mhl:
+                    write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) & ~(1u << bit)));
+                    charge(s, 15, 2);
+                    break;
+                case op::set_b_ixd: {
+                    const uint16_t address = indexed(s, s.ix, dh);
+                    write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) | 1u << bit));
+                    charge(s, 23, 2);
+                    break;
+                }
+                case op::res_b_ixd: {
+                    const uint16_t address = indexed(s, s.ix, dh);
+                    write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) & ~(1u << bit)));
+                    charge(s, 23, 2);
+                    break;
+                }
+
+                // >>block instructions: a repeating step leaves pc on the instruction
+                case op::ldi: block_load(s); charge(s, 16, 2); break;
+                case op::ldir:
+                    if (block_load(s) != 0) {
+                        s.wz = static_cast<uint16_t>(pc + 1);
+                        charge(s, 21, 2);
+                        goto count;
+                    }
+                    charge(s, 16, 2);
+                    break;
+                case op::cpir: {
+                    const uint8_t v = read_mem(s, s.hl());
+                    s.set_hl(static_cast<uint16_t>(s.hl() + 1));
+                    const uint16_t bc = static_cast<uint16_t>(s.bc() - 1);
+                    s.set_bc(bc);
+                    s.f = flags_block_compare(s.f, s.a, v, bc);
+                    if (bc != 0 && v != s.a) {
+                        s.wz = static_cast<uint16_t>(pc + 1);
+                        charge(s, 21, 2);
+                        goto count;
+                    }
+                    ++s.wz;
+                    charge(s, 16, 2);
+                    break;
+                }
+
+                // >>relative jumps: taken ones continue at the target unless it is a stop
+                case op::jr_e: jump_relative(s, true, nn, next); break;
+                case op::jr_z_e: jump_relative(s, s.f & flag::z, nn, next); break;
+                case op::jr_nz_e: jump_relative(s, !(s.f & flag::z), nn, next); break;
+                case op::jr_c_e: jump_relative(s, s.f & flag::c, nn, next); break;
+                case op::jr_nc_e: jump_relative(s, !(s.f & flag::c), nn, next); break;
+                case op::djnz_e:
+                    if (--s.b != 0) {
+                        s.wz = nn;
+                        charge(s, 13, 1);
+                        next = nn;
+                    } else {
+                        charge(s, 8, 1);
+                    }
+                    break;
+
+                // >>absolute jumps, calls, returns: a taken one ends the call
+                case op::jp_nn: s.wz = nn; charge(s, 10, 1); out.next_pc = nn; return;
+                case op::jp_mhl: charge(s, 4, 1); out.next_pc = s.hl(); return;
+                case op::jp_z_nn: if (jp_if(s, s.f & flag::z, nn)) return leave(out, nn); break;
+                case op::jp_nz_nn: if (jp_if(s, !(s.f & flag::z), nn)) return leave(out, nn); break;
+                case op::jp_c_nn: if (jp_if(s, s.f & flag::c, nn)) return leave(out, nn); break;
+                case op::jp_nc_nn: if (jp_if(s, !(s.f & flag::c), nn)) return leave(out, nn); break;
+                case op::jp_m_nn: if (jp_if(s, s.f & flag::s, nn)) return leave(out, nn); break;
+                case op::call_nn:
+                    s.wz = nn;
+                    push_word(s, sp, next);
+                    charge(s, 17, 1);
+                    out.next_pc = nn;
+                    return;
+                case op::call_z_nn: if (call_if(s, sp, s.f & flag::z, nn, next)) return leave(out, nn); break;
+                case op::call_nz_nn: if (call_if(s, sp, !(s.f & flag::z), nn, next)) return leave(out, nn); break;
+                case op::call_c_nn: if (call_if(s, sp, s.f & flag::c, nn, next)) return leave(out, nn); break;
+                case op::rst_p:
+                    s.wz = nn;
+                    push_word(s, sp, next);
+                    charge(s, 11, 1);
+                    out.next_pc = nn;
+                    return;
+                case op::ret:
+                    s.wz = pop_word(s, sp);
+                    charge(s, 10, 1);
+                    out.next_pc = s.wz;
+                    return;
+                case op::ret_z: if (ret_if(s, sp, s.f & flag::z)) return leave(out, s.wz); break;
+                case op::ret_nz: if (ret_if(s, sp, !(s.f & flag::z))) return leave(out, s.wz); break;
+                case op::ret_c: if (ret_if(s, sp, s.f & flag::c)) return leave(out, s.wz); break;
+                case op::ret_nc: if (ret_if(s, sp, !(s.f & flag::c))) return leave(out, s.wz); break;
+                case op::ret_m: if (ret_if(s, sp, s.f & flag::s)) return leave(out, s.wz); break;
+
+                // >>processor control
+                case op::di: out.iff = 0; charge(s, 4, 1); break;
+                case op::ei: out.iff = 1; out.ei = 1; charge(s, 4, 1); break;
+                case op::halt:
+                    charge(s, 4, 1);
+                    out.halted = 1;
+                    out.next_pc = next;
+                    return;
+                case op::im_2: out.im = 2; charge(s, 8, 2); break;
+                case op::out_port_a:
+                    // Only port 0 (the interrupt vector latch) is wired.
+                    if (n == 0) out.vector = s.a;
+                    s.wz = static_cast<uint16_t>(s.a << 8 | ((n + 1) & 0xFF));
+                    charge(s, 11, 1);
+                    break;
+
+                default:  // not an op kind: treat the address as no instruction
+                    out.next_pc = pc;
+                    return;
+            }
+        }
+        if (next < 0x4000 && stops[next]) {
+            out.next_pc = next;
+            return;
+        }
+        pc = next;
+    count:
+        if (--countdown == 0) break;
+    }
+    out.next_pc = pc;
+}
+
+}  // namespace vorblix::native

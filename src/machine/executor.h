@@ -1,0 +1,26 @@
+#pragma once
+// The instruction executor: runs the pre-decoded program with the exact
+// effect of a Z80 on registers, flags (bits 3 and 5 included), WZ, memory,
+// the stack, T-states and opcode fetches.
+#include <cstdint>
+
+#include "machine/exec_state.h"
+
+namespace vorblix::native {
+
+// Set while the invincibility cheat's patch of the ROM copy is in place; the
+// executor then runs a fixed block in place of the instructions at 0x1763.
+inline uint8_t invincible_patch_on = 0;
+
+// The most instructions one call runs without a transfer or a stop address.
+constexpr uint32_t instruction_cap = 4000;
+
+// Runs from pc until a taken absolute jump, call, return or restart, HALT, a
+// stop address, the end of the budget (T-states within which the call may
+// start instructions; UINT32_MAX for no limit), a DD/FD prefix cut with fewer
+// than 5 T-states left, or instruction_cap instructions. prefix_done asks for
+// exactly the instruction at pc without the prefix cut (with a budget of 1).
+// An address with no decoded instruction returns at once, at no cost.
+void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint32_t budget, bool prefix_done);
+
+}  // namespace vorblix::native
