@@ -2,8 +2,8 @@
 // synthetic program, one frame of 50,688 T-states per iteration. The program
 // is a loop of the kind the game runs: loads, ALU work, (IX+d) and (IY+d)
 // accesses, conditional jumps, a call with a conditional return, and a block
-// move. The last benchmark prints the executor's speed as a multiple of the
-// reference's.
+// move. The last benchmark runs both in turns and prints the executor's speed
+// as a multiple of the reference's.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -80,12 +80,6 @@ const std::vector<uint8_t> code = {
 };
 
 constexpr int check_frames = 300;
-
-struct Measured {
-    double executor = 0;   // instructions per second
-    double reference = 0;
-};
-Measured measured;
 
 // The executor's side: a machine with the program, decoded and installed.
 struct ExecutorRun {
@@ -192,44 +186,55 @@ double instructions_per_frame(std::string& error) {
     return static_cast<double>(counted) / check_frames;
 }
 
-// Times one frame of Run per iteration; rate gets its instructions per second.
-template <typename Run>
-void measure(benchmark::State& state, double& rate) {
+// As instructions_per_frame, failing the benchmark on a difference.
+double checked_instructions_per_frame(benchmark::State& state) {
     std::string error;
     const double per_frame = instructions_per_frame(error);
-    if (per_frame == 0) {
-        state.SkipWithError(error.c_str());
-        return;
-    }
-    Run run;
-    const auto start = std::chrono::steady_clock::now();
-    int64_t frames = 0;
-    for (auto _ : state) {
-        run.frame();
-        ++frames;
-    }
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    rate = per_frame * static_cast<double>(frames) / seconds;
-    state.counters["instructions/s"] = benchmark::Counter(per_frame * static_cast<double>(frames),
-                                                          benchmark::Counter::kIsRate);
+    if (per_frame == 0) state.SkipWithError(error.c_str());
+    return per_frame;
 }
 
-void BM_Executor(benchmark::State& state) { measure<ExecutorRun>(state, measured.executor); }
+// Times one frame of Run per iteration.
+template <typename Run>
+void measure(benchmark::State& state) {
+    const double per_frame = checked_instructions_per_frame(state);
+    if (per_frame == 0) return;
+    Run run;
+    for (auto _ : state) run.frame();
+    state.counters["instructions/s"] =
+        benchmark::Counter(per_frame * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+
+void BM_Executor(benchmark::State& state) { measure<ExecutorRun>(state); }
 BENCHMARK(BM_Executor)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_Reference(benchmark::State& state) { measure<ReferenceRun>(state, measured.reference); }
+void BM_Reference(benchmark::State& state) { measure<ReferenceRun>(state); }
 BENCHMARK(BM_Reference)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// Runs after the two above (benchmarks run in the order they are declared).
+// The two in turns of a few frames each, so that both meet the same load on
+// the machine; ratio is the executor's speed over the reference's.
 void BM_ExecutorOverReference(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(measured);
-    if (measured.executor == 0 || measured.reference == 0) {
-        state.SkipWithError("run BM_Executor and BM_Reference first");
-        return;
+    const double per_frame = checked_instructions_per_frame(state);
+    if (per_frame == 0) return;
+    constexpr int turn = 10;
+    ExecutorRun ours;
+    ReferenceRun ref;
+    using clock = std::chrono::steady_clock;
+    clock::duration ours_time{}, ref_time{};
+    for (auto _ : state) {
+        const auto start = clock::now();
+        for (int i = 0; i < turn; ++i) ours.frame();
+        const auto middle = clock::now();
+        for (int i = 0; i < turn; ++i) ref.frame();
+        ours_time += middle - start;
+        ref_time += clock::now() - middle;
     }
-    state.counters["ratio"] = measured.executor / measured.reference;
+    const double instructions = per_frame * turn * static_cast<double>(state.iterations());
+    state.counters["executor instructions/s"] = instructions / std::chrono::duration<double>(ours_time).count();
+    state.counters["reference instructions/s"] = instructions / std::chrono::duration<double>(ref_time).count();
+    state.counters["ratio"] = std::chrono::duration<double>(ref_time) / std::chrono::duration<double>(ours_time);
 }
-BENCHMARK(BM_ExecutorOverReference)->Iterations(1);
+BENCHMARK(BM_ExecutorOverReference)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 }  // namespace vorblix

@@ -1,0 +1,73 @@
+// Headless frames of the machine: the synthetic game program through the
+// routine table, frame after frame with its interrupt, as frames per second
+// and times real time (60.606 frames per second); and the whole headless
+// picture dump of 60,000 frames as the program runs it.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+#include "app/headless.h"
+#include "log/log.h"
+#include "machine/decoded_program.h"
+#include "machine/routine_table.h"
+#include "support/synthetic_roms.h"
+#include "video/graphics.h"
+
+namespace vorblix {
+namespace {
+
+constexpr double machine_rate = 60.60606060606061;
+
+const RomSet& prepared_roms() {
+    static const RomSet roms = [] {
+        RomSet r = test::synthetic_rom_set(test::SyntheticVariant::starts);
+        std::string error;
+        if (!native::install_rom_program(r, error) || !native::build_routine_table(error))
+            std::fprintf(stderr, "synthetic program refused: %s\n", error.c_str());
+        video::decode_graphics(r, video::graphics);
+        return r;
+    }();
+    return roms;
+}
+
+void label_rate(benchmark::State& state, double frames) {
+    state.counters["frames/s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
+    state.counters["x real time"] = benchmark::Counter(frames / machine_rate, benchmark::Counter::kIsRate);
+}
+
+void BM_RunFrame(benchmark::State& state) {
+    const RomSet& roms = prepared_roms();
+    auto m = std::make_unique<Machine>();
+    machine::reset(*m, roms);
+    m->routines = native::routine_table();
+    // Past the start-up into the running demo: a coin and START 1.
+    for (int i = 0; i < 600; ++i) {
+        m->board.in0 = (i >= 400 && i <= 404) ? 0xDF : 0xFF;
+        m->board.in1 = (i >= 420 && i <= 423) ? 0xDF : 0xFF;
+        machine::run_frame(*m);
+    }
+    m->board.in0 = 0xFB;  // joystick held right
+    for (auto _ : state) benchmark::DoNotOptimize(machine::run_frame(*m));
+    label_rate(state, static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_RunFrame);
+
+void BM_HeadlessDump60000(benchmark::State& state) {
+    const RomSet& roms = prepared_roms();
+    Options options;
+    options.dump_frames = 60000;
+    options.dump_path = "/tmp/vorblix-bench-dump.png";
+    for (auto _ : state) {
+        auto m = std::make_unique<Machine>();
+        machine::reset(*m, roms);
+        m->routines = native::routine_table();
+        benchmark::DoNotOptimize(app::run_headless(options, roms, *m));
+        log::text.clear();
+    }
+    label_rate(state, 60000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_HeadlessDump60000)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+}  // namespace
+}  // namespace vorblix

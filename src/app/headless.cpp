@@ -1,0 +1,101 @@
+#include "app/headless.h"
+
+#include <cstdio>
+
+#include "log/log.h"
+#include "play/highscore.h"
+#include "video/picture.h"
+#include "video/png_file.h"
+
+namespace vorblix::app {
+namespace {
+
+constexpr double ticks_per_second = 60.60606060606061;
+
+bool write_picture(const RomSet& roms, const Machine& m, const Options& options, const std::string& path) {
+    video::draw_machine_picture(roms, m, options);
+    return video::write_png_file(path, video::machine_picture.pixels, picture_width,
+                                 picture_height);
+}
+
+int finish(int code) {
+    if (!log::report_path.empty()) log::write_report();
+    return code;
+}
+
+int run_dump(const Options& options, const RomSet& roms, Machine& m) {
+    // Idle inputs and the standard DIP byte, as the reset left them.
+    for (int32_t i = 0; i < options.dump_frames; ++i) machine::run_frame(m);
+    if (!write_picture(roms, m, options, options.dump_path)) {
+        log::write_line("Could not write " + options.dump_path);
+        return finish(1);
+    }
+    log::write_line("Saved frame " + std::to_string(m.frame_count) + " to " + options.dump_path);
+    return finish(0);
+}
+
+// The self test: a coin at frames 400-404, START 1 at 420-423, then the
+// joystick held in seeded random directions from frame 430 on.
+int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
+    const int64_t play_frames = static_cast<int64_t>(options.autoplay_seconds * ticks_per_second);
+    const int64_t total = play_frames + 424;
+    InputPorts ports;
+    uint32_t x = 12345;
+    int hold = 0;
+    int direction = 0;
+    int64_t start_frame = -1;
+    for (int64_t i = 0; i < total; ++i) {
+        machine::set_input(ports, machine::input_coin, i >= 400 && i <= 404);
+        machine::set_input(ports, machine::input_start1, i >= 420 && i <= 423);
+        for (int d = 0; d < 4; ++d) machine::set_input(ports, d, false);
+        if (i >= 430) {
+            if (hold < 1) {
+                x = x * 1664525u + 1013904223u;
+                direction = static_cast<int>((x >> 24) & 3);
+                hold = static_cast<int>((x >> 16) & 31) + 10;
+            }
+            machine::set_input(ports, direction, true);
+            --hold;
+        }
+        m.board.in0 = ports.in0;
+        m.board.in1 = ports.in1;
+        m.board.dip = machine::pack_dip(ports.dip);
+        machine::run_frame(m);
+        if (i >= 420 && start_frame == -1 && machine::read_byte(m.board, 0x4E00) == 3) start_frame = i;
+    }
+
+    // A picture that cannot be written is reported; the result stands.
+    if (options.dump_end_path.empty()) video::draw_machine_picture(roms, m, options);
+    else if (!write_picture(roms, m, options, options.dump_end_path))
+        log::write_line("Could not write " + options.dump_end_path);
+
+    const uint8_t dots = machine::read_byte(m.board, 0x4E0E);
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "Autoplay: %lld frames run (%.1f s of play after start). Game started at frame %lld.",
+                  static_cast<long long>(total), static_cast<double>(play_frames) / ticks_per_second,
+                  static_cast<long long>(start_frame));
+    log::write_line(line);
+    std::snprintf(line, sizeof line,
+                  "End state: main state %d, level state %d, lives %d, dots eaten %d, score %u, credits %d.",
+                  machine::read_byte(m.board, 0x4E00), machine::read_byte(m.board, 0x4E04),
+                  machine::read_byte(m.board, 0x4E14), dots, play::read_bcd_score(m.board, 0x4E80),
+                  machine::read_byte(m.board, 0x4E6E));
+    log::write_line(line);
+    if (start_frame != -1 && dots != 0) {
+        log::write_line("PASS autoplay: the game started and Gulpo ate dots under joystick control.");
+        return finish(0);
+    }
+    log::write_line("FAIL autoplay: the game did not start or Gulpo never moved.");
+    return finish(1);
+}
+
+}  // namespace
+
+int run_headless(const Options& options, const RomSet& roms, Machine& m) {
+    if (options.dump_frames >= 1) return run_dump(options, roms, m);
+    if (options.autoplay_seconds > 0) return run_autoplay(options, roms, m);
+    return -1;
+}
+
+}  // namespace vorblix::app

@@ -1,0 +1,47 @@
+#include "machine/dip_live.h"
+
+#include <cstring>
+#include <memory>
+
+#include "machine/routine_table.h"
+
+namespace vorblix::machine {
+
+bool apply_dip_live(Machine& m, uint8_t dip) {
+    const NativeRoutine* table = native::routine_table();
+    if (!table) return false;
+    // A machine is about 20 KB: the copy lives on the heap, and the call is rare.
+    auto copy = std::make_unique<Machine>(m);
+    Machine& c = *copy;
+    // The routine's final RET pops 0x0000 from the copy's sprite attributes.
+    write_byte(c.board, 0x4FF0, 0);
+    write_byte(c.board, 0x4FF1, 0);
+    c.sp = 0x4FF0;
+    c.pc = dip_setup_routine;
+    c.routines = table;
+    c.frame_cycles = 0;
+    c.board.dip = dip;
+
+    for (int n = 0; n < dip_setup_dispatches; ++n) {
+        const NativeRoutine routine = c.routines[c.pc];
+        if (routine) {
+            routine(c, c.pc);
+        } else if (c.halted) {
+            c.irq_blocked = 0;
+            c.frame_cycles += 4;
+            native::advance_r(c, 1);
+        } else {
+            fatal_no_native_routine(c);
+        }
+        if (c.pc == 0x0000) {
+            // 0x4FE8-0x4FEF were the copy's stack: the machine keeps its own.
+            constexpr size_t kept = 0x4FE8 - 0x4C00;
+            std::memcpy(m.board.ram, c.board.ram, kept);
+            m.board.dip = dip;
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace vorblix::machine

@@ -1,0 +1,62 @@
+#pragma once
+// The table of native routines: one entry per Z80 address that the program
+// can reach. Translated routines perform whole ROM routines; every other
+// instruction start runs a generic step of the executor; the second byte of
+// every DD/FD instruction finishes an instruction cut after its prefix at a
+// frame's end; everything else is empty.
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "machine/machine.h"
+
+namespace vorblix::native {
+
+// A translated routine and the ROM address it is dispatched at.
+struct TranslatedEntry {
+    uint16_t address = 0;
+    NativeRoutine routine = nullptr;
+};
+
+// The 132 entry addresses of the translated routines (the 17 resume addresses
+// of the dot-clearing loop among them), ascending.
+std::span<const uint16_t> translated_addresses();
+// The translated routines that exist; an entry address without one keeps the
+// ordinary generic step.
+std::span<const TranslatedEntry> translated_routines();
+
+// The table that machines dispatch through, and whether it is complete.
+extern NativeRoutine routines[65536];
+extern bool routines_built;
+
+// Builds the table (and the all-generic table beside it) from the installed
+// decoded program. False with a message, leaving the tables empty, when the
+// program breaks one of the table's rules: every translated, unbounded-step
+// and stop address an instruction start, and an ordinary step after every
+// HALT.
+bool build_routine_table(std::string& error);
+// The table, built on the first call; null when the installed program cannot
+// make one.
+const NativeRoutine* routine_table();
+// The same table with a generic step at every translated address, to compare
+// translated routines against.
+const NativeRoutine* generic_routine_table();
+
+// The generic entries.
+void exec_step(Machine& m, uint16_t pc);
+void exec_step_unbounded(Machine& m, uint16_t pc);
+void exec_resume_prefix(Machine& m, uint16_t pc);
+// What a translated routine runs in its place when it could pass the frame's
+// end: the ordinary step, HALT idling, or the fatal error.
+void fallback(Machine& m);
+// Ends a translated routine with a RET.
+void ret(Machine& m, uint32_t t_states, uint32_t fetches);
+// Ends a translated routine by continuing at address.
+void return_to(Machine& m, uint16_t address, uint32_t t_states, uint32_t fetches);
+
+// Advances R by fetches opcode fetches (bit 7 kept).
+inline void advance_r(Machine& m, uint32_t fetches) {
+    m.r = static_cast<uint8_t>(((m.r + fetches) & 0x7F) | (m.r & 0x80));
+}
+
+}  // namespace vorblix::native
