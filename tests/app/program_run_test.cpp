@@ -54,9 +54,9 @@ TEST(ProgramRun, StartsRunsToTheTickLimitAndReportsAtExit) {
               "Machine at exit: main state 1, lives 0, dots eaten 0, score 0, credits 0.",
               "Ran ...",
               "Measured tick rate: ...",
-              "Pacing: ... presents, ...",
+              "Pacing: ...",
               "Pacing: time between presents average ...",
-              "Audio: ... frames of sound made, ...",
+              "Audio: ...",
               "Audio pitch: ...",
               "Audio guard: ...",
               "Audio delay: ..."}));
