@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "machine/dip_live.h"
 #include "play/tick.h"
 
 namespace vorblix::play {
@@ -13,7 +14,7 @@ void tick_rewind_snapshot(TickContext&) {}
 
 void tick_invincibility(TickContext&, bool) {}
 
-bool tick_apply_dip_live(Machine&, uint8_t) { return false; }
+bool tick_apply_dip_live(Machine& m, uint8_t dip) { return machine::apply_dip_live(m, dip); }
 
 void tick_autoplay_inputs(TickContext&) {}
 

@@ -43,7 +43,7 @@ void tick_rewind_snapshot(TickContext& c);
 // playing. Off: undo the patch when patched and clear the flag.
 void tick_invincibility(TickContext& c, bool on);
 // The live DIP change at the attract screen: true when the game's own DIP
-// set-up ran with dip and its RAM was committed. The default reports false.
+// set-up ran with dip and its RAM was committed.
 bool tick_apply_dip_live(Machine& m, uint8_t dip);
 // With --scripted: the autoplay generator advances and sets the ports.
 void tick_autoplay_inputs(TickContext& c);
