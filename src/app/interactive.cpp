@@ -9,7 +9,6 @@
 #include "controls/play_input_sdl.h"
 #include "log/log.h"
 #include "logic/rules.h"
-#include "machine/dip_live.h"
 #include "machine/routine_table.h"
 #include "play/highscore.h"
 #include "play/states.h"
@@ -118,7 +117,6 @@ void build_closures(Run& r) {
     c.hash_log = r.hash_log;
     c.replay_frames = &r.replay_frames;
     c.running = &r.flags.running;
-    c.steps.apply_dip_live = machine::apply_dip_live;
 
     r.tick_hooks.tick = [&r](bool catching_up) { play::run_tick(r.tick, catching_up); };
     r.tick_hooks.rewind_step = [&r] { states::rewind_step(r.slots); };
