@@ -110,6 +110,10 @@ void build_closures(Run& r) {
     c.replay_frame = &r.replay_frame;
     // The keyboard only until the pads are opened.
     c.read_devices = [](InputDevices& out) { controls::read_input_devices(nullptr, nullptr, &out); };
+    c.chip = &r.chip;
+    c.scratch = &r.snapshot;
+    c.rewind = &r.rewind;
+    c.keeper = &r.keeper;
     c.pump = &r.pump;
     c.sprites = &r.sprites;
     c.tick_count = &r.pacing.tick_count;

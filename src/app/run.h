@@ -126,6 +126,7 @@ struct Run {
     // >>records and closures
     HighScoreKeeper keeper;
     RewindRing rewind;
+    std::vector<uint8_t> snapshot;  // the tick's rewind snapshot, reused
     SlotStore slots;
     TickContext tick;
     log::ShowStatus show_status;

@@ -22,6 +22,8 @@
 #include "controls/trigger_buttons.h"
 #include "machine/machine.h"
 #include "play/audio_pump.h"
+#include "play/highscore.h"
+#include "play/rewind.h"
 #include "play/tick_hooks.h"
 #include "video/picture.h"
 
@@ -56,6 +58,15 @@ struct TickContext {
     // devices. The application wraps controls::read_input_devices over its
     // pad, so a pad plugged in or out is seen at once.
     std::function<void(InputDevices& out)> read_devices;
+
+    // The rewind snapshot: the state before each frame, written into the
+    // reused scratch vector and pushed into the ring.
+    const SoundChip* chip = nullptr;
+    std::vector<uint8_t>* scratch = nullptr;
+    RewindRing* rewind = nullptr;
+
+    // The high score and the reasons a game does not count.
+    HighScoreKeeper* keeper = nullptr;
 
     // Sound.
     AudioPump* pump = nullptr;

@@ -3,6 +3,9 @@
 #include <cstring>
 
 #include "machine/dip_live.h"
+#include "log/log.h"
+#include "logic/rules.h"
+#include "play/states.h"
 #include "play/tick.h"
 
 namespace vorblix::play {
@@ -10,7 +13,10 @@ namespace vorblix::play {
 // Each body is filled by the module that owns the step; until then the tick
 // runs without it.
 
-void tick_rewind_snapshot(TickContext&) {}
+void tick_rewind_snapshot(TickContext& c) {
+    states::write_state(*c.machine, *c.chip, *c.scratch, 0);
+    states::rewind_push(*c.rewind, *c.scratch);
+}
 
 void tick_invincibility(TickContext&, bool) {}
 
@@ -38,7 +44,14 @@ void tick_vibration(TickContext&) {}
 
 void tick_event_log(TickContext&) {}
 
-void tick_high_score(TickContext&) {}
+void tick_high_score(TickContext& c) {
+    records::high_score_tick(*c.keeper, *c.machine);
+    if (logic::loaded_rules().modded) c.keeper->flags |= assist_modded;
+    if (!c.keeper->message.empty()) {
+        log::write_line(c.keeper->message);
+        c.keeper->message.clear();
+    }
+}
 
 void tick_statistics(TickContext&) {}
 

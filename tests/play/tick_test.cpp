@@ -8,6 +8,7 @@
 
 #include "log/log.h"
 #include "logic/rules.h"
+#include "play/states.h"
 #include "play/tick.h"
 #include "sound/audio.h"
 #include "sound/ring.h"
@@ -565,6 +566,44 @@ TEST(TickSpriteHistory, CurrentBecomesPreviousAndTheBoardBecomesCurrent) {
     EXPECT_EQ(h.previous_xy[15], 0x42);
     EXPECT_EQ(h.current_attr[3], 0x22);
     EXPECT_EQ(h.current_xy[15], 0x43);
+}
+
+}  // namespace
+}  // namespace vorblix
+
+namespace vorblix {
+namespace {
+
+TEST(TickRewindAndHighScore, SnapshotIsTheStateBeforeTheFrameAndMessagesAreLogged) {
+    Machine m;
+    SoundChip chip;
+    std::vector<uint8_t> scratch;
+    RewindRing ring;
+    HighScoreKeeper keeper;
+    TickContext c;
+    c.machine = &m;
+    c.chip = &chip;
+    c.scratch = &scratch;
+    c.rewind = &ring;
+    c.keeper = &keeper;
+
+    m.board.ram[5] = 0x42;
+    play::tick_rewind_snapshot(c);
+    ASSERT_EQ(ring.count, 1u);
+    std::vector<uint8_t> expected;
+    states::write_state(m, chip, expected, 0);
+    EXPECT_EQ(ring.slots[0], expected);
+
+    log::text.clear();
+    logic::loaded_rules().modded = 1;
+    keeper.message = "High score: a message";
+    testing::internal::CaptureStdout();
+    play::tick_high_score(c);
+    testing::internal::GetCapturedStdout();
+    logic::reset_rules(logic::loaded_rules());
+    EXPECT_NE(keeper.flags & assist_modded, 0u);
+    EXPECT_TRUE(keeper.message.empty());
+    EXPECT_EQ(log::text, "High score: a message\n");
 }
 
 }  // namespace
