@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/startup.h"
 #include "log/log.h"
 #include "play/highscore.h"
 #include "video/picture.h"
@@ -18,20 +19,15 @@ bool write_picture(const RomSet& roms, const Machine& m, const Options& options,
                                  picture_height);
 }
 
-int finish(int code) {
-    if (!log::report_path.empty()) log::write_report();
-    return code;
-}
-
 int run_dump(const Options& options, const RomSet& roms, Machine& m) {
     // Idle inputs and the standard DIP byte, as the reset left them.
     for (int32_t i = 0; i < options.dump_frames; ++i) machine::run_frame(m);
     if (!write_picture(roms, m, options, options.dump_path)) {
         log::write_line("Could not write " + options.dump_path);
-        return finish(1);
+        return end_run(1);
     }
     log::write_line("Saved frame " + std::to_string(m.frame_count) + " to " + options.dump_path);
-    return finish(0);
+    return end_run(0);
 }
 
 // The self test: a coin at frames 400-404, START 1 at 420-423, then the
@@ -84,10 +80,10 @@ int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
     log::write_line(line);
     if (start_frame != -1 && dots != 0) {
         log::write_line("PASS autoplay: the game started and Gulpo ate dots under joystick control.");
-        return finish(0);
+        return end_run(0);
     }
     log::write_line("FAIL autoplay: the game did not start or Gulpo never moved.");
-    return finish(1);
+    return end_run(1);
 }
 
 }  // namespace
