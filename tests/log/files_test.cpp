@@ -32,6 +32,14 @@ TEST(WriteAtomically, Failures) {
     EXPECT_EQ(error, "no settings folder found");
     EXPECT_FALSE(files::write_atomically("", std::string("x")));  // no error text wanted
 
+    {
+        // A "folder" that is a file cannot hold anything, even for root.
+        test::TempDir dir;
+        test::write_file(dir.file("plain"), "x");
+        const std::string path = dir.file("plain/highscore.txt");
+        EXPECT_FALSE(files::write_atomically(path, std::string("new"), &error));
+        EXPECT_EQ(error, "cannot write " + path + ".tmp");
+    }
     if (geteuid() != 0) {  // root writes into read-only folders
         test::TempDir dir;
         const std::string path = dir.file("slot2.sav");
