@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "log/log.h"
-#include "png_reader.h"
 #include "render_fixture.h"
+#include "support/png_reader.h"
 #include "support/temp_dir.h"
 #include "video/crt.h"
 

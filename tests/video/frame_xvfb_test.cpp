@@ -12,8 +12,8 @@
 #include <memory>
 #include <string>
 
-#include "png_reader.h"
 #include "render_fixture.h"
+#include "support/png_reader.h"
 #include "support/temp_dir.h"
 #include "video/crt.h"
 

@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "support/png_reader.h"
 #include "support/temp_dir.h"
 #include "video/png_file.h"
-#include "png_reader.h"
 #include "video_fixture.h"
 
 namespace vorblix {
