@@ -107,26 +107,30 @@ constexpr uint32_t blue = 0x0000FF;    // 0xC0: walls
 constexpr uint32_t pale = 0xDEDEAE;    // 0xB6: dots
 constexpr uint32_t yellow = 0xFFFF00;  // 0x3F: text ink, the ball
 
-TEST(Headless, DumpShowsTheDemoScreen) {
+// The picture that a dump after frames writes, read back (no pixels when it
+// is missing or not 224 x 288).
+test::ReadPicture dumped_picture(int frames) {
     test::TempDir dir;
-    Headless early(test::SyntheticVariant::starts);
-    early.options.dump_frames = 1;
-    early.options.dump_path = dir.file("frame1.png");
-    ASSERT_EQ(early.run(), 0);
-    const test::ReadPicture first = test::read_png(early.options.dump_path);
-    ASSERT_TRUE(first.ok);
-    ASSERT_EQ(first.width * first.height, 224 * 288);
+    Headless h(test::SyntheticVariant::starts);
+    h.options.dump_frames = frames;
+    h.options.dump_path = dir.file("frame.png");
+    EXPECT_EQ(h.run(), 0);
+    test::ReadPicture picture = test::read_png(h.options.dump_path);
+    EXPECT_TRUE(picture.ok);
+    EXPECT_EQ(picture.width, 224);
+    EXPECT_EQ(picture.height, 288);
+    if (picture.width != 224 || picture.height != 288) picture.pixels.clear();
+    return picture;
+}
+
+TEST(Headless, DumpShowsTheDemoScreen) {
+    const test::ReadPicture first = dumped_picture(1);
+    ASSERT_EQ(first.pixels.size(), 224u * 288u);
     EXPECT_TRUE(std::all_of(first.pixels.begin(), first.pixels.end(), [](uint32_t p) { return p == black; }))
         << "after one frame the demo is still clearing video and colour RAM";
 
-    Headless h(test::SyntheticVariant::starts);
-    h.options.dump_frames = 600;
-    h.options.dump_path = dir.file("frame600.png");
-    ASSERT_EQ(h.run(), 0);
-    const test::ReadPicture shown = test::read_png(h.options.dump_path);
-    ASSERT_TRUE(shown.ok);
-    ASSERT_EQ(shown.width, 224);
-    ASSERT_EQ(shown.height, 288);
+    const test::ReadPicture shown = dumped_picture(600);
+    ASSERT_EQ(shown.pixels.size(), 224u * 288u);
 
     // The three lines of text, upright and left to right: every pixel of each
     // cell is the glyph's ink in yellow on black. The title's cells are video
