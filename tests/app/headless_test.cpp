@@ -163,7 +163,7 @@ TEST(Headless, DumpShowsTheDemoScreen) {
         int x, y;
         uint32_t colour;
     } points[] = {
-        {"top wall (tile column 15, row 0)", 100, 20, blue},
+        {"top wall (tile column 17, row 0)", 100, 20, blue},
         {"left wall (tile column 29)", 3, 100, blue},
         {"inner wall (tile column 4, row 4)", 204, 52, blue},
         {"dot (tile column 3, row 1)", 211, 27, pale},
