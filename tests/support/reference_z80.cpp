@@ -20,9 +20,13 @@ void port_write(Z80EX_CONTEXT*, Z80EX_WORD port, Z80EX_BYTE value, void* user) {
     ++z.port_writes;
     z.last_port = port;
     z.last_port_value = value;
+    if (z.board_ports) machine::write_port(z.machine->board, static_cast<uint8_t>(port), value);
 }
 
-Z80EX_BYTE interrupt_read(Z80EX_CONTEXT*, void*) { return 0xFF; }
+Z80EX_BYTE interrupt_read(Z80EX_CONTEXT*, void* user) {
+    const ReferenceZ80& z = self(user);
+    return z.board_ports ? z.machine->board.irq_vector : 0xFF;
+}
 
 }  // namespace
 

@@ -13,6 +13,11 @@ namespace vorblix::test {
 struct ReferenceZ80 {
     std::unique_ptr<Machine> machine = std::make_unique<Machine>();  // its board is the memory
     Z80EX_CONTEXT* cpu = nullptr;
+    // Set: OUT goes through the board's port decoder (port 0 sets the
+    // interrupt vector) and an interrupt takes its vector byte from the board,
+    // as on the arcade board. Clear: ports only count and record below, and
+    // the vector byte is 0xFF.
+    bool board_ports = false;
     int port_writes = 0;
     uint16_t last_port = 0;  // as the Z80 puts it on the bus: A << 8 | n for OUT (n),A
     uint8_t last_port_value = 0;
