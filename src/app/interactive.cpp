@@ -142,8 +142,7 @@ int run_interactive(Run& r) {
     f.help_panel = r.settings.help_panel;
     f.readable_rules = o.rules_readable || r.settings.rules;
     if (f.settings_in_use && o.rules_file.empty()) read_rules_cfg(r);
-    logic::choose_rules_mode(f.purist, f.readable_rules);
-    r.machine.routines = native::routine_table();
+    r.machine.routines = logic::set_rules_mode(f.purist != 0, f.readable_rules != 0);
     log::write_line(logic::rules_mode_line(f.purist, f.readable_rules));
     r.display = display_choices(o, r.settings);
 

@@ -5,6 +5,7 @@
 
 #include "logic/rules.h"
 #include "logic/rules_file.h"
+#include "machine/routine_table.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -45,7 +46,9 @@ TEST(RulesMode, ChoiceAndLogLine) {
         logic::reset_rules(loaded);
         loaded.modded = c.modded;
         if (c.modded) loaded.points[0] = 20;
-        logic::choose_rules_mode(c.purist, c.readable);
+        const bool purist = c.purist, readable = c.readable;
+        const NativeRoutine* table = logic::set_rules_mode(purist, readable);
+        EXPECT_EQ(table, native::routine_table()) << "the same table in every mode";
         EXPECT_EQ(logic::original_rules, c.original);
         EXPECT_EQ(logic::readable_rules_on(c.purist, c.readable), c.original == 0);
         EXPECT_EQ(std::string(logic::rules_mode_line(c.purist, c.readable)).rfind(c.line, 0), 0u)
