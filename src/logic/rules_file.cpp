@@ -1,17 +1,17 @@
 #include "logic/rules_file.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <climits>
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "log/file_start.h"
 
 namespace vorblix::logic {
 namespace {
 
 // A rules file is a few kilobytes; anything this large is not one.
-constexpr long long max_rules_file_bytes = 1 << 20;
+constexpr size_t max_rules_file_bytes = 1 << 20;
 
 const char* const header =
     "# Vorblix rules file (rules.cfg). One comment line, then one `key value` line. Put this file "
@@ -210,26 +210,14 @@ bool read_rules_file(const std::string& path, RulesRecord& record, std::string* 
     };
     // Only a regular file is read: a folder or a pipe under the name is
     // reported, never waited on.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return fail("");
-    if (!S_ISREG(st.st_mode)) return fail(" (it is not a file)");
-    if (st.st_size > max_rules_file_bytes) return fail(" (it is too large to be a rules file)");
-
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return fail("");
-    std::string text;
-    char chunk[4096];
-    size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
-        text.append(chunk, n);
-        if (static_cast<long long>(text.size()) > max_rules_file_bytes) break;
-    }
-    const bool read_error = std::ferror(f) != 0;
-    std::fclose(f);
-    if (read_error) return fail(" (it could not be read)");
-    if (static_cast<long long>(text.size()) > max_rules_file_bytes)
-        return fail(" (it is too large to be a rules file)");
-    parse_rules_text(text, record, warnings);
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return fail("");
+    if (!std::filesystem::is_regular_file(status)) return fail(" (it is not a file)");
+    std::vector<uint8_t> bytes;
+    if (!files::read_file_start(path, max_rules_file_bytes + 1, bytes)) return fail("");
+    if (bytes.size() > max_rules_file_bytes) return fail(" (it is too large to be a rules file)");
+    parse_rules_text(std::string(bytes.begin(), bytes.end()), record, warnings);
     return true;
 }
 

@@ -23,16 +23,7 @@ bool apply_dip_live(Machine& m, uint8_t dip) {
     c.board.dip = dip;
 
     for (int n = 0; n < dip_setup_dispatches; ++n) {
-        const NativeRoutine routine = c.routines[c.pc];
-        if (routine) {
-            routine(c, c.pc);
-        } else if (c.halted) {
-            c.irq_blocked = 0;
-            c.frame_cycles += 4;
-            native::advance_r(c, 1);
-        } else {
-            fatal_no_native_routine(c);
-        }
+        dispatch(c);
         if (c.pc == 0x0000) {
             // 0x4FE8-0x4FEF were the copy's stack: the machine keeps its own.
             constexpr size_t kept = 0x4FE8 - 0x4C00;

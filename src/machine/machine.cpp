@@ -29,17 +29,7 @@ void fatal_no_native_routine(const Machine& m) { fatal_no_native_routine_at(m.pc
 uint32_t run_frame(Machine& m) {
     m.frame_cycles = 0;
     do {
-        const NativeRoutine routine = m.routines ? m.routines[m.pc] : nullptr;
-        if (routine) [[likely]] {
-            routine(m, m.pc);
-        } else if (m.halted) {
-            // HALT idles in steps of one 4-T-state opcode fetch.
-            m.irq_blocked = 0;
-            m.r = ((m.r + 1) & 0x7F) | (m.r & 0x80);
-            m.frame_cycles += 4;
-        } else {
-            fatal_no_native_routine(m);
-        }
+        dispatch(m);
     } while (m.frame_cycles < frame_tstates);
     m.frame_count += 1;
     interrupt(m);

@@ -134,14 +134,40 @@ inline void write_port(Board& b, uint8_t port, uint8_t value) {
     if (port == 0) b.irq_vector = value;
 }
 
+// Advances R by fetches opcode fetches: bits 0-6 count, bit 7 is kept.
+inline void advance_r(Machine& m, uint32_t fetches) {
+    m.r = static_cast<uint8_t>(((m.r + fetches) & 0x7F) | (m.r & 0x80));
+}
+
+// One HALT cycle of a halted machine with nothing to dispatch: one opcode
+// fetch of 4 T-states.
+inline void idle_halt(Machine& m) {
+    m.irq_blocked = 0;
+    advance_r(m, 1);
+    m.frame_cycles += 4;
+}
+
+// The fatal error for a pc without a native routine; does not return.
+[[noreturn]] void fatal_no_native_routine(const Machine& m);
+
+// One dispatch: the routine at pc; with none, a HALT cycle while halted,
+// else the fatal error.
+inline void dispatch(Machine& m) {
+    const NativeRoutine routine = m.routines ? m.routines[m.pc] : nullptr;
+    if (routine) [[likely]]
+        routine(m, m.pc);
+    else if (m.halted)
+        idle_halt(m);
+    else
+        fatal_no_native_routine(m);
+}
+
 // Runs one frame of 50,688 T-states and returns the new frame_count.
 uint32_t run_frame(Machine& m);
 // The vertical-blank interrupt (mode 2), taken when latch 0, iff1 and not
 // irq_blocked.
 void interrupt(Machine& m);
-// The fatal error for a pc without a native routine; does not return.
-[[noreturn]] void fatal_no_native_routine(const Machine& m);
-// The same for an explicit address.
+// The fatal error for an explicit address.
 [[noreturn]] void fatal_no_native_routine_at(uint16_t pc);
 // Packs the DIP settings into the switch byte (fields not masked).
 uint8_t pack_dip(const DipSettings& dip);

@@ -20,12 +20,6 @@ NativeRoutine generic_routines[65536] = {};
 // A generic step needs at least this much of the frame for its whole run.
 constexpr uint32_t unbounded_room = 2500;
 
-void idle_halt(Machine& m) {
-    m.irq_blocked = 0;
-    m.frame_cycles += 4;
-    advance_r(m, 1);
-}
-
 ExecState state_of(Machine& m) {
     ExecState s{m};
     s.set_af(m.af);
@@ -58,7 +52,7 @@ void write_back(Machine& m, const ExecState& s, uint16_t sp, const ExecResult& r
     m.de_alt = s.de_alt;
     m.hl_alt = s.hl_alt;
     m.frame_cycles += s.t_states - t_done;
-    advance_r(m, s.m1 - m1_done);
+    machine::advance_r(m, s.m1 - m1_done);
     m.irq_blocked = 0;
 }
 
@@ -178,7 +172,7 @@ const NativeRoutine* generic_routine_table() { return routine_table() ? generic_
 
 void exec_step(Machine& m, uint16_t pc) {
     if (m.halted) {
-        idle_halt(m);
+        machine::idle_halt(m);
         return;
     }
     ExecState s = state_of(m);
@@ -225,7 +219,7 @@ void fallback(Machine& m) {
     if (m.pc <= 0x3FFF && is_start(m.pc)) {
         exec_step(m, m.pc);
     } else if (m.halted) {
-        idle_halt(m);
+        machine::idle_halt(m);
     } else {
         machine::fatal_no_native_routine(m);
     }
@@ -237,14 +231,14 @@ void ret(Machine& m, uint32_t t_states, uint32_t fetches) {
     m.sp = static_cast<uint16_t>(m.sp + 2);
     m.pc = m.wz = static_cast<uint16_t>(low | high << 8);
     m.frame_cycles += t_states;
-    advance_r(m, fetches);
+    machine::advance_r(m, fetches);
     m.irq_blocked = 0;
 }
 
 void return_to(Machine& m, uint16_t address, uint32_t t_states, uint32_t fetches) {
     m.pc = m.wz = address;
     m.frame_cycles += t_states;
-    advance_r(m, fetches);
+    machine::advance_r(m, fetches);
     m.irq_blocked = 0;
 }
 

@@ -54,9 +54,4 @@ void ret(Machine& m, uint32_t t_states, uint32_t fetches);
 // Ends a translated routine by continuing at address.
 void return_to(Machine& m, uint16_t address, uint32_t t_states, uint32_t fetches);
 
-// Advances R by fetches opcode fetches (bit 7 kept).
-inline void advance_r(Machine& m, uint32_t fetches) {
-    m.r = static_cast<uint8_t>(((m.r + fetches) & 0x7F) | (m.r & 0x80));
-}
-
 }  // namespace vorblix::native

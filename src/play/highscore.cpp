@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "log/files.h"
-#include "play/file_start.h"
+#include "log/file_start.h"
 
 namespace vorblix {
 namespace {
@@ -82,7 +82,7 @@ void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path) {
 
 bool read_high_score_file(const std::string& path, uint32_t& value) {
     std::vector<uint8_t> bytes;
-    if (!play::read_file_start(path, max_file_bytes + 1, bytes) || bytes.size() > max_file_bytes)
+    if (!files::read_file_start(path, max_file_bytes + 1, bytes) || bytes.size() > max_file_bytes)
         return false;
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     for (std::string line; std::getline(lines, line);) {

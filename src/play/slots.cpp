@@ -9,7 +9,7 @@
 #include <system_error>
 
 #include "log/files.h"
-#include "play/file_start.h"
+#include "log/file_start.h"
 #include "play/states.h"
 
 namespace vorblix::states {
@@ -71,7 +71,7 @@ std::string date_text(int64_t time) {
 enum class SlotFile { ok, missing, too_large };
 
 SlotFile read_slot(const std::string& path, std::vector<uint8_t>& out, std::string* error) {
-    if (!play::read_file_start(path, max_slot_file_bytes + 1, out)) {
+    if (!files::read_file_start(path, max_slot_file_bytes + 1, out)) {
         if (error) *error = "there is no saved state yet (" + path + ")";
         return SlotFile::missing;
     }
@@ -152,7 +152,7 @@ bool parse_slot_container(std::span<const uint8_t> file, std::vector<uint8_t>& s
 bool read_slot_info(const std::string& path, SlotInfo& info) {
     info = SlotInfo{};
     std::vector<uint8_t> start;
-    if (!play::read_file_start(path, 24, start) || start.empty()) return false;
+    if (!files::read_file_start(path, 24, start) || start.empty()) return false;
     std::vector<uint8_t> state;
     parse_slot_container(start, state, &info);
     if (info.raw) info.time = file_time(path);

@@ -21,7 +21,7 @@ namespace running_detail {
 inline void advance(Machine& m, uint16_t next, uint32_t t, uint8_t fetches) {
     m.pc = next;
     m.frame_cycles += t;
-    m.r = static_cast<uint8_t>(((m.r + fetches) & 0x7F) | (m.r & 0x80));
+    machine::advance_r(m, fetches);
     m.irq_blocked = 0;
 }
 

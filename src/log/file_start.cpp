@@ -1,11 +1,11 @@
-#include "play/file_start.h"
+#include "log/file_start.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
-namespace vorblix::play {
+namespace vorblix::files {
 
 bool read_file_start(const std::string& path, size_t limit, std::vector<uint8_t>& out) {
     out.clear();
@@ -28,4 +28,4 @@ bool read_file_start(const std::string& path, size_t limit, std::vector<uint8_t>
     return true;
 }
 
-}  // namespace vorblix::play
+}  // namespace vorblix::files
