@@ -108,12 +108,6 @@ std::span<const uint16_t> translated_addresses() {
     return addresses;
 }
 
-std::span<const TranslatedEntry> translated_routines() {
-    // Filled as the translated routines are written; until then their
-    // addresses run the ordinary generic step.
-    return {};
-}
-
 bool build_routine_table(std::string& error) {
     routines_built = false;
     std::fill(std::begin(routines), std::end(routines), nullptr);

@@ -12,17 +12,31 @@
 
 namespace vorblix::native {
 
-// A translated routine and the ROM address it is dispatched at.
+// How a translated routine's body is written.
+enum class Form : uint8_t { inline_entry, direct, register_record, ram_copy, hybrid };
+
+// What the entry's bound check tests before the run: a fixed number of
+// T-states, one computed from the registers (bound then holds the largest
+// value it can take), the frame's remaining budget of a resumable routine,
+// or nothing before the run (a RAM-copy routine checks after it).
+enum class BoundKind : uint8_t { fixed, computed, budget, after };
+
+// A translated routine, the ROM address it is dispatched at, its form and
+// its bound.
 struct TranslatedEntry {
     uint16_t address = 0;
     NativeRoutine routine = nullptr;
+    Form form = Form::inline_entry;
+    BoundKind bound_kind = BoundKind::fixed;
+    uint32_t bound = 0;
+    bool resumable = false;
 };
 
 // The 132 entry addresses of the translated routines (the 17 resume addresses
 // of the dot-clearing loop among them), ascending.
 std::span<const uint16_t> translated_addresses();
-// The translated routines that exist; an entry address without one keeps the
-// ordinary generic step.
+// The translated routines that exist (src/native/entries.cpp); an entry
+// address without one keeps the ordinary generic step.
 std::span<const TranslatedEntry> translated_routines();
 
 // The table that machines dispatch through, and whether it is complete.

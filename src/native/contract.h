@@ -1,0 +1,198 @@
+#pragma once
+// What every translated routine shares: the records that pass between an
+// entry and its body, and the entry steps (bound check, copy in and out, the
+// stack word, the exits). A translated entry performs a whole ROM routine in
+// one dispatch with exactly the registers, flags, WZ, memory, stack bytes,
+// T-states and opcode fetches that the ROM's instructions give one by one.
+#include <cstdint>
+
+#include "machine/exec_state.h"
+#include "machine/machine.h"
+#include "machine/routine_table.h"
+
+namespace vorblix::native {
+
+// The last T-state at which a routine may end and let the frame go on.
+constexpr uint32_t last_frame_cycle = machine::frame_tstates - 1;  // 50,687
+
+// The eight 8-bit registers of the direct form; a pair is high then low.
+struct RegisterBytes {
+    uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
+};
+
+// The cost so far of what a body has performed: T-states and opcode fetches
+// (a prefix byte counts as a fetch).
+struct CycleTally {
+    uint32_t t_states = 0;
+    uint32_t m1 = 0;
+    void add(uint32_t t, uint32_t fetches) {
+        t_states += t;
+        m1 += fetches;
+    }
+};
+
+// How a register-record body leaves its routine.
+namespace exit_kind {
+constexpr uint32_t jump = 0;        // jump to target
+constexpr uint32_t ret = 1;         // RET
+constexpr uint32_t call = 2;        // push return_address, jump to target
+constexpr uint32_t table_jump = 3;  // push 0x151C, push 0x1514, jump to 0x0020
+}  // namespace exit_kind
+
+struct RoutineExit {
+    uint32_t kind = exit_kind::ret;
+    uint16_t target = 0;
+    uint16_t return_address = 0;
+    // Not 0: the return address that an inner CALL left in the two bytes
+    // below the routine's own return address (written at entry SP-2, SP-1).
+    uint16_t stack_word = 0;
+};
+
+// The result of a resumable body: done, or how many whole passes of its loop
+// ran and the WZ that the loop's last jump left.
+struct ResumeResult {
+    uint8_t done = 0;
+    uint32_t passes = 0;
+    uint16_t wz = 0;
+};
+
+struct RamWrite {
+    uint16_t address = 0;
+    uint8_t value = 0;
+};
+
+// The RAM-copy form: the body runs on a private copy of work RAM that is
+// never written back; pushes go to the log; anything outside the copy, the
+// two input ports and the memory below 0x4800 gives the run up (leave).
+struct RamCopyContext {
+    static constexpr uint32_t log_capacity = 400;
+    static constexpr uint16_t ram_first = 0x4C00;
+    static constexpr uint16_t ram_end = 0x4FF0;  // one past the copy
+
+    Machine* machine = nullptr;
+    uint8_t ram[1008] = {};  // ram[i] is address 0x4C00 + i
+    uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
+    uint16_t ix = 0, iy = 0;
+    uint32_t t_states = 0;
+    uint32_t m1 = 0;
+    uint16_t sp = 0;
+    RamWrite log[log_capacity] = {};
+    int32_t log_count = 0;
+    uint8_t leave = 0;
+
+    uint8_t read(uint16_t address) {
+        if (address >= ram_first && address < ram_end) return ram[address - ram_first];
+        if ((address & 0xFFBF) == 0x5000 || address < 0x4800) return machine::read_byte(machine->board, address);
+        leave = 1;
+        return 0;
+    }
+    void write(uint16_t address, uint8_t value) {
+        if (address >= ram_first && address < ram_end)
+            ram[address - ram_first] = value;
+        else
+            leave = 1;
+    }
+    // PUSH: SP -= 2, the two bytes into the log (low byte at SP). A log that
+    // would overflow gives the run up rather than drop a write.
+    void push(uint16_t word) {
+        sp = static_cast<uint16_t>(sp - 2);
+        if (log_count < 0 || static_cast<uint32_t>(log_count) + 2 > log_capacity) {
+            leave = 1;
+            return;
+        }
+        log[log_count++] = {sp, static_cast<uint8_t>(word)};
+        log[log_count++] = {static_cast<uint16_t>(sp + 1), static_cast<uint8_t>(word >> 8)};
+    }
+    void charge(uint32_t t, uint32_t fetches) {
+        t_states += t;
+        m1 += fetches;
+    }
+};
+
+// >>entry steps
+
+// Step 1: true when a routine of this bound could pass the frame's end; the
+// entry then returns native::fallback(m) and changes nothing.
+inline bool over_bound(const Machine& m, uint32_t bound) { return m.frame_cycles + bound > last_frame_cycle; }
+
+inline RegisterBytes registers_of(const Machine& m) {
+    return {static_cast<uint8_t>(m.af >> 8), static_cast<uint8_t>(m.af), static_cast<uint8_t>(m.bc >> 8),
+            static_cast<uint8_t>(m.bc),      static_cast<uint8_t>(m.de >> 8), static_cast<uint8_t>(m.de),
+            static_cast<uint8_t>(m.hl >> 8), static_cast<uint8_t>(m.hl)};
+}
+
+inline void write_registers(Machine& m, const RegisterBytes& r) {
+    m.af = static_cast<uint16_t>(r.a << 8 | r.f);
+    m.bc = static_cast<uint16_t>(r.b << 8 | r.c);
+    m.de = static_cast<uint16_t>(r.d << 8 | r.e);
+    m.hl = static_cast<uint16_t>(r.h << 8 | r.l);
+}
+
+// The register-record form's context: the machine's registers, the
+// alternates 0 and the tally 0.
+inline ExecState exec_state_of(Machine& m) {
+    ExecState s{m};
+    s.set_af(m.af);
+    s.set_bc(m.bc);
+    s.set_de(m.de);
+    s.set_hl(m.hl);
+    s.ix = m.ix;
+    s.iy = m.iy;
+    s.wz = m.wz;
+    return s;
+}
+
+// A-L, IX and IY back from a register-record context (WZ is the exit's).
+inline void write_exec_registers(Machine& m, const ExecState& s) {
+    m.af = s.af();
+    m.bc = s.bc();
+    m.de = s.de();
+    m.hl = s.hl();
+    m.ix = s.ix;
+    m.iy = s.iy;
+}
+
+// The return address an inner CALL left below the routine's own: low byte
+// at SP-2, high byte at SP-1, SP not moved.
+inline void write_stack_word(Machine& m, uint16_t word) {
+    machine::write_byte(m.board, static_cast<uint16_t>(m.sp - 2), static_cast<uint8_t>(word));
+    machine::write_byte(m.board, static_cast<uint16_t>(m.sp - 1), static_cast<uint8_t>(word >> 8));
+}
+
+// A call or restart exit: push return_address (high byte at SP-1, low at
+// SP-2), SP -= 2, then continue at target as native::return_to does.
+inline void call_exit(Machine& m, uint16_t return_address, uint16_t target, uint32_t t_states,
+                      uint32_t fetches) {
+    write_stack_word(m, return_address);
+    m.sp = static_cast<uint16_t>(m.sp - 2);
+    return_to(m, target, t_states, fetches);
+}
+
+// Carries out a register-record body's exit with the tally of s: the stack
+// word first, then the exit of its kind. With kinds jump, call and table
+// jump WZ ends as the ROM's last instruction left it in s; with RET it is the
+// popped address.
+inline void finish_exit(Machine& m, const RoutineExit& x, const ExecState& s) {
+    if (x.stack_word != 0) write_stack_word(m, x.stack_word);
+    switch (x.kind) {
+        case exit_kind::jump:
+            return_to(m, x.target, s.t_states, s.m1);
+            m.wz = s.wz;
+            break;
+        case exit_kind::call:
+            call_exit(m, x.return_address, x.target, s.t_states, s.m1);
+            m.wz = s.wz;
+            break;
+        case exit_kind::table_jump:
+            write_stack_word(m, 0x151C);
+            m.sp = static_cast<uint16_t>(m.sp - 2);
+            call_exit(m, 0x1514, 0x0020, s.t_states, s.m1);
+            m.wz = s.wz;
+            break;
+        default:
+            ret(m, s.t_states, s.m1);
+            break;
+    }
+}
+
+}  // namespace vorblix::native

@@ -1,0 +1,21 @@
+#include "native/entries.h"
+
+#include <array>
+#include <vector>
+
+namespace vorblix::native {
+
+std::span<const TranslatedEntry> translated_routines() {
+    // Every group's list, one after another, built once.
+    static const std::vector<TranslatedEntry> all = [] {
+        std::vector<TranslatedEntry> out;
+        const std::span<const TranslatedEntry> groups[] = {
+            std::span<const TranslatedEntry>{},
+        };
+        for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
+        return out;
+    }();
+    return all;
+}
+
+}  // namespace vorblix::native
