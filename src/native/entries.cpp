@@ -10,7 +10,9 @@ std::span<const TranslatedEntry> translated_routines() {
     static const std::vector<TranslatedEntry> all = [] {
         std::vector<TranslatedEntry> out;
         const std::span<const TranslatedEntry> groups[] = {
-            std::span<const TranslatedEntry>{},
+            interrupt_entries(),
+            timers_entries(),
+            coins_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

@@ -1,0 +1,354 @@
+#include "native/coins.h"
+
+#include "machine/alu.h"
+#include "native/entries.h"
+#include "native/entry_run.h"
+#include "native/steps.h"
+
+namespace vorblix::native {
+
+using namespace step;
+
+namespace {
+
+constexpr uint32_t routine_bound = 1500;
+constexpr uint32_t count_coin_bound = 146;
+
+constexpr uint16_t count_coin = 0x02DF;
+constexpr uint16_t credits = 0x4E6E;
+constexpr uint16_t pending_pulses = 0x4E69;
+constexpr uint16_t pulse_frame = 0x4E6A;
+constexpr uint16_t counter_latch = 0x5007;
+constexpr uint16_t blink_counter = 0x4DCE;
+
+// The call of 0x02DF performed in place by a register-record body: the
+// CALL's push and cost, the routine on the same registers, its RET.
+void call_count_coin(ExecState& s, uint16_t& sp, bool taken, uint16_t return_address) {
+    if (!call_if(s, sp, taken, count_coin, return_address)) return;
+    RegisterBytes r{s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l};
+    CycleTally t;
+    body_02DF(s.machine, r, t);
+    s.a = r.a, s.f = r.f, s.b = r.b, s.c = r.c, s.d = r.d, s.e = r.e, s.h = r.h, s.l = r.l;
+    charge(s, t.t_states, t.m1);
+    s.wz = pop_word(s, sp);  // its RET (already in the tally)
+}
+
+// One coin history: LD A,(history); RLA; AND 0x0F; LD (history),A; CP 0x0C.
+// Z set when the input has just been held for two frames.
+void shift_history(ExecState& s, uint16_t history) {
+    load_a_abs(s, history);
+    rla(s);
+    and_a_imm(s, 0x0F);
+    store_a_abs(s, history);
+    cp_a(s, 0x0C);
+}
+
+// JR NZ,+4; LD HL,0x4E69; INC (HL): one more latch pulse to give.
+void add_pulse_when_due(ExecState& s) {
+    const bool not_due = !(s.f & flag::z);
+    jr_if(s, not_due, 0);
+    if (not_due) return;
+    load_hl(s, pending_pulses);
+    inc_mem(s, s.hl());
+}
+
+// RLC B.
+void rotate_b_left(ExecState& s) {
+    s.b = rlc(s.b, s.f);
+    charge(s, 8, 2);
+}
+
+// LD (IX+d),n or LD (IY+d),n; WZ = the address.
+void store_tile(ExecState& s, uint16_t base, int8_t d, uint8_t tile) {
+    const uint16_t address = static_cast<uint16_t>(base + d);
+    write_mem(s, address, tile);
+    s.wz = address;
+    charge(s, 19, 2);
+}
+
+// The label routines at 0x0369 (IX, "PU1"), 0x0376 (IY, "PU2"), 0x0383 and
+// 0x0390 (IX, IY, blank), called in place when taken: three tiles and RET.
+struct Label {
+    uint16_t entry;
+    bool at_iy;
+    uint8_t tiles[3];
+};
+constexpr Label draw_first = {0x0369, false, {0x50, 0x55, 0x31}};
+constexpr Label draw_second = {0x0376, true, {0x50, 0x55, 0x32}};
+constexpr Label blank_first = {0x0383, false, {0x40, 0x40, 0x40}};
+constexpr Label blank_second = {0x0390, true, {0x40, 0x40, 0x40}};
+
+bool call_label(ExecState& s, uint16_t& sp, bool taken, const Label& label, uint16_t return_address) {
+    if (!call_if(s, sp, taken, label.entry, return_address)) return false;
+    const uint16_t base = label.at_iy ? s.iy : s.ix;
+    for (int8_t d = 0; d < 3; ++d) store_tile(s, base, d, label.tiles[d]);
+    ret_here(s, sp);
+    return true;
+}
+
+}  // namespace
+
+// >>0x0267: coin inputs
+
+void body_0267(RoutineExit& x, ExecState& s, uint16_t& sp) {
+    x.kind = exit_kind::ret;
+    // LD A,(0x4E6E); CP 0x99; RLA; LD (0x5006),A; RRA; RET NC: latch 6 shows
+    // whether another credit fits, and at 0x99 no coin is looked at.
+    load_a_abs(s, credits);
+    cp_a(s, 0x99);
+    rla(s);
+    store_a_abs(s, 0x5006);
+    rra(s);
+    if (ret_if(s, !(s.f & flag::c))) return;
+    // LD A,(0x5000); LD B,A; RLC B: in0 bit 7 into the carry first.
+    load_a_abs(s, 0x5000);
+    move(s, s.b, s.a);
+    rotate_b_left(s);
+    shift_history(s, 0x4E66);  // ... CALL Z,0x02DF
+    const bool coin = s.f & flag::z;
+    call_count_coin(s, sp, coin, 0x0286);
+    if (coin) x.stack_word = 0x0286;
+    rotate_b_left(s);
+    shift_history(s, 0x4E67);
+    add_pulse_when_due(s);
+    rotate_b_left(s);
+    shift_history(s, 0x4E68);
+    add_pulse_when_due(s);
+    charge(s, 10, 1);  // RET
+}
+
+// >>0x02AD: coin-counter pulses
+
+void body_02AD(RoutineExit& x, ExecState& s, uint16_t& sp) {
+    x.kind = exit_kind::ret;
+    // LD A,(0x4E69); AND A; RET Z.
+    load_a_abs(s, pending_pulses);
+    and_a_self(s);
+    if (ret_if(s, s.a == 0)) return;
+    // LD A,(0x4E6A); LD E,A; AND A; JR NZ,0x02C4; LD A,1; LD (0x5007),A;
+    // CALL 0x02DF: a pulse starts by counting its coin.
+    load_a_abs(s, pulse_frame);
+    move(s, s.e, s.a);
+    and_a_self(s);
+    const bool starts = s.a == 0;
+    jr_if(s, !starts, 0x02C4);
+    if (starts) {
+        load_imm(s, s.a, 1);
+        store_a_abs(s, counter_latch);
+        call_count_coin(s, sp, true, 0x02C4);
+        x.stack_word = 0x02C4;
+    }
+    // LD A,E; CP 8; JR NZ,+4; XOR A; LD (0x5007),A: half way, the latch drops.
+    move(s, s.a, s.e);
+    cp_a(s, 8);
+    const bool half = s.f & flag::z;
+    jr_if(s, !half, 0);
+    if (half) {
+        xor_a(s, s.a);
+        store_a_abs(s, counter_latch);
+    }
+    // INC E; LD A,E; LD (0x4E6A),A; CP 0x10; RET NZ.
+    inc_reg(s, s.e);
+    move(s, s.a, s.e);
+    store_a_abs(s, pulse_frame);
+    cp_a(s, 0x10);
+    if (ret_if(s, !(s.f & flag::z))) return;
+    // XOR A; LD (0x4E6A),A; LD HL,0x4E69; DEC (HL); RET: the pulse is given.
+    xor_a(s, s.a);
+    store_a_abs(s, pulse_frame);
+    load_hl(s, pending_pulses);
+    dec_mem(s, s.hl());
+    charge(s, 10, 1);
+}
+
+// >>0x02DF: count one coin
+
+void body_02DF(Machine& m, RegisterBytes& r, CycleTally& t) {
+    const auto peek = [&](uint16_t a) { return machine::read_byte(m.board, a); };
+    const auto poke = [&](uint16_t a, uint8_t v) { machine::write_byte(m.board, a, v); };
+    // LD HL,0x4E6C; INC (HL); LD A,(0x4E6B); CP (HL); RET NZ.
+    set_hl(r, 0x4E6C);
+    const uint8_t coins = peek(0x4E6C);
+    r.f = flags_inc(coins, r.f);
+    poke(0x4E6C, static_cast<uint8_t>(coins + 1));
+    load_a(m, r, 0x4E6B, t);
+    r.f = flags_cp(r.a, peek(0x4E6C));
+    t.add(10 + 11 + 7, 3);
+    if (!(r.f & flag::z)) {
+        t.add(11, 1);
+        return;
+    }
+    t.add(5, 1);
+    // LD (HL),0; LD A,(0x4E6D); LD HL,0x4E6E; ADD A,(HL); DAA; JP NC,0x02F7;
+    // LD A,0x99; LD (HL),A: the credits of one step, BCD, capped at 99.
+    poke(0x4E6C, 0);
+    t.add(10, 1);
+    load_a(m, r, 0x4E6D, t);
+    set_hl(r, credits);
+    r.f = add8(r.a, peek(credits), 0, r.a);
+    r.f = daa(r.a, r.f);
+    t.add(10 + 7 + 4 + 10, 4);
+    if (r.f & flag::c) {
+        r.a = 0x99;
+        t.add(7, 1);
+    }
+    poke(credits, r.a);
+    // LD L,0x9C; SET 1,(HL); RET: the credit sound.
+    r.l = 0x9C;
+    poke(0x4E9C, static_cast<uint8_t>(peek(0x4E9C) | 0x02));
+    t.add(7 + 7 + 15 + 10, 1 + 1 + 2 + 1);
+}
+
+// >>0x02FD: credit latches and player indicators
+
+void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
+    x.kind = exit_kind::ret;
+    // LD HL,0x4DCE; INC (HL); LD A,(HL); AND 0x0F; JR NZ: every sixteenth
+    // frame the two credit latches are set again.
+    load_hl(s, blink_counter);
+    inc_mem(s, s.hl());
+    load_a_mem(s, s.hl());
+    and_a_imm(s, 0x0F);
+    const bool latches = s.a == 0;
+    jr_if(s, !latches, 0);
+    if (latches) {
+        // LD A,(0x4DD6); CPL; LD C,A; LD A,(HL); RRCA x4; OR C; LD C,A.
+        load_a_abs(s, 0x4DD6);
+        s.a = static_cast<uint8_t>(~s.a);
+        s.f = flags_cpl(s.f, s.a);
+        charge(s, 4, 1);
+        move(s, s.c, s.a);
+        load_a_mem(s, s.hl());
+        for (int i = 0; i < 4; ++i) rrca(s);
+        or_a(s, s.c);
+        move(s, s.c, s.a);
+        // LD A,(0x4E6E); CP 2; LD A,C; JR NC,+1; XOR A; LD (0x5005),A.
+        load_a_abs(s, credits);
+        cp_a(s, 2);
+        move(s, s.a, s.c);
+        const bool several = !(s.f & flag::c);
+        jr_if(s, several, 0);
+        if (!several) xor_a(s, s.a);
+        store_a_abs(s, 0x5005);
+        // LD A,(0x4E6E); AND A; LD A,C; JR NZ,+1; XOR A; LD (0x5004),A.
+        load_a_abs(s, credits);
+        and_a_self(s);
+        move(s, s.a, s.c);
+        const bool any = !(s.f & flag::z);
+        jr_if(s, any, 0);
+        if (!any) xor_a(s, s.a);
+        store_a_abs(s, 0x5004);
+    }
+    // LD IX,0x43D8; LD IY,0x43C5.
+    s.ix = 0x43D8;
+    s.iy = 0x43C5;
+    charge(s, 2 * 14, 2 * 2);
+    // LD A,(0x4E00); CP 3; JR Z,blink; LD A,(0x4E03); CP 2; JR NC,blink;
+    // CALL 0x0369; CALL 0x0376; RET: outside play both labels show.
+    load_a_abs(s, 0x4E00);
+    cp_a(s, 3);
+    bool blink = s.f & flag::z;
+    jr_if(s, blink, 0x0344);
+    if (!blink) {
+        load_a_abs(s, 0x4E03);
+        cp_a(s, 2);
+        blink = !(s.f & flag::c);
+        jr_if(s, blink, 0x0344);
+    }
+    if (!blink) {
+        call_label(s, sp, true, draw_first, 0x0340);
+        call_label(s, sp, true, draw_second, 0x0343);
+        x.stack_word = 0x0343;
+        charge(s, 10, 1);
+        return;
+    }
+    // LD A,(0x4E09); AND A; LD A,(0x4DCE); JP NZ,0x0359; then per player
+    // BIT 4,A; CALL Z,draw; CALL NZ,blank (JP 0x0361 after player 1).
+    load_a_abs(s, 0x4E09);
+    and_a_self(s);
+    const bool second = s.a != 0;
+    load_a_abs(s, blink_counter);
+    s.wz = 0x0359;
+    charge(s, 10, 1);
+    bit_test(s, 4, s.a);
+    const bool shown = s.f & flag::z;
+    if (!second) {
+        if (call_label(s, sp, shown, draw_first, 0x0353)) x.stack_word = 0x0353;
+        if (call_label(s, sp, !shown, blank_first, 0x0356)) x.stack_word = 0x0356;
+        s.wz = 0x0361;
+        charge(s, 10, 1);
+    } else {
+        if (call_label(s, sp, shown, draw_second, 0x035E)) x.stack_word = 0x035E;
+        if (call_label(s, sp, !shown, blank_second, 0x0361)) x.stack_word = 0x0361;
+    }
+    // LD A,(0x4E70); AND A; CALL Z,0x0390; RET: one player only, no "PU2".
+    load_a_abs(s, 0x4E70);
+    and_a_self(s);
+    if (call_label(s, sp, s.a == 0, blank_second, 0x0368)) x.stack_word = 0x0368;
+    charge(s, 10, 1);
+}
+
+// >>0x039D: sprite block around the hero
+
+void body_039D(RoutineExit& x, ExecState& s) {
+    x.kind = exit_kind::ret;
+    // LD A,(0x4E06); SUB 5; RET C.
+    load_a_abs(s, 0x4E06);
+    subtract_a_imm(s, 5);
+    if (ret_if(s, s.f & flag::c)) return;
+    // LD HL,(0x4D08): L and H, the hero's position.
+    s.set_hl(static_cast<uint16_t>(read_mem(s, 0x4D09) << 8 | read_mem(s, 0x4D08)));
+    s.wz = 0x4D09;
+    charge(s, 16, 1);
+    // LD A,L; two stores; SUB 0x10; two stores; LD A,H; ADD A,8; two stores;
+    // LD A,H; SUB 8; two stores; RET.
+    move(s, s.a, s.l);
+    store_a_abs(s, 0x4D06);
+    store_a_abs(s, 0x4DD2);
+    subtract_a_imm(s, 0x10);
+    store_a_abs(s, 0x4D02);
+    store_a_abs(s, 0x4D04);
+    move(s, s.a, s.h);
+    add_a(s, 0x08, 7);
+    store_a_abs(s, 0x4D03);
+    store_a_abs(s, 0x4D07);
+    move(s, s.a, s.h);
+    subtract_a_imm(s, 0x08);
+    store_a_abs(s, 0x4D05);
+    store_a_abs(s, 0x4DD3);
+    charge(s, 10, 1);
+}
+
+// >>entries
+
+void at_0267(Machine& m, uint16_t) { run_exit_body(m, routine_bound, body_0267); }
+void at_02AD(Machine& m, uint16_t) { run_exit_body(m, routine_bound, body_02AD); }
+void at_02FD(Machine& m, uint16_t) { run_exit_body(m, routine_bound, body_02FD); }
+void at_039D(Machine& m, uint16_t) {
+    run_exit_body(m, routine_bound, [](RoutineExit& x, ExecState& s, uint16_t&) { body_039D(x, s); });
+}
+
+void at_02DF(Machine& m, uint16_t) {
+    if (over_bound(m, count_coin_bound)) {
+        fallback(m);
+        return;
+    }
+    RegisterBytes r = registers_of(m);
+    CycleTally t;
+    body_02DF(m, r, t);
+    write_registers(m, r);
+    ret(m, t.t_states, t.m1);
+}
+
+std::span<const TranslatedEntry> coins_entries() {
+    static const TranslatedEntry list[] = {
+        {0x0267, at_0267, Form::register_record, BoundKind::fixed, routine_bound},
+        {0x02AD, at_02AD, Form::register_record, BoundKind::fixed, routine_bound},
+        {0x02DF, at_02DF, Form::direct, BoundKind::fixed, count_coin_bound},
+        {0x02FD, at_02FD, Form::register_record, BoundKind::fixed, routine_bound},
+        {0x039D, at_039D, Form::register_record, BoundKind::fixed, routine_bound},
+    };
+    return list;
+}
+
+}  // namespace vorblix::native

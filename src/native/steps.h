@@ -1,0 +1,136 @@
+#pragma once
+// Small Z80 instructions that several translated routines perform, on the
+// register-record context (ExecState) and on the direct form's registers
+// (RegisterBytes). Each adds its T-states and fetches; the flag rules are
+// the shared ones of machine/alu.h.
+#include <cstdint>
+
+#include "machine/alu.h"
+#include "native/contract.h"
+
+namespace vorblix::native::step {
+
+// >>on an ExecState
+
+// INC r (INC A, INC C, INC E, INC L, ...).
+inline void inc_reg(ExecState& s, uint8_t& r) {
+    s.f = flags_inc(r, s.f);
+    ++r;
+    charge(s, 4, 1);
+}
+// INC HL (flags kept).
+inline void inc_hl(ExecState& s) {
+    s.set_hl(static_cast<uint16_t>(s.hl() + 1));
+    charge(s, 6, 1);
+}
+// DEC (address).
+inline void dec_mem(ExecState& s, uint16_t address) {
+    const uint8_t v = read_mem(s, address);
+    s.f = flags_dec(v, s.f);
+    write_mem(s, address, static_cast<uint8_t>(v - 1));
+    charge(s, 11, 1);
+}
+inline void exchange_de_hl(ExecState& s) {
+    const uint16_t de = s.de();
+    s.set_de(s.hl());
+    s.set_hl(de);
+    charge(s, 4, 1);
+}
+// LD r,(HL) into A (or LD A,(DE)): 7 T-states.
+inline void load_a_mem(ExecState& s, uint16_t address) {
+    s.a = read_mem(s, address);
+    charge(s, 7, 1);
+}
+// LD rr,nn.
+inline void load_hl(ExecState& s, uint16_t v) {
+    s.set_hl(v);
+    charge(s, 10, 1);
+}
+// LD r,n.
+inline void load_imm(ExecState& s, uint8_t& r, uint8_t n) {
+    r = n;
+    charge(s, 7, 1);
+}
+// LD r,r'.
+inline void move(ExecState& s, uint8_t& to, uint8_t from) {
+    to = from;
+    charge(s, 4, 1);
+}
+// CP r (4 T-states).
+inline void cp_reg(ExecState& s, uint8_t v) {
+    s.f = flags_cp(s.a, v);
+    charge(s, 4, 1);
+}
+// RLCA, RRCA, RLA, RRA.
+inline void rlca(ExecState& s) {
+    const uint8_t out = s.a >> 7;
+    s.a = static_cast<uint8_t>(s.a << 1 | out);
+    s.f = flags_rotate_a(s.f, s.a, out);
+    charge(s, 4, 1);
+}
+inline void rrca(ExecState& s) {
+    const uint8_t out = s.a & 1;
+    s.a = static_cast<uint8_t>(s.a >> 1 | out << 7);
+    s.f = flags_rotate_a(s.f, s.a, out);
+    charge(s, 4, 1);
+}
+inline void rla(ExecState& s) {
+    const uint8_t out = s.a >> 7;
+    s.a = static_cast<uint8_t>(s.a << 1 | (s.f & flag::c));
+    s.f = flags_rotate_a(s.f, s.a, out);
+    charge(s, 4, 1);
+}
+inline void rra(ExecState& s) {
+    const uint8_t out = s.a & 1;
+    s.a = static_cast<uint8_t>(s.a >> 1 | (s.f & flag::c) << 7);
+    s.f = flags_rotate_a(s.f, s.a, out);
+    charge(s, 4, 1);
+}
+// RET cc: 11 T-states taken (the caller then leaves by RET), 5 not; true
+// when taken.
+inline bool ret_if(ExecState& s, bool taken) {
+    charge(s, taken ? 11 : 5, 1);
+    return taken;
+}
+// A CALL nn or CALL cc,nn performed in place: 17 T-states and the push of
+// the return address when taken, 10 when not; WZ = nn either way. True when
+// taken; the caller then performs the subroutine and its RET (see ret_here).
+inline bool call_if(ExecState& s, uint16_t& sp, bool taken, uint16_t target, uint16_t return_address) {
+    s.wz = target;
+    if (!taken) {
+        charge(s, 10, 1);
+        return false;
+    }
+    push_word(s, sp, return_address);
+    charge(s, 17, 1);
+    return true;
+}
+// The RET of a subroutine performed in place: pops its return address.
+inline void ret_here(ExecState& s, uint16_t& sp) {
+    s.wz = pop_word(s, sp);
+    charge(s, 10, 1);
+}
+
+// >>on RegisterBytes (the direct form)
+
+inline uint16_t hl_of(const RegisterBytes& r) { return static_cast<uint16_t>(r.h << 8 | r.l); }
+inline uint16_t de_of(const RegisterBytes& r) { return static_cast<uint16_t>(r.d << 8 | r.e); }
+inline void set_hl(RegisterBytes& r, uint16_t v) {
+    r.h = static_cast<uint8_t>(v >> 8);
+    r.l = static_cast<uint8_t>(v);
+}
+inline void set_de(RegisterBytes& r, uint16_t v) {
+    r.d = static_cast<uint8_t>(v >> 8);
+    r.e = static_cast<uint8_t>(v);
+}
+// LD A,(nn) and LD (nn),A (their WZ is the caller's to keep, where it shows).
+inline void load_a(Machine& m, RegisterBytes& r, uint16_t nn, CycleTally& t) {
+    r.a = machine::read_byte(m.board, nn);
+    t.add(13, 1);
+}
+inline void store_a(Machine& m, const RegisterBytes& r, uint16_t nn, CycleTally& t) {
+    machine::write_byte(m.board, nn, r.a);
+    t.add(13, 1);
+}
+
+}  // namespace vorblix::native::step
