@@ -1,0 +1,248 @@
+// The translated coin, credit and player-indicator routines on their own,
+// driven frame by frame as the interrupt routine calls them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "native/coins.h"
+#include "native/entry_bench.h"
+
+namespace vorblix {
+namespace {
+
+using test::EntryBench;
+using test::EntryCost;
+
+constexpr uint16_t credits = 0x4E6E;
+
+// The interrupt routine's calls of the coin routines in one frame.
+void coin_frame(EntryBench& b) {
+    const std::pair<NativeRoutine, uint16_t> calls[] = {{native::at_0267, 0x0267}, {native::at_02AD, 0x02AD}};
+    for (auto [routine, pc] : calls) {
+        b.m.sp = EntryBench::stack;
+        b.poke16(EntryBench::stack, EntryBench::caller);
+        b.call(routine, pc);
+        ASSERT_EQ(b.m.pc, EntryBench::caller);
+        ASSERT_EQ(b.m.sp, EntryBench::stack + 2);
+    }
+}
+
+void one_coin_per_credit(EntryBench& b) {
+    b.poke(0x4E6B, 1);
+    b.poke(0x4E6D, 1);
+}
+
+TEST(CoinInputs, CreditsAt99LookAtNoCoin) {
+    EntryBench b;
+    b.poke(credits, 0x99);
+    b.m.board.in0 = 0x00;  // every coin input down
+    b.poke(0x4E66, 0x06);  // a coin press due this frame were it looked at
+    const EntryCost cost = b.call(native::at_0267, 0x0267);
+    EXPECT_EQ(cost, (EntryCost{52, 6}));
+    EXPECT_EQ(b.m.board.latch[6], 0);
+    EXPECT_EQ(b.peek(0x4E66), 0x06);
+    EXPECT_EQ(b.m.pc, EntryBench::caller);
+
+    EntryBench below;
+    below.poke(credits, 0x98);
+    below.call(native::at_0267, 0x0267);
+    EXPECT_EQ(below.m.board.latch[6], 1);
+}
+
+// in0 bit 7 counts a coin at once; bits 6 and 5 ask for a counter pulse,
+// which counts its coin when it starts.
+TEST(CoinInputs, HeldForManyFramesCountsOnce) {
+    for (int bit : {7, 6, 5}) {
+        EntryBench b;
+        one_coin_per_credit(b);
+        std::string latch_trace;
+        for (int frame = 0; frame < 40; ++frame) {
+            const bool down = frame >= 2;  // released for two frames, then held
+            b.m.board.in0 = static_cast<uint8_t>(down ? ~(1u << bit) : 0xFF);
+            coin_frame(b);
+            latch_trace += static_cast<char>('0' + b.m.board.latch[7]);
+        }
+        EXPECT_EQ(b.peek(credits), 0x01) << "in0 bit " << bit;
+        EXPECT_EQ(b.peek(0x4E69), 0) << "in0 bit " << bit;
+        if (bit == 7) {
+            EXPECT_EQ(latch_trace, std::string(40, '0'));
+        } else {
+            // The press is seen in frame 3; the pulse starts in the same
+            // frame and holds the latch for 8 frames.
+            EXPECT_EQ(latch_trace, std::string(3, '0') + std::string(8, '1') + std::string(29, '0'))
+                << "in0 bit " << bit;
+        }
+    }
+}
+
+TEST(CountCoin, CostsAndCredits) {
+    struct Case {
+        const char* what;
+        uint8_t per_credit, counted, step, before;
+        EntryCost cost;
+        uint8_t after, counted_after;
+        bool sound;
+    };
+    const Case cases[] = {
+        {"first of two coins", 2, 0, 1, 0x00, {52, 5}, 0x00, 1, false},
+        {"second of two coins", 2, 1, 1, 0x00, {139, 16}, 0x01, 0, true},
+        {"BCD carry from 09", 1, 0, 1, 0x09, {139, 16}, 0x10, 0, true},
+        {"98 plus 2 is capped", 1, 0, 2, 0x98, {146, 17}, 0x99, 0, true},
+        {"99 plus 1 is capped", 1, 0, 1, 0x99, {146, 17}, 0x99, 0, true},
+    };
+    for (const Case& c : cases) {
+        EntryBench b;
+        b.poke(0x4E6B, c.per_credit);
+        b.poke(0x4E6C, c.counted);
+        b.poke(0x4E6D, c.step);
+        b.poke(credits, c.before);
+        b.poke(0x4E9C, 0x01);
+        EXPECT_EQ(b.call(native::at_02DF, 0x02DF), c.cost) << c.what;
+        EXPECT_EQ(b.peek(credits), c.after) << c.what;
+        EXPECT_EQ(b.peek(0x4E6C), c.counted_after) << c.what;
+        EXPECT_EQ(b.peek(0x4E9C), c.sound ? 0x03 : 0x01) << c.what;
+        EXPECT_EQ(b.m.pc, EntryBench::caller) << c.what;
+        EXPECT_EQ(b.m.wz, EntryBench::caller) << c.what;
+    }
+}
+
+// A coin routine that counted a coin leaves the inner call's return address
+// below its own, as a Z80 would.
+TEST(CoinInputs, InnerCallLeavesItsReturnAddress) {
+    EntryBench b;
+    one_coin_per_credit(b);
+    b.poke(0x4E66, 0x06);          // one more frame held: 0x0C
+    b.m.board.in0 = 0x7F;          // bit 7 down
+    b.call(native::at_0267, 0x0267);
+    EXPECT_EQ(b.peek(credits), 0x01);
+    EXPECT_EQ(b.peek16(EntryBench::stack - 2), 0x0286);
+
+    EntryBench p;
+    one_coin_per_credit(p);
+    p.poke(0x4E69, 1);
+    p.call(native::at_02AD, 0x02AD);
+    EXPECT_EQ(p.peek(credits), 0x01);
+    EXPECT_EQ(p.m.board.latch[7], 1);
+    EXPECT_EQ(p.peek16(EntryBench::stack - 2), 0x02C4);
+}
+
+// >>credit latches and player labels
+
+constexpr uint16_t label1 = 0x43D8, label2 = 0x43C5;
+
+std::string label_at(const EntryBench& b, uint16_t at) {
+    std::string s;
+    for (uint16_t i = 0; i < 3; ++i) s += static_cast<char>(b.peek(static_cast<uint16_t>(at + i)));
+    return s;
+}
+
+uint16_t indicators_frame(EntryBench& b) {
+    b.m.sp = EntryBench::stack;
+    b.poke16(EntryBench::stack, EntryBench::caller);
+    b.poke16(EntryBench::stack - 2, 0);
+    b.call(native::at_02FD, 0x02FD);
+    EXPECT_EQ(b.m.pc, EntryBench::caller);
+    EXPECT_EQ(b.m.ix, label1);
+    EXPECT_EQ(b.m.iy, label2);
+    return b.peek16(EntryBench::stack - 2);
+}
+
+TEST(PlayerIndicators, BothLabelsOutsidePlay) {
+    EntryBench b;
+    b.poke(0x4E00, 1);
+    b.poke(0x4E03, 1);
+    EXPECT_EQ(indicators_frame(b), 0x0343);
+    EXPECT_EQ(label_at(b, label1), "PU1");
+    EXPECT_EQ(label_at(b, label2), "PU2");
+}
+
+TEST(PlayerIndicators, CurrentPlayerBlinksEvery32Frames) {
+    struct Case {
+        uint8_t player, two_players;
+        uint16_t blinking, other;
+        const char* shown;
+        uint16_t drawn_word, blank_word;
+    };
+    const Case cases[] = {
+        {0, 1, label1, label2, "PU1", 0x0353, 0x0356},
+        {1, 1, label2, label1, "PU2", 0x035E, 0x0361},
+        {0, 0, label1, label2, "PU1", 0x0368, 0x0368},  // the second label blanked too
+    };
+    for (const Case& c : cases) {
+        EntryBench b;
+        b.poke(0x4E00, 3);
+        b.poke(0x4E09, c.player);
+        b.poke(0x4E70, c.two_players);
+        b.poke(c.other, 'X');
+        std::string trace;
+        for (int frame = 0; frame < 64; ++frame) {
+            const uint16_t word = indicators_frame(b);
+            const bool shown = label_at(b, c.blinking) == c.shown;
+            EXPECT_TRUE(shown || label_at(b, c.blinking) == "@@@");
+            EXPECT_EQ(word, shown ? c.drawn_word : c.blank_word);
+            trace += shown ? '1' : '0';
+        }
+        // The counter reaches 1 in the first frame: bit 4 is clear for
+        // counts 1-15, set for 16-31, clear for 32-47, ...
+        EXPECT_EQ(trace, std::string(15, '1') + std::string(16, '0') + std::string(16, '1') +
+                             std::string(16, '0') + "1")
+            << "player " << int(c.player);
+        if (c.two_players)
+            EXPECT_EQ(b.peek(c.other), 'X') << "player " << int(c.player);
+        else
+            EXPECT_EQ(label_at(b, label2), "@@@");
+    }
+}
+
+TEST(PlayerIndicators, CreditLatchesEverySixteenthFrame) {
+    struct Case {
+        uint8_t counter_before, mask, credits;
+        uint8_t latch5, latch4;
+    };
+    const Case cases[] = {
+        {0x0F, 0x00, 0x00, 0, 0},  // no credits: both off
+        {0x0F, 0x00, 0x01, 0, 1},  // mask bit 0 clear: on, steady
+        {0x0F, 0x00, 0x02, 1, 1},
+        {0x0F, 0x01, 0x05, 1, 1},  // blinking: counter 0x10, bit 4 set
+        {0x1F, 0x01, 0x05, 0, 0},  // counter 0x20, bit 4 clear
+        {0x1F, 0x01, 0x01, 0, 0},
+    };
+    for (const Case& c : cases) {
+        EntryBench b;
+        b.poke(0x4DCE, c.counter_before);
+        b.poke(0x4DD6, c.mask);
+        b.poke(credits, c.credits);
+        b.m.board.latch[4] = b.m.board.latch[5] = 1 - c.latch4;
+        indicators_frame(b);
+        EXPECT_EQ(b.m.board.latch[5], c.latch5) << int(c.credits) << " credits, mask " << int(c.mask);
+        EXPECT_EQ(b.m.board.latch[4], c.latch4) << int(c.credits) << " credits, mask " << int(c.mask);
+    }
+    // Between the sixteenth frames the latches are left alone.
+    EntryBench b;
+    b.poke(0x4DCE, 0x10);
+    b.m.board.latch[4] = b.m.board.latch[5] = 1;
+    indicators_frame(b);
+    EXPECT_EQ(b.m.board.latch[4], 1);
+    EXPECT_EQ(b.m.board.latch[5], 1);
+}
+
+TEST(SpriteBlock, AroundTheHero) {
+    EntryBench b;
+    b.poke(0x4E06, 4);
+    EXPECT_EQ(b.call(native::at_039D, 0x039D), (EntryCost{31, 3}));
+    EXPECT_EQ(b.peek(0x4D06), 0);
+
+    EntryBench p;
+    p.poke(0x4E06, 5);
+    p.poke(0x4D08, 0x08);  // L - 16 wraps
+    p.poke(0x4D09, 0xFC);  // H + 8 wraps
+    p.call(native::at_039D, 0x039D);
+    const std::pair<uint16_t, uint8_t> stores[] = {{0x4D06, 0x08}, {0x4DD2, 0x08}, {0x4D02, 0xF8}, {0x4D04, 0xF8},
+                                                   {0x4D03, 0x04}, {0x4D07, 0x04}, {0x4D05, 0xF4}, {0x4DD3, 0xF4}};
+    for (auto [address, value] : stores) EXPECT_EQ(p.peek(address), value) << std::hex << address;
+    EXPECT_EQ(p.m.hl, 0xFC08);
+    EXPECT_EQ(p.m.pc, EntryBench::caller);
+}
+
+}  // namespace
+}  // namespace vorblix

@@ -1,0 +1,133 @@
+// The translated timer routines on their own: the frame counters and
+// pseudo-random bytes, and the timed-task slots with their continuation.
+#include <gtest/gtest.h>
+
+#include "native/entry_bench.h"
+#include "native/timers.h"
+
+namespace vorblix {
+namespace {
+
+using test::EntryBench;
+using test::EntryCost;
+
+constexpr uint16_t slots = 0x4C90;
+
+void set_slot(EntryBench& b, int slot, uint8_t count, uint8_t task, uint8_t argument) {
+    const uint16_t at = static_cast<uint16_t>(slots + 3 * slot);
+    b.poke(at, count);
+    b.poke(static_cast<uint16_t>(at + 1), task);
+    b.poke(static_cast<uint16_t>(at + 2), argument);
+}
+
+// The task routine's RET to 0x025B: what the table jump left on the stack
+// is taken off as the restart's routine does (the table address), and the
+// return address comes next.
+void return_from_task(EntryBench& b) {
+    ASSERT_EQ(b.m.pc, 0x0020);
+    ASSERT_EQ(b.peek16(b.m.sp), 0x0247);
+    ASSERT_EQ(b.peek16(static_cast<uint16_t>(b.m.sp + 2)), 0x025B);
+    b.m.sp = static_cast<uint16_t>(b.m.sp + 4);
+}
+
+TEST(TimedTasks, AllSlotsEmptyCost807AndReturn) {
+    EntryBench b;
+    b.poke(0x4C8A, 9);
+    const EntryCost cost = b.call(native::at_0221, 0x0221);
+    EXPECT_EQ(cost, (EntryCost{807, 117}));
+    EXPECT_EQ(b.m.pc, EntryBench::caller);
+    EXPECT_EQ(b.m.wz, EntryBench::caller);
+    EXPECT_EQ(b.m.sp, EntryBench::stack + 2);
+    EXPECT_EQ(b.m.bc, 0x0009);  // B counted out, C the stages
+    EXPECT_EQ(b.m.hl, 0x4CC0);
+}
+
+TEST(TimedTasks, TaskDueInSlotFiveThenTheRestAfterItsReturn) {
+    EntryBench b;
+    b.poke(0x4C8A, 1);            // only unit-0 slots tick
+    set_slot(b, 5, 0x01, 7, 0x42);  // unit 0, due now
+    set_slot(b, 6, 0x03, 8, 0);     // unit 0, ticks to 2
+    set_slot(b, 9, 0x45, 9, 0);     // unit 1: not counted this frame
+    b.call(native::at_0221, 0x0221);
+    EXPECT_EQ(b.m.pc, 0x0020);
+    EXPECT_EQ(b.m.wz, 0x0020);
+    EXPECT_EQ(b.m.sp, EntryBench::stack - 8);
+    EXPECT_EQ(b.m.af >> 8, 7);     // task number
+    EXPECT_EQ(b.m.bc >> 8, 0x42);  // argument
+    EXPECT_EQ(b.peek(slots + 15), 0);
+    EXPECT_EQ(b.peek(slots + 18), 0x03);  // slot 6 not reached yet
+    // PUSH BC, PUSH HL below the caller's return address: slot 5's pointer
+    // and the loop's B and C.
+    EXPECT_EQ(b.peek16(EntryBench::stack - 4), slots + 15);
+    EXPECT_EQ(b.peek16(EntryBench::stack - 2), (16 - 5) << 8 | 1);
+
+    return_from_task(b);
+    b.m.af = b.m.bc = b.m.hl = 0;  // the task routine's own leftovers
+    b.call(native::at_025B, 0x025B);
+    EXPECT_EQ(b.m.pc, EntryBench::caller);
+    EXPECT_EQ(b.m.sp, EntryBench::stack + 2);
+    EXPECT_EQ(b.peek(slots + 15), 0);     // slot 5 stays free
+    EXPECT_EQ(b.peek(slots + 18), 0x02);  // slot 6 counted
+    EXPECT_EQ(b.peek(slots + 27), 0x45);  // slot 9's unit too slow
+}
+
+TEST(TimedTasks, TwoTasksDueStartOneAfterTheOther) {
+    EntryBench b;
+    b.poke(0x4C8A, 2);
+    set_slot(b, 2, 0x01, 3, 0x30);
+    set_slot(b, 11, 0x41, 4, 0x31);  // unit 1 with two stages advanced
+    b.call(native::at_0221, 0x0221);
+    EXPECT_EQ(b.m.af >> 8, 3);
+    EXPECT_EQ(b.peek(slots + 33), 0x41);  // the second not started yet
+    return_from_task(b);
+    b.call(native::at_025B, 0x025B);
+    EXPECT_EQ(b.m.pc, 0x0020);
+    EXPECT_EQ(b.m.af >> 8, 4);
+    EXPECT_EQ(b.m.bc >> 8, 0x31);
+    EXPECT_EQ(b.peek(slots + 33), 0);
+    return_from_task(b);
+    b.call(native::at_025B, 0x025B);
+    EXPECT_EQ(b.m.pc, EntryBench::caller);
+    EXPECT_EQ(b.m.sp, EntryBench::stack + 2);
+}
+
+// The counter chain with the limits of program ROM 0x0219-0x0220: a stage
+// advances when the low nibble reaches the first limit and wraps when the
+// whole byte reaches the second; 0x4C8A is 1 plus the stages advanced.
+TEST(FrameCounters, StagesAndPseudoRandomBytes) {
+    struct Case {
+        uint8_t counters[4];
+        uint8_t expected[4];
+        uint8_t stages;
+    };
+    const Case cases[] = {
+        {{0x00, 0, 0, 0}, {0x01, 0, 0, 0}, 1},           // low nibble short of its limit
+        {{0x05, 0, 0, 0}, {0x10, 0, 0, 0}, 2},           // low nibble reaches 6: high nibble
+        {{0x15, 0x09, 0, 0}, {0x00, 0x10, 0, 0}, 4},     // 0x20 wraps, the next counter moves
+        {{0x15, 0x19, 0x03, 0x33}, {0, 0, 0x03 + 1, 0x33}, 5},
+        {{0x15, 0x19, 0x39, 0x39}, {0, 0, 0, 0}, 9},    // every stage
+    };
+    for (const Case& c : cases) {
+        EntryBench b;
+        // Limits per counter: low nibble 6 then byte 0x20, then 0x0A / 0x20.
+        const uint8_t limits[8] = {0x06, 0x20, 0x0A, 0x20, 0x0A, 0x40, 0x0A, 0x40};
+        for (int i = 0; i < 8; ++i) b.m.board.rom[0x0219 + i] = limits[i];
+        for (int i = 0; i < 4; ++i) b.poke(static_cast<uint16_t>(0x4C86 + i), c.counters[i]);
+        b.poke(0x4C84, 0xFF);
+        b.poke(0x4C85, 0x00);
+        b.poke(0x4C8B, 7);
+        b.poke(0x4C8C, 200);
+        b.call(native::at_01DC, 0x01DC);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(b.peek(static_cast<uint16_t>(0x4C86 + i)), c.expected[i]) << "counter " << i;
+        EXPECT_EQ(b.peek(0x4C8A), c.stages);
+        EXPECT_EQ(b.peek(0x4C84), 0x00);
+        EXPECT_EQ(b.peek(0x4C85), 0xFF);
+        EXPECT_EQ(b.peek(0x4C8B), 36);                     // 7 * 5 + 1
+        EXPECT_EQ(b.peek(0x4C8C), (200 * 13 + 1) & 0xFF);  // 41
+        EXPECT_EQ(b.m.pc, EntryBench::caller);
+    }
+}
+
+}  // namespace
+}  // namespace vorblix
