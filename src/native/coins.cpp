@@ -112,27 +112,32 @@ void body_0267(RoutineExit& x, ExecState& s, uint16_t& sp) {
     shift_history(s, 0x4E67);
     add_pulse_when_due(s);
     rotate_b_left(s);
-    shift_history(s, 0x4E68);
-    add_pulse_when_due(s);
-    charge(s, 10, 1);  // RET
+    shift_history(s, 0x4E68);  // ... RET NZ; LD HL,0x4E69; INC (HL); RET
+    if (ret_if(s, !(s.f & flag::z))) return;
+    load_hl(s, pending_pulses);
+    inc_mem(s, s.hl());
+    charge(s, 10, 1);
 }
 
 // >>0x02AD: coin-counter pulses
 
 void body_02AD(RoutineExit& x, ExecState& s, uint16_t& sp) {
     x.kind = exit_kind::ret;
-    // LD A,(0x4E69); AND A; RET Z.
-    load_a_abs(s, pending_pulses);
+    // LD HL,0x4E69; LD A,(HL); AND A; RET Z.
+    load_hl(s, pending_pulses);
+    load_a_mem(s, s.hl());
     and_a_self(s);
     if (ret_if(s, s.a == 0)) return;
-    // LD A,(0x4E6A); LD E,A; AND A; JR NZ,0x02C4; LD A,1; LD (0x5007),A;
-    // CALL 0x02DF: a pulse starts by counting its coin.
-    load_a_abs(s, pulse_frame);
-    move(s, s.e, s.a);
+    // LD HL,0x4E6A; LD E,(HL); LD A,E; AND A; JP NZ,0x02C4; LD A,1;
+    // LD (0x5007),A; CALL 0x02DF: a pulse starts by counting its coin.
+    load_hl(s, pulse_frame);
+    s.e = read_mem(s, s.hl());
+    charge(s, 7, 1);
+    move(s, s.a, s.e);
     and_a_self(s);
-    const bool starts = s.a == 0;
-    jr_if(s, !starts, 0x02C4);
-    if (starts) {
+    s.wz = 0x02C4;
+    charge(s, 10, 1);
+    if (s.a == 0) {
         load_imm(s, s.a, 1);
         store_a_abs(s, counter_latch);
         call_count_coin(s, sp, true, 0x02C4);
@@ -166,23 +171,23 @@ void body_02AD(RoutineExit& x, ExecState& s, uint16_t& sp) {
 void body_02DF(Machine& m, RegisterBytes& r, CycleTally& t) {
     const auto peek = [&](uint16_t a) { return machine::read_byte(m.board, a); };
     const auto poke = [&](uint16_t a, uint8_t v) { machine::write_byte(m.board, a, v); };
-    // LD HL,0x4E6C; INC (HL); LD A,(0x4E6B); CP (HL); RET NZ.
+    // LD HL,0x4E6C; INC (HL); LD A,(0x4E6B); SUB (HL); RET NZ.
     set_hl(r, 0x4E6C);
     const uint8_t coins = peek(0x4E6C);
     r.f = flags_inc(coins, r.f);
     poke(0x4E6C, static_cast<uint8_t>(coins + 1));
     load_a(m, r, 0x4E6B, t);
-    r.f = flags_cp(r.a, peek(0x4E6C));
+    r.f = sub8(r.a, peek(0x4E6C), r.a);
     t.add(10 + 11 + 7, 3);
-    if (!(r.f & flag::z)) {
+    if (r.a != 0) {
         t.add(11, 1);
         return;
     }
     t.add(5, 1);
-    // LD (HL),0; LD A,(0x4E6D); LD HL,0x4E6E; ADD A,(HL); DAA; JP NC,0x02F7;
+    // LD (HL),A; LD A,(0x4E6D); LD HL,0x4E6E; ADD A,(HL); DAA; JP NC,+5;
     // LD A,0x99; LD (HL),A: the credits of one step, BCD, capped at 99.
-    poke(0x4E6C, 0);
-    t.add(10, 1);
+    poke(0x4E6C, r.a);
+    t.add(7, 1);
     load_a(m, r, 0x4E6D, t);
     set_hl(r, credits);
     r.f = add8(r.a, peek(credits), 0, r.a);
@@ -193,51 +198,57 @@ void body_02DF(Machine& m, RegisterBytes& r, CycleTally& t) {
         t.add(7, 1);
     }
     poke(credits, r.a);
-    // LD L,0x9C; SET 1,(HL); RET: the credit sound.
-    r.l = 0x9C;
+    // LD HL,0x4E9C; SET 1,(HL); RET: the credit sound.
+    set_hl(r, 0x4E9C);
     poke(0x4E9C, static_cast<uint8_t>(peek(0x4E9C) | 0x02));
-    t.add(7 + 7 + 15 + 10, 1 + 1 + 2 + 1);
+    t.add(7 + 10 + 15 + 10, 1 + 1 + 2 + 1);
 }
 
 // >>0x02FD: credit latches and player indicators
 
 void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
     x.kind = exit_kind::ret;
-    // LD HL,0x4DCE; INC (HL); LD A,(HL); AND 0x0F; JR NZ: every sixteenth
+    // LD HL,0x4DCE; INC (HL); LD A,(HL); AND 0x0F; JP NZ: every sixteenth
     // frame the two credit latches are set again.
     load_hl(s, blink_counter);
     inc_mem(s, s.hl());
     load_a_mem(s, s.hl());
     and_a_imm(s, 0x0F);
-    const bool latches = s.a == 0;
-    jr_if(s, !latches, 0);
-    if (latches) {
-        // LD A,(0x4DD6); CPL; LD C,A; LD A,(HL); RRCA x4; OR C; LD C,A.
+    s.wz = 0x0327;
+    charge(s, 10, 1);
+    if (s.a == 0) {
+        // LD A,(HL); RRCA x4; LD B,A; LD A,(0x4DD6); CPL; OR B; LD C,A;
+        // LD B,A: C for 0x5004, B for 0x5005.
+        load_a_mem(s, s.hl());
+        for (int i = 0; i < 4; ++i) rrca(s);
+        move(s, s.b, s.a);
         load_a_abs(s, 0x4DD6);
         s.a = static_cast<uint8_t>(~s.a);
         s.f = flags_cpl(s.f, s.a);
         charge(s, 4, 1);
+        or_a(s, s.b);
         move(s, s.c, s.a);
-        load_a_mem(s, s.hl());
-        for (int i = 0; i < 4; ++i) rrca(s);
-        or_a(s, s.c);
-        move(s, s.c, s.a);
-        // LD A,(0x4E6E); CP 2; LD A,C; JR NC,+1; XOR A; LD (0x5005),A.
+        move(s, s.b, s.a);
+        // LD A,(0x4E6E); CP 2; JR NC,store; LD B,0; AND A; JR NZ,store;
+        // LD C,B: 0x5005 needs two credits, 0x5004 one.
         load_a_abs(s, credits);
         cp_a(s, 2);
-        move(s, s.a, s.c);
         const bool several = !(s.f & flag::c);
-        jr_if(s, several, 0);
-        if (!several) xor_a(s, s.a);
-        store_a_abs(s, 0x5005);
-        // LD A,(0x4E6E); AND A; LD A,C; JR NZ,+1; XOR A; LD (0x5004),A.
-        load_a_abs(s, credits);
-        and_a_self(s);
-        move(s, s.a, s.c);
-        const bool any = !(s.f & flag::z);
-        jr_if(s, any, 0);
-        if (!any) xor_a(s, s.a);
-        store_a_abs(s, 0x5004);
+        jr_if(s, several, 0x0321);
+        if (!several) {
+            load_imm(s, s.b, 0);
+            and_a_self(s);
+            const bool one = s.a != 0;
+            jr_if(s, one, 0x0321);
+            if (!one) move(s, s.c, s.b);
+        }
+        // LD HL,0x5005; LD (HL),B; DEC L; LD (HL),C.
+        load_hl(s, 0x5005);
+        store_mem(s, s.hl(), s.b);
+        s.f = flags_dec(s.l, s.f);
+        --s.l;
+        charge(s, 4, 1);
+        store_mem(s, s.hl(), s.c);
     }
     // LD IX,0x43D8; LD IY,0x43C5.
     s.ix = 0x43D8;

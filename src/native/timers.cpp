@@ -78,7 +78,7 @@ void body_01DC(RoutineExit& x, ExecState& s) {
     // Per counter (HL the counter, DE its limits): INC (HL); LD A,(HL);
     // AND 0x0F; EX DE,HL; CP (HL); JR NZ,done; INC C; LD A,(DE); ADD A,0x10;
     // AND 0xF0; LD (DE),A; INC HL; CP (HL); JR NZ,done; INC C; XOR A;
-    // LD (DE),A; INC HL; EX DE,HL; INC HL; DJNZ.
+    // LD (DE),A; INC HL; EX DE,HL; INC L; DJNZ.
     for (;;) {
         inc_mem(s, s.hl());
         load_a_mem(s, s.hl());
@@ -105,7 +105,7 @@ void body_01DC(RoutineExit& x, ExecState& s) {
         charge(s, 7, 1);
         inc_hl(s);
         exchange_de_hl(s);
-        inc_hl(s);
+        inc_reg(s, s.l);
         --s.b;  // DJNZ
         if (s.b == 0) {
             charge(s, 8, 1);
