@@ -10,9 +10,11 @@ std::span<const TranslatedEntry> translated_routines() {
     static const std::vector<TranslatedEntry> all = [] {
         std::vector<TranslatedEntry> out;
         const std::span<const TranslatedEntry> groups[] = {
+            restarts_entries(),
             interrupt_entries(),
             timers_entries(),
             coins_entries(),
+            dispatch_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

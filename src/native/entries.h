@@ -14,4 +14,28 @@ std::span<const TranslatedEntry> interrupt_entries();  // 0x008D-0x01D4
 std::span<const TranslatedEntry> timers_entries();     // 0x01DC, 0x0221, 0x025B
 std::span<const TranslatedEntry> coins_entries();      // 0x0267-0x02FD, 0x039D
 
+// restarts.cpp: 0x0010, 0x0020, 0x0028, 0x0030, 0x0042, the player labels
+// 0x0369-0x0390 and the counters 0x058E, 0x06A3, 0x0894, 0x1272.
+std::span<const TranslatedEntry> restarts_entries();
+void at_0010(Machine& m, uint16_t pc);
+void at_0020(Machine& m, uint16_t pc);
+void at_0028(Machine& m, uint16_t pc);
+void at_0030(Machine& m, uint16_t pc);
+void at_0042(Machine& m, uint16_t pc);
+void at_0369(Machine& m, uint16_t pc);
+void at_0376(Machine& m, uint16_t pc);
+void at_0383(Machine& m, uint16_t pc);
+void at_0390(Machine& m, uint16_t pc);
+void at_058E(Machine& m, uint16_t pc);
+void at_06A3(Machine& m, uint16_t pc);
+void at_0894(Machine& m, uint16_t pc);
+void at_1272(Machine& m, uint16_t pc);
+
+// dispatch.cpp: the state dispatch points 0x03C8, 0x03D4, 0x05E5, 0x06BE.
+std::span<const TranslatedEntry> dispatch_entries();
+void at_03C8(Machine& m, uint16_t pc);
+void at_03D4(Machine& m, uint16_t pc);
+void at_05E5(Machine& m, uint16_t pc);
+void at_06BE(Machine& m, uint16_t pc);
+
 }  // namespace vorblix::native
