@@ -78,12 +78,11 @@ constexpr Label draw_second = {0x0376, true, {0x50, 0x55, 0x32}};
 constexpr Label blank_first = {0x0383, false, {0x40, 0x40, 0x40}};
 constexpr Label blank_second = {0x0390, true, {0x40, 0x40, 0x40}};
 
-bool call_label(ExecState& s, uint16_t& sp, bool taken, const Label& label, uint16_t return_address) {
-    if (!call_if(s, sp, taken, label.entry, return_address)) return false;
+void call_label(ExecState& s, uint16_t& sp, bool taken, const Label& label, uint16_t return_address) {
+    if (!call_if(s, sp, taken, label.entry, return_address)) return;
     const uint16_t base = label.at_iy ? s.iy : s.ix;
     for (int8_t d = 0; d < 3; ++d) store_tile(s, base, d, label.tiles[d]);
     ret_here(s, sp);
-    return true;
 }
 
 }  // namespace
@@ -105,9 +104,7 @@ void body_0267(RoutineExit& x, ExecState& s, uint16_t& sp) {
     move(s, s.b, s.a);
     rotate_b_left(s);
     shift_history(s, 0x4E66);  // ... CALL Z,0x02DF
-    const bool coin = s.f & flag::z;
-    call_count_coin(s, sp, coin, 0x0286);
-    if (coin) x.stack_word = 0x0286;
+    call_count_coin(s, sp, s.f & flag::z, 0x0286);
     rotate_b_left(s);
     shift_history(s, 0x4E67);
     add_pulse_when_due(s);
@@ -141,7 +138,6 @@ void body_02AD(RoutineExit& x, ExecState& s, uint16_t& sp) {
         load_imm(s, s.a, 1);
         store_a_abs(s, counter_latch);
         call_count_coin(s, sp, true, 0x02C4);
-        x.stack_word = 0x02C4;
     }
     // LD A,E; CP 8; JR NZ,+4; XOR A; LD (0x5007),A: half way, the latch drops.
     move(s, s.a, s.e);
@@ -269,7 +265,6 @@ void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
     if (!blink) {
         call_label(s, sp, true, draw_first, 0x0340);
         call_label(s, sp, true, draw_second, 0x0343);
-        x.stack_word = 0x0343;
         charge(s, 10, 1);
         return;
     }
@@ -284,18 +279,18 @@ void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
     bit_test(s, 4, s.a);
     const bool shown = s.f & flag::z;
     if (!second) {
-        if (call_label(s, sp, shown, draw_first, 0x0353)) x.stack_word = 0x0353;
-        if (call_label(s, sp, !shown, blank_first, 0x0356)) x.stack_word = 0x0356;
+        call_label(s, sp, shown, draw_first, 0x0353);
+        call_label(s, sp, !shown, blank_first, 0x0356);
         s.wz = 0x0361;
         charge(s, 10, 1);
     } else {
-        if (call_label(s, sp, shown, draw_second, 0x035E)) x.stack_word = 0x035E;
-        if (call_label(s, sp, !shown, blank_second, 0x0361)) x.stack_word = 0x0361;
+        call_label(s, sp, shown, draw_second, 0x035E);
+        call_label(s, sp, !shown, blank_second, 0x0361);
     }
     // LD A,(0x4E70); AND A; CALL Z,0x0390; RET: one player only, no "PU2".
     load_a_abs(s, 0x4E70);
     and_a_self(s);
-    if (call_label(s, sp, s.a == 0, blank_second, 0x0368)) x.stack_word = 0x0368;
+    call_label(s, sp, s.a == 0, blank_second, 0x0368);
     charge(s, 10, 1);
 }
 

@@ -9,7 +9,11 @@
 
 namespace vorblix::native {
 
-// The coin routines' own RET is left to the caller.
+// The register-record bodies perform their inner calls in place: the push
+// of the return address into the stack bytes, the subroutine, its RET. That
+// push is what leaves the last inner call's return address below the
+// routine's own, so the exits carry no stack word to write again (a second
+// write would undo a subroutine's store that lands on those bytes).
 void body_0267(RoutineExit& x, ExecState& s, uint16_t& sp);
 void body_02AD(RoutineExit& x, ExecState& s, uint16_t& sp);
 // Counts one coin; the tally includes the RET (or RET NZ) that ends it.

@@ -55,19 +55,17 @@ void rotate_a_left(RegisterBytes& r, CycleTally& t) {
     t.add(4, 1);
 }
 
-// The swap of two-byte entries at IX+d and at fixed: LD HL,(fixed);
-// LD E,(IX+d); LD D,(IX+d+1); LD (IX+d),L; LD (IX+d+1),H; LD (fixed),DE.
+// The swap of two-byte entries at IX+d and at fixed: LD L,(IX+d);
+// LD H,(IX+d+1); LD DE,(fixed); LD (IX+d),E; LD (IX+d+1),D; LD (fixed),HL.
 void swap_with_index(Machine& m, RegisterBytes& r, uint16_t ix, int8_t d, uint16_t fixed, CycleTally& t) {
     const uint16_t at = static_cast<uint16_t>(ix + d);
-    set_hl(r, word_at(m, fixed));
-    t.add(16, 1);
-    r.e = peek(m, at);
-    r.d = peek(m, static_cast<uint16_t>(at + 1));
-    poke(m, at, r.l);
-    poke(m, static_cast<uint16_t>(at + 1), r.h);
-    t.add(4 * 19, 4 * 2);
-    store_word(m, fixed, de_of(r));
-    t.add(20, 2);
+    r.l = peek(m, at);
+    r.h = peek(m, static_cast<uint16_t>(at + 1));
+    set_de(r, word_at(m, fixed));
+    poke(m, at, r.e);
+    poke(m, static_cast<uint16_t>(at + 1), r.d);
+    store_word(m, fixed, hl_of(r));
+    t.add(19 + 19 + 20 + 19 + 19 + 16, 2 + 2 + 2 + 2 + 2 + 1);
 }
 
 // The word exchange LD HL,(x); LD DE,(y); LD (x),DE; LD (y),HL.
@@ -119,17 +117,18 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
     // 1. The sixteen sound values to the sound registers 0x5050-0x505F.
     copy_block(m, r, 0x4E8C, 0x5050, 16, t);
 
-    // 2. Each voice's waveform: LD A,(on); AND A; LD A,(wave); JR NZ,+3;
-    //    LD A,(idle wave); LD (register),A.
+    // 2. Each voice's waveform: LD A,(on); AND A; JR Z,idle; LD A,(wave);
+    //    JR store; idle: LD A,(idle wave); store: LD (register),A.
     for (uint16_t k = 0; k < 3; ++k) {
         load_a(m, r, static_cast<uint16_t>(0x4ECC + 16 * k), t);
         r.f = flags_and_self(r.a);
         t.add(4, 1);
-        load_a(m, r, static_cast<uint16_t>(0x4ECF + 16 * k), t);
         if (r.f & flag::z) {
-            t.add(7, 1);
+            t.add(12, 1);
             load_a(m, r, static_cast<uint16_t>(0x4E9F + 16 * k), t);
         } else {
+            t.add(7, 1);
+            load_a(m, r, static_cast<uint16_t>(0x4ECF + 16 * k), t);
             t.add(12, 1);
         }
         store_a(m, r, static_cast<uint16_t>(0x5045 + 5 * k), t);
@@ -154,12 +153,15 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
 
     // 5. LD A,(0x4DD1); CP 1; JR NZ: when set, the entry that 0x4DA4 picks
     //    trades places with entry 2 (attributes and coordinates):
-    //    LD A,(0x4DA4); ADD A,A; LD E,A; LD D,0; ADD IX,DE; two swaps.
+    //    LD IX,0x4C20; LD A,(0x4DA4); ADD A,A; LD E,A; LD D,0; ADD IX,DE;
+    //    two swaps.
     load_a(m, r, 0x4DD1, t);
     r.f = flags_cp(r.a, 1);
     t.add(7, 1);
     if (r.f & flag::z) {
         t.add(7, 1);
+        ix = 0x4C20;
+        t.add(14, 2);
         load_a(m, r, 0x4DA4, t);
         r.f = add8(r.a, r.a, 0, r.a);
         r.e = r.a;

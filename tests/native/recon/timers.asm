@@ -1,7 +1,7 @@
 ; The frame counters and the timed tasks, rebuilt as Z80 code for the
 ; translated-routine tests. The timed tasks start their routines through the
-; table jump of RST 20h; the task routines are one-RET stubs, one per table
-; entry, that return to the continuation at 025B.
+; table jump of RST 20h; the task routines are one-RET stubs, one for each
+; task number, that return to the continuation at 025B.
 ;
 ; run 0010-0017
 ; run 0020-0027
