@@ -5,7 +5,9 @@
 #include <string>
 
 #include "native/coins.h"
+#include "native/entries.h"
 #include "native/entry_bench.h"
+#include "native/harness.h"
 
 namespace vorblix {
 namespace {
@@ -242,6 +244,103 @@ TEST(SpriteBlock, AroundTheHero) {
     for (auto [address, value] : stores) EXPECT_EQ(p.peek(address), value) << std::hex << address;
     EXPECT_EQ(p.m.hl, 0xFC08);
     EXPECT_EQ(p.m.pc, EntryBench::caller);
+}
+
+// >>against the reconstruction
+
+using test::peek;
+using test::poke;
+
+// A seeded state at pc with in0 random too, and the stack where the game
+// keeps it: a coin routine that ran with its return address on the bytes
+// that counting a coin writes would not return as the game's does.
+std::unique_ptr<Machine> coin_state(const test::Harness& h, uint32_t seed, uint16_t pc) {
+    auto m = h.state(seed, pc);
+    test::set_stack(*m, 0x4FC0);
+    m->board.in0 = static_cast<uint8_t>(seed * 0x9E3779B1u >> 24);
+    m->board.in1 = static_cast<uint8_t>(seed * 0x85EBCA6Bu >> 24);
+    return m;
+}
+
+TEST(CoinsAgainstReconstruction, CoinInputs) {
+    test::Harness h("coins", {native::coins_entries()});
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        auto m = coin_state(h, seed, 0x0267);
+        switch (seed % 4) {
+            case 0: poke(*m, credits, 0x99); break;  // no coin looked at
+            case 1:                                  // every history one frame short
+                for (uint16_t a : {0x4E66, 0x4E67, 0x4E68}) poke(*m, a, 0x06);
+                m->board.in0 = 0x1F;
+                poke(*m, credits, static_cast<uint8_t>(seed % 0x99));
+                break;
+            default: poke(*m, credits, static_cast<uint8_t>(peek(*m, credits) % 0x99)); break;
+        }
+        const test::Outcome o = h.check(*m);
+        if (seed % 4 == 0) {
+            EXPECT_EQ(o.t_states, 52u);
+            EXPECT_EQ(o.m1, 6u);
+        }
+        if (seed % 20 == 0) h.check_frame_end(*m);
+    }
+}
+
+TEST(CoinsAgainstReconstruction, CoinPulses) {
+    test::Harness h("coins", {native::coins_entries()});
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        auto m = coin_state(h, seed, 0x02AD);
+        static constexpr uint8_t frames[] = {0, 1, 7, 8, 9, 15};
+        poke(*m, 0x4E6A, frames[seed % 6]);
+        if (seed % 7 == 0) poke(*m, 0x4E69, 0);
+        h.check(*m);
+        if (seed % 20 == 0) h.check_frame_end(*m);
+    }
+}
+
+TEST(CoinsAgainstReconstruction, CountOneCoin) {
+    test::Harness h("coins", {native::coins_entries()});
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        auto m = h.state(seed, 0x02DF);
+        // 0: no credit step; 1: a step; 2: a step that carries past 99.
+        const uint32_t path = seed % 3;
+        poke(*m, 0x4E6B, static_cast<uint8_t>(peek(*m, 0x4E6C) + (path == 0 ? 2 : 1)));
+        poke(*m, 0x4E6D, static_cast<uint8_t>(seed % 10));
+        poke(*m, credits, path == 2 ? 0x99 : static_cast<uint8_t>(seed % 0x90));
+        if (path == 2) poke(*m, 0x4E6D, 1);
+        const test::Outcome o = h.check(*m);
+        const uint32_t expected[3][2] = {{52, 5}, {139, 16}, {146, 17}};
+        EXPECT_EQ(o.t_states, expected[path][0]) << "seed " << seed;
+        EXPECT_EQ(o.m1, expected[path][1]) << "seed " << seed;
+        if (seed % 20 == 0) h.check_frame_end(*m);
+    }
+}
+
+TEST(CoinsAgainstReconstruction, CreditLatchesAndLabels) {
+    test::Harness h("coins", {native::coins_entries()});
+    for (uint32_t seed = 0; seed < 400; ++seed) {
+        auto m = h.state(seed, 0x02FD);
+        if (seed % 2) poke(*m, 0x4DCE, static_cast<uint8_t>(peek(*m, 0x4DCE) | 0x0F));  // a sixteenth frame
+        poke(*m, credits, static_cast<uint8_t>(seed / 2 % 4));
+        static constexpr uint8_t states[] = {0, 1, 3, 3, 3};
+        poke(*m, 0x4E00, states[seed % 5]);
+        poke(*m, 0x4E03, static_cast<uint8_t>(seed / 5 % 3));
+        poke(*m, 0x4E09, static_cast<uint8_t>(seed / 3 % 2));
+        poke(*m, 0x4E70, static_cast<uint8_t>(seed / 7 % 2));
+        h.check(*m);
+        if (seed % 25 == 0) h.check_frame_end(*m);
+    }
+}
+
+TEST(CoinsAgainstReconstruction, SpriteBlock) {
+    test::Harness h("coins", {native::coins_entries()});
+    for (uint32_t seed = 0; seed < 200; ++seed) {
+        auto m = h.state(seed, 0x039D);
+        poke(*m, 0x4E06, static_cast<uint8_t>(seed % 9));
+        const test::Outcome o = h.check(*m);
+        if (seed % 9 < 5) {
+            EXPECT_EQ(o.t_states, 31u);
+        }
+        if (seed % 20 == 0) h.check_frame_end(*m);
+    }
 }
 
 }  // namespace

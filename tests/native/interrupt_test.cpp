@@ -2,7 +2,9 @@
 // chain of calls with its state tests, and the epilogue.
 #include <gtest/gtest.h>
 
+#include "native/entries.h"
 #include "native/entry_bench.h"
+#include "native/harness.h"
 #include "native/interrupt.h"
 
 namespace vorblix {
@@ -218,6 +220,106 @@ TEST_F(BoardUpdate, SwapsOfEntries) {
             EXPECT_EQ(attr(k) & 0xFF, rotated(static_cast<uint8_t>(c0))) << "place " << k;
             EXPECT_EQ(xy(k), copied(c.at_entry[k] + 8)) << "place " << k;
         }
+    }
+}
+
+// >>against the reconstruction
+
+using test::peek;
+using test::poke;
+
+TEST(InterruptAgainstReconstruction, PrologueAndBoardUpdate) {
+    test::Harness h("interrupt", {native::interrupt_entries()});
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        auto pro = h.state(seed, 0x008D);
+        const test::Outcome o = h.check(*pro);
+        EXPECT_EQ(o.t_states, 108u);
+        EXPECT_EQ(o.m1, 12u);
+        if (seed % 30 == 0) h.check_frame_end(*pro);
+
+        auto board = h.state(seed, 0x009D);
+        // The swap picks an entry of the list (0-7) or, now and then, any byte.
+        poke(*board, 0x4DD1, static_cast<uint8_t>(seed % 3 == 0 ? peek(*board, 0x4DD1) : 1));
+        if (seed % 5) poke(*board, 0x4DA4, static_cast<uint8_t>(seed % 8));
+        poke(*board, 0x4DA6, static_cast<uint8_t>(seed % 2 ? 0 : peek(*board, 0x4DA6)));
+        for (uint16_t voice : {0x4ECC, 0x4EDC, 0x4EEC})
+            if ((seed >> (voice >> 4 & 3)) & 1) poke(*board, voice, 0);
+        h.check(*board);
+        if (seed % 30 == 0) h.check_frame_end(*board);
+    }
+}
+
+// The board update's bound of 3,500: at 47,187 it runs, at 47,188 the
+// generic step runs its instructions instead.
+TEST(InterruptAgainstReconstruction, BoardUpdateAtItsBound) {
+    test::Harness h("interrupt", {native::interrupt_entries()});
+    for (uint32_t start : {47187u, 47188u}) {
+        auto m = h.state(5, 0x009D);
+        m->frame_cycles = start;
+        const test::Outcome o = h.check(*m);
+        EXPECT_EQ(o.ran, start == 47187);
+        if (o.ran) EXPECT_EQ(o.pc, 0x018C);
+        else EXPECT_NE(o.pc, 0x018C);
+    }
+    h.check_frame_end(*h.state(5, 0x009D));
+}
+
+TEST(InterruptAgainstReconstruction, CallsAndStateTests) {
+    test::Harness h("interrupt", {native::interrupt_entries()});
+    const uint16_t calls[] = {0x018C, 0x018F, 0x0192, 0x019B, 0x019E, 0x01A1, 0x01A4, 0x01A7, 0x01AA, 0x01B9, 0x01BC};
+    static constexpr uint8_t states[] = {0, 1, 3, 2};
+    for (uint32_t seed = 0; seed < 120; ++seed) {
+        for (uint16_t pc : calls) {
+            const test::Outcome o = h.check(*h.state(seed, pc));
+            EXPECT_EQ(o.t_states, 17u);
+            EXPECT_EQ(o.m1, 1u);
+        }
+        const uint8_t state = states[seed % 4];
+        auto skip = h.state(seed, 0x0195);
+        poke(*skip, 0x4E00, state);
+        EXPECT_EQ(h.check(*skip).t_states, state == 0 ? 29u : 24u);
+        auto attract = h.state(seed, 0x01AD);
+        poke(*attract, 0x4E00, state);
+        EXPECT_EQ(h.check(*attract).t_states, state == 1 ? 50u : 29u);
+        if (seed % 12 == 0) {
+            h.check_frame_end(*skip);
+            h.check_frame_end(*attract);
+            h.check_frame_end(*h.state(seed, calls[seed % 11]));
+        }
+    }
+}
+
+// The stack as the prologue leaves it, over the harness's random state:
+// the interrupted address (the landing code) and six saved pairs.
+void saved_frame(Machine& m) {
+    test::set_stack(m, 0x4FC0);
+    m.sp = static_cast<uint16_t>(m.sp - 12);
+    for (uint16_t i = 0; i < 6; ++i)
+        test::poke_word(m, static_cast<uint16_t>(m.sp + 2 * i), static_cast<uint16_t>(0x1357 * (i + 1)));
+}
+
+TEST(InterruptAgainstReconstruction, Epilogue) {
+    test::Harness h("interrupt", {native::interrupt_entries()});
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        auto m = h.state(seed, 0x01BF);
+        saved_frame(*m);
+        poke(*m, 0x4E00, static_cast<uint8_t>(seed % 3 == 0 ? 0 : peek(*m, 0x4E00)));
+        m->board.in1 = static_cast<uint8_t>(seed % 2 ? 0xFF : 0xEF);
+        const test::Outcome o = h.check(*m);
+        const bool restart = peek(*m, 0x4E00) != 0 && m->board.in1 == 0xEF;
+        EXPECT_EQ(o.pc, restart ? 0x0000 : 0x01D4);
+        // A restart leaves the reconstruction, so only the other paths run
+        // on to the frame's end.
+        if (!restart && seed % 20 == 1) h.check_frame_end(*m);
+
+        auto end = h.state(seed, 0x01D4);
+        saved_frame(*end);
+        end->sp = static_cast<uint16_t>(end->sp + 10);
+        const test::Outcome e = h.check(*end);
+        EXPECT_EQ(e.t_states, 44u);
+        EXPECT_EQ(e.m1, 5u);
+        EXPECT_EQ(e.pc, test::Harness::landing());
+        if (seed % 20 == 0) h.check_frame_end(*end);
     }
 }
 

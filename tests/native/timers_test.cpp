@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "native/entry_bench.h"
+#include "native/harness.h"
+#include "native/entries.h"
 #include "native/timers.h"
 
 namespace vorblix {
@@ -126,6 +128,95 @@ TEST(FrameCounters, StagesAndPseudoRandomBytes) {
         EXPECT_EQ(b.peek(0x4C8B), 36);                     // 7 * 5 + 1
         EXPECT_EQ(b.peek(0x4C8C), (200 * 13 + 1) & 0xFF);  // 41
         EXPECT_EQ(b.m.pc, EntryBench::caller);
+    }
+}
+
+// >>against the reconstruction
+
+using test::peek;
+using test::poke;
+
+// Task numbers within the reconstruction's ten task stubs, so that a
+// started task returns to 0x025B as the game's do.
+void tame_tasks(Machine& m) {
+    for (uint16_t i = 0; i < 16; ++i) {
+        const uint16_t task = static_cast<uint16_t>(slots + 3 * i + 1);
+        poke(m, task, peek(m, task) % 10);
+    }
+}
+
+// Counter bytes that make the first stages counters wrap (each +1 reaches
+// its nibble limit and then its byte limit), with the limits of the
+// reconstruction's ROM table.
+void wrap_counters(Machine& m, int stages) {
+    for (int i = 0; i < stages && i < 4; ++i) {
+        const uint8_t nibble = m.board.rom[0x0219 + 2 * i], whole = m.board.rom[0x021A + 2 * i];
+        poke(m, static_cast<uint16_t>(0x4C86 + i), static_cast<uint8_t>(whole - 0x10 + nibble - 1));
+    }
+}
+
+TEST(TimersAgainstReconstruction, CountersOnSeededStates) {
+    test::Harness h("timers", {native::timers_entries()});
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        auto m = h.state(seed, 0x01DC);
+        wrap_counters(*m, static_cast<int>(seed % 6));
+        h.check(*m);
+        if (seed % 20 == 0) h.check_frame_end(*m);
+    }
+}
+
+TEST(TimersAgainstReconstruction, TasksOnSeededStates) {
+    test::Harness h("timers", {native::timers_entries()});
+    for (uint32_t seed = 0; seed < 300; ++seed) {
+        auto m = h.state(seed, 0x0221);
+        tame_tasks(*m);
+        h.check(*m);
+        if (seed % 20 == 0) h.check_frame_end(*m);
+    }
+}
+
+// The task routine's return: the table jump's pushed table address gone, SP
+// at the return address 0x025B pushed by the routine.
+std::unique_ptr<Machine> after_task(const test::Harness& h, const Machine& started) {
+    auto m = std::make_unique<Machine>(started);
+    m->routines = h.translated_table();
+    m->routines[m->pc](*m, m->pc);
+    EXPECT_EQ(m->pc, 0x0020);
+    m->sp = static_cast<uint16_t>(m->sp + 4);
+    m->pc = 0x025B;
+    m->frame_cycles = started.frame_cycles;
+    return m;
+}
+
+TEST(TimersAgainstReconstruction, EmptySlotsDueTasksAndTheirContinuation) {
+    test::Harness h("timers", {native::timers_entries()});
+    for (uint32_t seed = 0; seed < 40; ++seed) {
+        auto empty = h.state(seed, 0x0221);
+        for (uint16_t i = 0; i < 48; ++i) poke(*empty, static_cast<uint16_t>(slots + i), 0);
+        const test::Outcome o = h.check(*empty);
+        if (o.ran) {
+            EXPECT_EQ(o.t_states, 807u);
+            EXPECT_EQ(o.m1, 117u);
+        }
+
+        // Slot 5 due (unit 0), slot 12 due too when two stages advanced;
+        // the stack clear of the slots.
+        auto due = h.state(seed, 0x0221);
+        test::set_stack(*due, 0x4FC0);
+        tame_tasks(*due);
+        for (int i = 0; i < 16; ++i) poke(*due, static_cast<uint16_t>(slots + 3 * i), 0);
+        poke(*due, slots + 15, 0x01);
+        poke(*due, 0x4C8A, 2);
+        poke(*due, slots + 36, 0x41);
+        h.check(*due);
+        if (seed % 10 == 0) h.check_frame_end(*due);
+        auto next = after_task(h, *due);
+        EXPECT_EQ(peek(*next, slots + 15), 0);
+        h.check(*next);
+        if (seed % 10 == 0) h.check_frame_end(*next);
+        auto last = after_task(h, *next);
+        EXPECT_EQ(peek(*last, slots + 36), 0);
+        h.check(*last);
     }
 }
 
