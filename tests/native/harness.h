@@ -149,8 +149,11 @@ public:
     const NativeRoutine* generic_table() const { return generic_.get(); }
     const Recon& reconstruction() const { return recon_; }
 
-private:
+    // Makes the reconstruction the installed decoded program (the checks do
+    // this themselves; others that run the tables call it first).
     void install() const;
+
+private:
 
     const Recon& recon_;
     std::vector<native::TranslatedEntry> entries_;
