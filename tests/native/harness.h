@@ -38,11 +38,14 @@ namespace vorblix::test {
 
 // >>reconstruction files
 
-// One "; cost <what>: <T> T, <M1> M1" line of a reconstruction.
+// One "; cost <what>: <T> T, <M1> M1" line of a reconstruction. A line
+// whose figures are a formula (e.g. "177 + 43*j T") keeps numeric false,
+// the figures 0 and the formula in what.
 struct ReconCost {
     std::string what;
     uint32_t t_states = 0;
     uint32_t m1 = 0;
+    bool numeric = true;
 };
 
 // One "; entry XXXX" block: its costs and its "; exit" text.
@@ -107,7 +110,8 @@ struct Outcome {
 class Harness {
 public:
     // The reconstruction of the group and the translated entries to put over
-    // its generic steps (one or more groups' lists).
+    // its generic steps (one or more groups' lists; entries at addresses
+    // where the reconstruction has no instruction are left out).
     Harness(std::string_view recon_name, std::initializer_list<std::span<const native::TranslatedEntry>> groups);
     ~Harness();
     Harness(const Harness&) = delete;
@@ -145,8 +149,11 @@ public:
     const NativeRoutine* generic_table() const { return generic_.get(); }
     const Recon& reconstruction() const { return recon_; }
 
-private:
+    // Makes the reconstruction the installed decoded program (the checks do
+    // this themselves; others that run the tables call it first).
     void install() const;
+
+private:
 
     const Recon& recon_;
     std::vector<native::TranslatedEntry> entries_;
