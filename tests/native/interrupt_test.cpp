@@ -231,10 +231,14 @@ using test::poke;
 TEST(InterruptAgainstReconstruction, PrologueAndBoardUpdate) {
     test::Harness h("interrupt", {native::interrupt_entries()});
     for (uint32_t seed = 0; seed < 300; ++seed) {
+        // One generic step runs from 0x008D to the first call's target, so
+        // the translated entries are compared there.
         auto pro = h.state(seed, 0x008D);
-        const test::Outcome o = h.check(*pro);
-        EXPECT_EQ(o.t_states, 108u);
-        EXPECT_EQ(o.m1, 12u);
+        test::Outcome o = h.check_through(*pro, 0x01DC);
+        auto first = std::make_unique<Machine>(*pro);
+        native::at_008D(*first, 0x008D);
+        EXPECT_EQ(first->frame_cycles - pro->frame_cycles, 108u);
+        EXPECT_EQ(first->pc, 0x009D);
         if (seed % 30 == 0) h.check_frame_end(*pro);
 
         auto board = h.state(seed, 0x009D);
@@ -244,7 +248,8 @@ TEST(InterruptAgainstReconstruction, PrologueAndBoardUpdate) {
         poke(*board, 0x4DA6, static_cast<uint8_t>(seed % 2 ? 0 : peek(*board, 0x4DA6)));
         for (uint16_t voice : {0x4ECC, 0x4EDC, 0x4EEC})
             if ((seed >> (voice >> 4 & 3)) & 1) poke(*board, voice, 0);
-        h.check(*board);
+        o = h.check_through(*board, 0x01DC);
+        EXPECT_EQ(o.pc, 0x01DC);
         if (seed % 30 == 0) h.check_frame_end(*board);
     }
 }
@@ -256,10 +261,9 @@ TEST(InterruptAgainstReconstruction, BoardUpdateAtItsBound) {
     for (uint32_t start : {47187u, 47188u}) {
         auto m = h.state(5, 0x009D);
         m->frame_cycles = start;
-        const test::Outcome o = h.check(*m);
+        const test::Outcome o = h.check_through(*m, 0x01DC);
         EXPECT_EQ(o.ran, start == 47187);
-        if (o.ran) EXPECT_EQ(o.pc, 0x018C);
-        else EXPECT_NE(o.pc, 0x018C);
+        EXPECT_EQ(o.pc, 0x01DC);
     }
     h.check_frame_end(*h.state(5, 0x009D));
 }
@@ -275,12 +279,14 @@ TEST(InterruptAgainstReconstruction, CallsAndStateTests) {
             EXPECT_EQ(o.m1, 1u);
         }
         const uint8_t state = states[seed % 4];
+        // Not taken, 0x0195 runs on into the call at 0x019B; 0x01AD into the
+        // call at 0x01B9: one generic step each.
         auto skip = h.state(seed, 0x0195);
         poke(*skip, 0x4E00, state);
-        EXPECT_EQ(h.check(*skip).t_states, state == 0 ? 29u : 24u);
+        EXPECT_EQ(h.check_through(*skip, state == 0 ? 0x01AD : 0x039D).t_states, state == 0 ? 29u : 24u + 17u);
         auto attract = h.state(seed, 0x01AD);
         poke(*attract, 0x4E00, state);
-        EXPECT_EQ(h.check(*attract).t_states, state == 1 ? 50u : 29u);
+        EXPECT_EQ(h.check_through(*attract, 0x2D0C).t_states, (state == 1 ? 50u : 29u) + 17u);
         if (seed % 12 == 0) {
             h.check_frame_end(*skip);
             h.check_frame_end(*attract);
@@ -305,9 +311,10 @@ TEST(InterruptAgainstReconstruction, Epilogue) {
         saved_frame(*m);
         poke(*m, 0x4E00, static_cast<uint8_t>(seed % 3 == 0 ? 0 : peek(*m, 0x4E00)));
         m->board.in1 = static_cast<uint8_t>(seed % 2 ? 0xFF : 0xEF);
-        const test::Outcome o = h.check(*m);
+        // One generic step runs on through 0x01D4 and its RET.
         const bool restart = peek(*m, 0x4E00) != 0 && m->board.in1 == 0xEF;
-        EXPECT_EQ(o.pc, restart ? 0x0000 : 0x01D4);
+        const test::Outcome o = h.check_through(*m, restart ? 0x0000 : test::Harness::landing());
+        EXPECT_EQ(o.t_states, peek(*m, 0x4E00) == 0 ? 87u + 44u : restart ? 113u : 113u + 44u);
         // A restart leaves the reconstruction, so only the other paths run
         // on to the frame's end.
         if (!restart && seed % 20 == 1) h.check_frame_end(*m);
