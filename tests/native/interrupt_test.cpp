@@ -2,10 +2,17 @@
 // chain of calls with its state tests, and the epilogue.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "native/entries.h"
 #include "native/entry_bench.h"
 #include "native/harness.h"
+#include "native/coins.h"
 #include "native/interrupt.h"
+#include "native/timers.h"
+#include "support/synthetic_roms.h"
 
 namespace vorblix {
 namespace {
@@ -328,6 +335,131 @@ TEST(InterruptAgainstReconstruction, Epilogue) {
         EXPECT_EQ(e.pc, test::Harness::landing());
         if (seed % 20 == 0) h.check_frame_end(*end);
     }
+}
+
+// >>the interrupt path in the synthetic demo
+
+// FNV-1a over everything of the machine that a saved state holds.
+uint64_t machine_hash(const Machine& m) {
+    uint64_t h = 0xCBF29CE484222325u;
+    auto add = [&](const void* p, size_t n) {
+        for (size_t i = 0; i < n; ++i) h = (h ^ static_cast<const uint8_t*>(p)[i]) * 0x100000001B3u;
+    };
+    const uint16_t words[] = {m.af,     m.bc,     m.de,     m.hl,     m.ix, m.iy, m.sp, m.pc,
+                              m.wz,     m.af_alt, m.bc_alt, m.de_alt, m.hl_alt};
+    const uint8_t bytes[] = {m.i, m.r, m.im, m.iff1, m.iff2, m.halted, m.irq_blocked};
+    add(words, sizeof words);
+    add(bytes, sizeof bytes);
+    add(&m.frame_count, sizeof m.frame_count);
+    const Board& b = m.board;
+    const uint8_t ports[] = {b.in0, b.in1, b.dip, b.port3, b.irq_vector};
+    add(ports, sizeof ports);
+    add(b.video, sizeof b.video);
+    add(b.colour, sizeof b.colour);
+    add(b.ram, sizeof b.ram);
+    add(b.sprite_attr, sizeof b.sprite_attr);
+    add(b.sprite_xy, sizeof b.sprite_xy);
+    add(b.sound, sizeof b.sound);
+    add(b.latch, sizeof b.latch);
+    return h;
+}
+
+// The synthetic demo with the reconstructions of the interrupt path, the
+// timers and the coin routines over its program: the board's interrupt now
+// enters at 0x008D, the demo's own handler is the routine that the chain
+// calls at 0x2CC1, the timed tasks return at once (through the RET at
+// 0x2D0C), and once the demo has started up it idles at 0x2590.
+struct DemoWithInterruptPath {
+    static constexpr uint16_t idle = 0x2590;
+    std::vector<uint8_t> image;
+    std::vector<native::DecodedInstr> records;
+    std::unique_ptr<NativeRoutine[]> generic = std::make_unique<NativeRoutine[]>(65536);
+    std::unique_ptr<NativeRoutine[]> translated = std::make_unique<NativeRoutine[]>(65536);
+
+    DemoWithInterruptPath() {
+        image = test::synthetic_rom_set().regions[0];
+        for (const char* group : {"interrupt", "timers", "coins"}) {
+            const test::Recon& r = test::recon(group);
+            for (const native::DecodedRun& run : r.runs)
+                if (run.last < 0x3000) std::copy(r.image.begin() + run.first, r.image.begin() + run.last + 1, image.begin() + run.first);
+        }
+        const test::Recon& timers = test::recon("timers");
+        std::copy(timers.image.begin() + 0x0219, timers.image.begin() + 0x0221, image.begin() + 0x0219);  // the limits
+        for (uint16_t a = 0x0247; a < 0x025B; a += 2) put(a, {0x0C, 0x2D});  // every task: the RET at 0x2D0C
+        put(0x2CC1, {0xC3, 0xF5, 0x2D});                                       // JP 0x2DF5, the demo's handler
+        put(idle, {0x76, 0x18, 0xFD});                                         // HALT; JR idle
+        put(0x3F80, {0x8D, 0x00});                                             // the interrupt vector
+        std::string error;
+        EXPECT_TRUE(native::decode_program(image, native::standard_runs(), records, error)) << error;
+    }
+    void put(uint16_t at, std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), image.begin() + at); }
+    void install() {
+        native::install_decoded_program(records);
+        native::store_generic_entries(generic.get());
+        std::copy_n(generic.get(), 65536, translated.get());
+        for (auto group : {native::interrupt_entries(), native::timers_entries(), native::coins_entries()})
+            for (const native::TranslatedEntry& e : group) translated[e.address] = e.routine;
+    }
+};
+
+TEST(InterruptPathInTheDemo, SameMachineEveryFrameWithAndWithoutTheTranslatedEntries) {
+    // The demo starts up on its own program and table first.
+    const RomSet roms = test::synthetic_rom_set();
+    std::string error;
+    ASSERT_TRUE(native::install_rom_program(roms, error)) << error;
+    auto started = std::make_unique<Machine>();
+    machine::reset(*started, roms);
+    started->routines = native::generic_routine_table();
+    if (!started->routines) {
+        ASSERT_TRUE(native::build_routine_table(error)) << error;
+        started->routines = native::generic_routine_table();
+    }
+    for (int i = 0; i < 20; ++i) machine::run_frame(*started);
+    // The frame's interrupt has just entered the demo's handler from its
+    // HALT: instead the handler's return is taken to the new idle loop.
+    ASSERT_EQ(started->pc, 0x2DF5);
+    started->sp = static_cast<uint16_t>(started->sp + 2);
+    started->iff1 = started->iff2 = 1;
+
+    DemoWithInterruptPath demo;
+    demo.install();
+    std::copy(demo.image.begin(), demo.image.end(), started->board.rom);
+    started->pc = DemoWithInterruptPath::idle;
+    // One coin a credit, and a few timed tasks of units 0 and 1.
+    test::poke(*started, 0x4E6B, 1);
+    test::poke(*started, 0x4E6D, 1);
+    const uint8_t tasks[][3] = {{0x05, 1, 0}, {0x00, 0, 0}, {0x43, 2, 7}, {0x0C, 9, 1}, {0x7F, 4, 0}};
+    for (uint16_t i = 0; i < 5; ++i)
+        for (uint16_t j = 0; j < 3; ++j) test::poke(*started, static_cast<uint16_t>(0x4C90 + 3 * i + j), tasks[i][j]);
+
+    auto with = std::make_unique<Machine>(*started);
+    with->routines = demo.translated.get();
+    auto without = std::make_unique<Machine>(*started);
+    without->routines = demo.generic.get();
+    std::string labels;
+    for (int frame = 0; frame < 700; ++frame) {
+        // Coins on in0 bits 5, 7 and 6, START 1, then the joystick.
+        uint8_t in0 = 0xFF, in1 = 0xFF;
+        if (frame >= 100 && frame < 110) in0 = 0xDF;
+        if (frame >= 200 && frame < 204) in0 = 0x7F;
+        if (frame >= 300 && frame < 303) in0 = 0xBF;
+        if (frame >= 400 && frame < 404) in1 = 0xDF;
+        if (frame >= 450) in0 = 0xFB;
+        for (Machine* m : {with.get(), without.get()}) {
+            m->board.in0 = in0;
+            m->board.in1 = in1;
+            machine::run_frame(*m);
+        }
+        ASSERT_EQ(machine_hash(*with), machine_hash(*without)) << "frame " << frame;
+        if (frame % 16 == 0) labels += static_cast<char>(test::peek(*with, 0x43D8));
+    }
+    // The path did its work: coins counted (the demo's own count too),
+    // every task started, the game begun, and the first player's label
+    // blinking in it.
+    EXPECT_EQ(test::peek(*with, 0x4E00), 3);
+    for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(test::peek(*with, static_cast<uint16_t>(0x4C90 + 3 * i)), 0) << i;
+    EXPECT_GT(test::peek(*with, 0x4E6E), 1);
+    EXPECT_NE(labels.find("P@P@"), std::string::npos) << labels;
 }
 
 }  // namespace
