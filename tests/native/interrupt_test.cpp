@@ -392,6 +392,9 @@ struct DemoWithInterruptPath {
         std::string error;
         EXPECT_TRUE(native::decode_program(image, native::standard_runs(), records, error)) << error;
     }
+    // The decoded program is program-wide: a harness made afterwards puts
+    // a reconstruction back, so that the other harnesses reinstall theirs.
+    ~DemoWithInterruptPath() { test::Harness restore("interrupt", {}); }
     void put(uint16_t at, std::initializer_list<uint8_t> bytes) { std::copy(bytes.begin(), bytes.end(), image.begin() + at); }
     void install() {
         native::install_decoded_program(records);
@@ -409,11 +412,8 @@ TEST(InterruptPathInTheDemo, SameMachineEveryFrameWithAndWithoutTheTranslatedEnt
     ASSERT_TRUE(native::install_rom_program(roms, error)) << error;
     auto started = std::make_unique<Machine>();
     machine::reset(*started, roms);
+    ASSERT_TRUE(native::build_routine_table(error)) << error;
     started->routines = native::generic_routine_table();
-    if (!started->routines) {
-        ASSERT_TRUE(native::build_routine_table(error)) << error;
-        started->routines = native::generic_routine_table();
-    }
     for (int i = 0; i < 20; ++i) machine::run_frame(*started);
     // The frame's interrupt has just entered the demo's handler from its
     // HALT: instead the handler's return is taken to the new idle loop.
