@@ -485,6 +485,8 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     z.store_registers(ref);
     ref.frame_cycles = before.frame_cycles + t;
 
+    if (outcome.ran) met_[before.pc].insert({outcome.t_states, outcome.m1});
+
     std::vector<std::string> diffs;
     diff_machines(*translated, *generic, unset, {}, diffs);
     report((where + ": translated vs generic table").c_str(), before, diffs);
@@ -502,6 +504,21 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
         report((where + ": generic table vs libz80ex").c_str(), before, diffs);
     }
     return outcome;
+}
+
+void Harness::expect_recon_costs_met(uint16_t pc) const {
+    const ReconEntry* e = recon_.entry(pc);
+    if (!e) {
+        ADD_FAILURE() << recon_.name << ".asm has no \"; entry " << hex(pc, 4) << "\" block";
+        return;
+    }
+    const auto met = met_.find(pc);
+    for (const ReconCost& c : e->costs) {
+        if (!c.numeric) continue;
+        if (met == met_.end() || !met->second.contains({c.t_states, c.m1}))
+            ADD_FAILURE() << recon_.name << ".asm, entry " << hex(pc, 4) << ", cost " << c.what << ": "
+                          << c.t_states << " T, " << c.m1 << " M1 was never met by the translated entry";
+    }
 }
 
 void Harness::check_frame_end(const Machine& before) const {

@@ -23,6 +23,8 @@
 //   }
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <string>
@@ -155,6 +157,12 @@ public:
     const NativeRoutine* generic_table() const { return generic_.get(); }
     const Recon& reconstruction() const { return recon_; }
 
+    // Fails for each "; cost" line with figures under the reconstruction's
+    // "; entry" block of pc that no check of this harness has met so far:
+    // a path the test never took, or figures on which the reconstruction
+    // and the translated entry disagree. Also fails when there is no block.
+    void expect_recon_costs_met(uint16_t pc) const;
+
     // Makes the reconstruction the installed decoded program (the checks do
     // this themselves; others that run the tables call it first).
     void install() const;
@@ -169,6 +177,8 @@ private:
     std::unique_ptr<NativeRoutine[]> translated_;
     std::unique_ptr<NativeRoutine[]> generic_;
     uint64_t id_ = 0;
+    // (T-states, fetches) of every check in which the translated entry ran.
+    mutable std::map<uint16_t, std::set<std::pair<uint32_t, uint32_t>>> met_;
 };
 
 }  // namespace vorblix::test
