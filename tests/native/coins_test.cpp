@@ -266,34 +266,45 @@ TEST(CoinsAgainstReconstruction, CoinInputs) {
     test::Harness h("coins", {native::coins_entries()});
     for (uint32_t seed = 0; seed < 300; ++seed) {
         auto m = coin_state(h, seed, 0x0267);
-        switch (seed % 4) {
+        // The histories one frame short of a press and in0: 0x1F all three
+        // inputs down, 0x7F the coin only, 0x9F the two pulse inputs only.
+        auto press = [&](uint8_t in0) {
+            for (uint16_t a : {0x4E66, 0x4E67, 0x4E68}) poke(*m, a, 0x06);
+            m->board.in0 = in0;
+        };
+        poke(*m, credits, static_cast<uint8_t>(peek(*m, credits) % 0x99));
+        switch (seed % 6) {
             case 0: poke(*m, credits, 0x99); break;  // no coin looked at
-            case 1:                                  // every history one frame short
-                for (uint16_t a : {0x4E66, 0x4E67, 0x4E68}) poke(*m, a, 0x06);
-                m->board.in0 = 0x1F;
-                poke(*m, credits, static_cast<uint8_t>(seed % 0x99));
+            case 1: press(0x1F); break;
+            case 2:
+                press(0x7F);
+                poke(*m, 0x4E6B, static_cast<uint8_t>(peek(*m, 0x4E6C) + 2));  // no credit step
                 break;
-            default: poke(*m, credits, static_cast<uint8_t>(peek(*m, credits) % 0x99)); break;
+            case 3: press(0x9F); break;
+            default: break;
         }
         const test::Outcome o = h.check(*m);
-        if (seed % 4 == 0) {
+        if (seed % 6 == 0) {
             EXPECT_EQ(o.t_states, 52u);
             EXPECT_EQ(o.m1, 6u);
         }
         if (seed % 20 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x0267);
 }
 
 TEST(CoinsAgainstReconstruction, CoinPulses) {
     test::Harness h("coins", {native::coins_entries()});
     for (uint32_t seed = 0; seed < 300; ++seed) {
         auto m = coin_state(h, seed, 0x02AD);
-        static constexpr uint8_t frames[] = {0, 1, 7, 8, 9, 15};
-        poke(*m, 0x4E6A, frames[seed % 6]);
-        if (seed % 7 == 0) poke(*m, 0x4E69, 0);
+        static constexpr uint8_t frames[] = {0, 1, 3, 7, 8, 9, 15};
+        poke(*m, 0x4E6A, frames[seed % 7]);
+        if (seed % 11 == 0) poke(*m, 0x4E69, 0);
+        if (seed % 2) poke(*m, 0x4E6B, static_cast<uint8_t>(peek(*m, 0x4E6C) + 2));  // no credit step
         h.check(*m);
         if (seed % 20 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x02AD);
 }
 
 TEST(CoinsAgainstReconstruction, CountOneCoin) {
@@ -312,6 +323,7 @@ TEST(CoinsAgainstReconstruction, CountOneCoin) {
         EXPECT_EQ(o.m1, expected[path][1]) << "seed " << seed;
         if (seed % 20 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x02DF);
 }
 
 TEST(CoinsAgainstReconstruction, CreditLatchesAndLabels) {
@@ -328,6 +340,7 @@ TEST(CoinsAgainstReconstruction, CreditLatchesAndLabels) {
         h.check(*m);
         if (seed % 25 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x02FD);
 }
 
 TEST(CoinsAgainstReconstruction, SpriteBlock) {
@@ -341,6 +354,7 @@ TEST(CoinsAgainstReconstruction, SpriteBlock) {
         }
         if (seed % 20 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x039D);
 }
 
 }  // namespace

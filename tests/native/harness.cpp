@@ -455,6 +455,8 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
         return outcome;
     }
     first(*translated, before.pc);
+    // The entry's own cost, apart from the stretch that check_through runs.
+    const uint32_t entry_t = translated->frame_cycles - before.frame_cycles;
     for (uint32_t n = 0; until >= 0 && translated->pc != until && n < dispatch_cap; ++n) {
         const NativeRoutine next = translated_[translated->pc];
         if (!next) {
@@ -479,13 +481,17 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     z.load_registers(before);
     z.m1_fetches = 0;
     uint32_t t = 0;
-    for (uint32_t n = 0; t < outcome.t_states && n < dispatch_cap; ++n) t += z.step();
+    uint32_t entry_m1 = 0;
+    for (uint32_t n = 0; t < outcome.t_states && n < dispatch_cap; ++n) {
+        t += z.step();
+        if (t == entry_t) entry_m1 = z.m1_fetches;
+    }
     outcome.m1 = z.m1_fetches;
     Machine& ref = *z.machine;
     z.store_registers(ref);
     ref.frame_cycles = before.frame_cycles + t;
 
-    if (outcome.ran) met_[before.pc].insert({outcome.t_states, outcome.m1});
+    if (outcome.ran) met_[before.pc].insert({entry_t, entry_m1});
 
     std::vector<std::string> diffs;
     diff_machines(*translated, *generic, unset, {}, diffs);

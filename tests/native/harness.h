@@ -158,7 +158,8 @@ public:
     const Recon& reconstruction() const { return recon_; }
 
     // Fails for each "; cost" line with figures under the reconstruction's
-    // "; entry" block of pc that no check of this harness has met so far:
+    // "; entry" block of pc that no check of this harness has met so far
+    // (with check_through, by the entry's own dispatch at pc):
     // a path the test never took, or figures on which the reconstruction
     // and the translated entry disagree. Also fails when there is no block.
     void expect_recon_costs_met(uint16_t pc) const;

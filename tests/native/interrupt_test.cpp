@@ -248,17 +248,23 @@ TEST(InterruptAgainstReconstruction, PrologueAndBoardUpdate) {
         EXPECT_EQ(first->pc, 0x009D);
         if (seed % 30 == 0) h.check_frame_end(*pro);
 
-        auto board = h.state(seed, 0x009D);
+        // Seeds below 0 mod 10 choose: bit 0 the voices off (else on), bit 1
+        // the swap, bit 2 the exchange; the others keep the random bytes.
         // The swap picks an entry of the list (0-7) or, now and then, any byte.
-        poke(*board, 0x4DD1, static_cast<uint8_t>(seed % 3 == 0 ? peek(*board, 0x4DD1) : 1));
+        auto board = h.state(seed, 0x009D);
+        if (seed % 10 < 8) {
+            for (uint16_t voice : {0x4ECC, 0x4EDC, 0x4EEC})
+                poke(*board, voice, static_cast<uint8_t>(seed & 1 ? 0 : peek(*board, voice) | 1));
+            poke(*board, 0x4DD1, static_cast<uint8_t>(seed & 2 ? 1 : 0));
+            poke(*board, 0x4DA6, static_cast<uint8_t>(seed & 4 ? peek(*board, 0x4DA6) | 0x10 : 0));
+        }
         if (seed % 5) poke(*board, 0x4DA4, static_cast<uint8_t>(seed % 8));
-        poke(*board, 0x4DA6, static_cast<uint8_t>(seed % 2 ? 0 : peek(*board, 0x4DA6)));
-        for (uint16_t voice : {0x4ECC, 0x4EDC, 0x4EEC})
-            if ((seed >> (voice >> 4 & 3)) & 1) poke(*board, voice, 0);
         o = h.check_through(*board, 0x01DC);
         EXPECT_EQ(o.pc, 0x01DC);
         if (seed % 30 == 0) h.check_frame_end(*board);
     }
+    h.expect_recon_costs_met(0x008D);
+    h.expect_recon_costs_met(0x009D);
 }
 
 // The board update's bound of 3,500: at 47,187 it runs, at 47,188 the
@@ -300,6 +306,9 @@ TEST(InterruptAgainstReconstruction, CallsAndStateTests) {
             h.check_frame_end(*h.state(seed, calls[seed % 11]));
         }
     }
+    for (uint16_t pc : calls) h.expect_recon_costs_met(pc);
+    h.expect_recon_costs_met(0x0195);
+    h.expect_recon_costs_met(0x01AD);
 }
 
 // The stack as the prologue leaves it, over the harness's random state:
@@ -335,6 +344,8 @@ TEST(InterruptAgainstReconstruction, Epilogue) {
         EXPECT_EQ(e.pc, test::Harness::landing());
         if (seed % 20 == 0) h.check_frame_end(*end);
     }
+    h.expect_recon_costs_met(0x01BF);
+    h.expect_recon_costs_met(0x01D4);
 }
 
 // >>the interrupt path in the synthetic demo

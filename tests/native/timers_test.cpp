@@ -160,9 +160,11 @@ TEST(TimersAgainstReconstruction, CountersOnSeededStates) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         auto m = h.state(seed, 0x01DC);
         wrap_counters(*m, static_cast<int>(seed % 6));
+        if (seed % 7 == 6) poke(*m, 0x4C86, static_cast<uint8_t>(m->board.rom[0x0219] - 1));  // the nibble only
         h.check(*m);
         if (seed % 20 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x01DC);
 }
 
 TEST(TimersAgainstReconstruction, TasksOnSeededStates) {
@@ -217,7 +219,27 @@ TEST(TimersAgainstReconstruction, EmptySlotsDueTasksAndTheirContinuation) {
         auto last = after_task(h, *next);
         EXPECT_EQ(peek(*last, slots + 36), 0);
         h.check(*last);
+
+        // Every slot taken, each of a unit too slow for this frame.
+        auto slow = h.state(seed, 0x0221);
+        poke(*slow, 0x4C8A, 1);
+        for (uint16_t i = 0; i < 16; ++i)
+            poke(*slow, static_cast<uint16_t>(slots + 3 * i), static_cast<uint8_t>((i % 3 + 1) << 6 | i));
+        h.check(*slow);
+
+        // A task in the first, the second or the last slot, with the others
+        // empty; each continued.
+        for (int slot : {0, 1, 15}) {
+            auto one = h.state(seed, 0x0221);
+            test::set_stack(*one, 0x4FC0);
+            tame_tasks(*one);
+            for (int i = 0; i < 16; ++i) poke(*one, static_cast<uint16_t>(slots + 3 * i), i == slot ? 0x01 : 0);
+            h.check(*one);
+            h.check(*after_task(h, *one));
+        }
     }
+    h.expect_recon_costs_met(0x0221);
+    h.expect_recon_costs_met(0x025B);
 }
 
 }  // namespace

@@ -17,17 +17,17 @@ place   macro addr
         org 0000h
 
 ; entry 0267
-; Coin inputs. Latch 5006h shows whether the credits are below 99h; then
-; in0 bits 7, 6 and 5 are shifted into the four-frame histories 4E66h,
-; 4E67h and 4E68h, and a history of 0Ch (released, released, pressed,
-; pressed) counts a coin (bit 7, through 02DF) or a pending pulse in 4E69h
-; (bits 6 and 5).
-; (The path costs follow from these instructions.)
 ; cost credits capped: 52 T, 6 M1
 ; cost no input event: 252 T, 32 M1
 ; cost coin counted, no credit step: 311 T, 37 M1
 ; cost both pulse inputs fire: 293 T, 37 M1
 ; exit RET; stack word 0286 when 02DF was called
+; Coin inputs. Latch 5006h shows whether the credits are below 99h; then
+; in0 bits 7, 6 and 5 are shifted into the four-frame histories 4E66h,
+; 4E67h and 4E68h, and a history of 0Ch (released, released, pressed,
+; pressed) counts a coin (bit 7, through 02DF) or a pending pulse in 4E69h
+; (bits 6 and 5).
+; (The costs above follow from these instructions.)
         place 0267h
         ld a,(4E6Eh)
         cp 99h
@@ -66,16 +66,16 @@ coin_input_5:
         ret
 
 ; entry 02AD
-; Coin pulses on latch 5007h, one per pending pulse in 4E69h: in frame
-; E = (4E6Ah) of the pulse, 0 sets the latch and counts a coin (02DF), 8
-; clears it, and at 16 the pulse is done.
-; (The path costs follow from these instructions.)
 ; cost no pulse pending: 32 T, 4 M1
 ; cost pulse starts, no credit step: 212 T, 25 M1
 ; cost pulse frame 8: 135 T, 19 M1
 ; cost pulse frame 3: 123 T, 17 M1
 ; cost pulse ends (frame 15): 165 T, 22 M1
 ; exit RET; stack word 02C4 when 02DF was called
+; Coin pulses on latch 5007h, one per pending pulse in 4E69h: in frame
+; E = (4E6Ah) of the pulse, 0 sets the latch and counts a coin (02DF), 8
+; clears it, and at 16 the pulse is done.
+; (The costs above follow from these instructions.)
         place 02ADh
         ld hl,4E69h
         ld a,(hl)
@@ -108,14 +108,14 @@ pulse_next:
         ret
 
 ; entry 02DF
-; Count one coin: (4E6Ch) += 1; at (4E6Bh) coins it returns to 0 and the
-; credits 4E6Eh grow by (4E6Dh) in BCD, capped at 99h, with the sound
-; request bit 1 of 4E9Ch. The compare is a subtraction, so A is 0 where a
-; credit step is reached and that 0 clears 4E6Ch.
 ; cost no credit step: 52 T, 5 M1
 ; cost credit step: 139 T, 16 M1
 ; cost credits capped at 99h: 146 T, 17 M1
 ; exit RET
+; Count one coin: (4E6Ch) += 1; at (4E6Bh) coins it returns to 0 and the
+; credits 4E6Eh grow by (4E6Dh) in BCD, capped at 99h, with the sound
+; request bit 1 of 4E9Ch. The compare is a subtraction, so A is 0 where a
+; credit step is reached and that 0 clears 4E6Ch.
         place 02DFh
         ld hl,4E6Ch
         inc (hl)
@@ -136,20 +136,21 @@ credits_store:
         ret
 
 ; entry 02FD
+; cost not a sixteenth frame, both labels drawn: 305 T, 32 M1
+; cost sixteenth frame with two credits, both labels drawn: 421 T, 50 M1
+; cost player 1 shown, one-player game: 368 T, 39 M1
+; cost player 2 blanked, two-player game: 284 T, 31 M1
+; exit RET; stack word = the return address of the last inner call (0343, 0353, 0356, 035E, 0361 or 0368)
 ; Credit latches and player labels. (4DCEh) += 1; every sixteenth frame
 ; latches 5005h and 5004h get C = NOT (4DD6h) OR (4DCEh with its nibbles
 ; swapped), or 0: both 0 without credits, 5005h 0 with one credit. Then,
 ; out of play (4E00h not 3) with (4E03h) below 2, both labels are drawn;
 ; otherwise the current player's label is drawn while bit 4 of 4DCEh is 0
 ; and blanked while it is 1, and in a one-player game (4E70h = 0) the
-; second player's label is blanked.
-; (The path costs follow from these instructions.)
-; cost not a sixteenth frame, both labels drawn: 305 T, 32 M1
-; cost sixteenth frame with two credits, both labels drawn: 421 T, 50 M1
-; cost player 1 shown, one-player game: 368 T, 39 M1
-; cost player 2 blanked, two-player game: 284 T, 31 M1
-; exit RET; stack word = the return address of the last inner call
-; (0343, 0353, 0356, 035E, 0361 or 0368)
+; second player's label is blanked. The labels are handled in every frame,
+; the latches only in every sixteenth; while the current player's label
+; blinks, the other player's label keeps what it shows.
+; (The costs above follow from these instructions.)
         place 02FDh
         ld hl,4DCEh
         inc (hl)
@@ -239,11 +240,11 @@ labels_one_player:
         ret
 
 ; entry 039D
-; Sprite block around the hero at (4D08h, 4D09h), from step 5 of the scene
-; counter 4E06h on.
 ; cost step below 5: 31 T, 3 M1
 ; cost block placed: 188 T, 19 M1
 ; exit RET
+; Sprite block around the hero at (4D08h, 4D09h), from step 5 of the scene
+; counter 4E06h on.
         place 039Dh
         ld a,(4E06h)
         sub 5

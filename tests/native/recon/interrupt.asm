@@ -26,10 +26,10 @@ place   macro addr
         org 0000h
 
 ; entry 008D
-; Prologue: AF saved, the watchdog fed, the interrupt-enable latch cleared,
-; interrupts off, BC, DE, HL, IX and IY saved.
 ; cost prologue: 108 T, 12 M1
 ; exit jump 009D
+; Prologue: AF saved, the watchdog fed, the interrupt-enable latch cleared,
+; interrupts off, BC, DE, HL, IX and IY saved.
         place 008Dh
         push af
         ld (50C0h),a
@@ -43,19 +43,19 @@ place   macro addr
         push iy
 
 ; entry 009D
+; cost voices off, no swap, no exchange: 2044 T, 207 M1
+; cost voices on, no swap, no exchange: 2065 T, 210 M1
+; cost voices off, swap, no exchange: 2320 T, 237 M1
+; cost voices off, no swap, exchange: 2183 T, 219 M1
+; cost voices on, swap and exchange: 2480 T, 252 M1
+; exit jump 018C
 ; Board update: sound values to the sound registers, the three waveforms,
 ; the sprite list copied to 4C22h-4C3Dh and its attribute bytes rotated,
 ; the optional swap of the entry chosen by 4DA4h with entry 2, the optional
 ; exchange of entries 1 and 5, and the list out to the sprite registers.
 ; (The path costs follow from these instructions; each of the three voice
 ; choices, the swap and the exchange has a fixed cost per choice.)
-; cost voices off, no swap, no exchange: 2044 T, 207 M1
-; cost voices on, no swap, no exchange: 2065 T, 210 M1
-; cost voices off, swap, no exchange: 2320 T, 237 M1
-; cost voices off, no swap, exchange: 2183 T, 219 M1
-; cost voices on, swap and exchange: 2480 T, 252 M1
 ; (A voice that is on costs 7 T and 1 M1 more than one that is off.)
-; exit jump 018C
         place 009Dh
         ld hl,4E8Ch             ; sound values
         ld de,5050h
@@ -179,10 +179,10 @@ exchange_done:
         call 03C8h
 
 ; entry 0195
-; In state 0 (4E00h) the game calls at 019B-01AA are skipped.
 ; cost state 0 (taken): 29 T, 3 M1
 ; cost other states (not taken): 24 T, 3 M1
 ; exit jump 01AD when A = 0, else 019B
+; In state 0 (4E00h) the game calls at 019B-01AA are skipped.
         ld a,(4E00h)
         and a
         jr z,attract_sound
@@ -218,10 +218,10 @@ exchange_done:
         call 02FDh
 
 ; entry 01AD
-; In state 1 (attract) the sound bytes 4EACh and 4EBCh are set to 0.
 ; cost state 1: 50 T, 5 M1
 ; cost other states: 29 T, 3 M1
 ; exit jump 01B9
+; In state 1 (attract) the sound bytes 4EACh and 4EBCh are set to 0.
 attract_sound:
         ld a,(4E00h)
         dec a
@@ -241,13 +241,13 @@ frame_calls_end:
         call 2CC1h
 
 ; entry 01BF
-; Epilogue, first half: IY, IX, HL, DE and BC back; out of state 0 a 0 on
-; in1 bit 4 restarts the program at 0000.
-; (The path costs follow from these instructions.)
 ; cost state 0: 87 T, 10 M1
 ; cost other state, in1 bit 4 at 1: 113 T, 14 M1
 ; cost other state, in1 bit 4 at 0 (restart): 113 T, 14 M1
 ; exit jump 01D4, or jump 0000
+; Epilogue, first half: IY, IX, HL, DE and BC back; out of state 0 a 0 on
+; in1 bit 4 restarts the program at 0000.
+; (The costs above follow from these instructions.)
         pop iy
         pop ix
         pop hl
@@ -261,10 +261,10 @@ frame_calls_end:
         jp z,0000h
 
 ; entry 01D4
-; Epilogue: the interrupt-enable latch on, interrupts on, AF back, return to
-; the interrupted code.
 ; cost epilogue: 44 T, 5 M1
 ; exit RET
+; Epilogue: the interrupt-enable latch on, interrupts on, AF back, return to
+; the interrupted code.
 epilogue:
         if $ != 01D4h
         .error the epilogue must start at 01D4

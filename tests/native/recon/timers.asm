@@ -43,18 +43,18 @@ place   macro addr
         jp (hl)
 
 ; entry 01DC
+; cost no limit reached: 220 T, 32 M1
+; cost first counter's nibble limit only: 272 T, 40 M1
+; cost first counter wraps, second reaches none: 357 T, 53 M1
+; cost all four counters wrap: 715 T, 110 M1
+; exit RET
 ; Frame counters and two pseudo-random bytes. (4C84h) += 1, (4C85h) -= 1;
 ; then the four chained counters 4C86h-4C89h, each with a pair of limits at
 ; 0219h: when the low nibble reaches the first limit the high nibble
 ; advances, and when the byte then reaches the second limit it returns to 0
 ; and the next counter counts. C counts the stages that advanced, plus 1,
 ; into 4C8Ah. Last (4C8Bh) := 5 * (4C8Bh) + 1, (4C8Ch) := 13 * (4C8Ch) + 1.
-; (The path costs follow from these instructions.)
-; cost no limit reached: 220 T, 32 M1
-; cost first counter's nibble limit only: 272 T, 40 M1
-; cost first counter wraps, second reaches none: 357 T, 53 M1
-; cost all four counters wrap: 715 T, 110 M1
-; exit RET
+; (The costs above follow from these instructions.)
         place 01DCh
         ld hl,4C84h
         inc (hl)
@@ -114,17 +114,17 @@ count_done:
         db 0Ah, 0A0h
 
 ; entry 0221
+; cost all sixteen slots empty: 807 T, 117 M1
+; cost task due in the first slot: 193 T, 26 M1
+; cost every slot taken, unit too high: 1223 T, 197 M1
+; exit restart 0020 (a task is due) or RET (the slots are done)
 ; Timed tasks: sixteen slots of three bytes at 4C90h (unit in bits 6-7 and
 ; count in bits 0-5, task, argument). A slot of unit u counts down when
 ; u < (4C8Ah); when its count reaches 0 the slot is emptied and its task
 ; starts: BC and HL pushed, A = task, B = argument, 025B pushed as the
 ; return address, RST 20h over the task table at 0247h.
-; cost all sixteen slots empty: 807 T, 117 M1
 ; (34 T before the loop, 48 T per empty slot, 5 T less for the last DJNZ,
 ; 10 T for the RET; the other figures follow from these instructions.)
-; cost task due in the first slot: 193 T, 26 M1
-; cost every slot taken, unit too high: 1223 T, 197 M1
-; exit restart 0020 (a task is due) or RET (the slots are done)
         place 0221h
         ld hl,4C90h
         ld a,(4C8Ah)
@@ -160,11 +160,11 @@ task_loop:
         dw 3E05h, 3E06h, 3E07h, 3E08h, 3E09h
 
 ; entry 025B
-; Continuation after a task routine returned: the slot pointer and the loop
-; counters back, then the next slot.
 ; cost back from slot 1, the rest empty: 722 T, 105 M1
 ; cost back from the last slot: 50 T, 7 M1
 ; exit restart 0020 (a task is due) or RET (the slots are done)
+; Continuation after a task routine returned: the slot pointer and the loop
+; counters back, then the next slot.
         place 025Bh
 task_return:
         pop hl
