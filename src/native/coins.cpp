@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t routine_bound = 1500;
 constexpr uint32_t count_coin_bound = 146;
 
+// The relative jumps inside these routines set WZ, but each routine ends
+// with a RET that sets it again, so their targets are passed as 0.
+
 constexpr uint16_t count_coin = 0x02DF;
 constexpr uint16_t credits = 0x4E6E;
 constexpr uint16_t pending_pulses = 0x4E69;

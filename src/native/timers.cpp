@@ -14,6 +14,9 @@ namespace {
 constexpr uint32_t counters_bound = 1500;
 constexpr uint32_t tasks_bound = 2500;
 
+// The loops' jumps set WZ, but both routines leave by a RET or the restart,
+// which set it again, so the jumps' targets are passed as 0.
+
 constexpr uint16_t counter_limits = 0x0219;  // two limits per counter in program ROM
 constexpr uint16_t stages_advanced = 0x4C8A;
 constexpr uint16_t first_slot = 0x4C90;
@@ -22,8 +25,7 @@ constexpr uint16_t task_table = 0x0247;  // follows the RST 0x20 at 0x0246
 constexpr uint16_t table_jump = 0x0020;
 
 // One slot of the task loop from its head at 0x022A; true when its task is
-// due, with the pushes done and the restart taken. The loop's jumps set WZ,
-// but every way out of the routine (RST, RET) sets it again.
+// due, with the pushes done and the restart taken.
 bool run_slot(ExecState& s, uint16_t& sp) {
     load_a_mem(s, s.hl());  // LD A,(HL); AND A; JR Z,skip
     and_a_self(s);
@@ -174,7 +176,7 @@ void body_0221(ExecResult& out, ExecState& s, uint16_t& sp, bool continuation) {
             charge(s, 8, 1);
             break;
         }
-        s.wz = 0x022A;
+        s.wz = 0;
         charge(s, 13, 1);
         if (run_slot(s, sp)) {
             out.next_pc = table_jump;
