@@ -10,7 +10,8 @@ std::span<const TranslatedEntry> translated_routines() {
     static const std::vector<TranslatedEntry> all = [] {
         std::vector<TranslatedEntry> out;
         const std::span<const TranslatedEntry> groups[] = {
-            std::span<const TranslatedEntry>{},
+            maze_entries(),
+            random_digits_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;
