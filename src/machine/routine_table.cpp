@@ -108,6 +108,15 @@ std::span<const uint16_t> translated_addresses() {
     return addresses;
 }
 
+void store_generic_entries(NativeRoutine* table) {
+    for (const DecodedInstr& d : decoded_program()) {
+        table[d.address] = exec_step;
+        if (has_index_prefix(d)) table[static_cast<uint16_t>(d.address + 1)] = exec_resume_prefix;
+    }
+    for (uint16_t a : unbounded_step_addresses())
+        if (is_start(a)) table[a] = exec_step_unbounded;
+}
+
 bool build_routine_table(std::string& error) {
     routines_built = false;
     std::fill(std::begin(routines), std::end(routines), nullptr);
@@ -124,14 +133,8 @@ bool build_routine_table(std::string& error) {
         if (is_stop_address(static_cast<uint16_t>(a)) && !is_start(static_cast<uint16_t>(a)))
             return fail(error, "the stop address", static_cast<uint16_t>(a));
 
-    NativeRoutine* tables[2] = {generic_routines, routines};
-    for (NativeRoutine* table : tables) {
-        for (const DecodedInstr& d : decoded_program()) {
-            table[d.address] = exec_step;
-            if (has_index_prefix(d)) table[static_cast<uint16_t>(d.address + 1)] = exec_resume_prefix;
-        }
-        for (uint16_t a : unbounded_step_addresses()) table[a] = exec_step_unbounded;
-    }
+    store_generic_entries(generic_routines);
+    store_generic_entries(routines);
     for (const TranslatedEntry& t : translated_routines()) routines[t.address] = t.routine;
 
     // A halted machine idles in the ordinary step at the address after HALT.

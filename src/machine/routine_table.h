@@ -49,6 +49,11 @@ extern bool routines_built;
 // and stop address an instruction start, and an ordinary step after every
 // HALT.
 bool build_routine_table(std::string& error);
+// Stores the generic entries of the installed program into table (65,536
+// entries): the ordinary step at every instruction start, the unbounded step
+// at those of its addresses that are instruction starts, the prefix resume
+// after every DD/FD prefix byte. Other entries are left as they are.
+void store_generic_entries(NativeRoutine* table);
 // The table, built on the first call; null when the installed program cannot
 // make one.
 const NativeRoutine* routine_table();

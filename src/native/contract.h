@@ -4,7 +4,9 @@
 // stack word, the exits). A translated entry performs a whole ROM routine in
 // one dispatch with exactly the registers, flags, WZ, memory, stack bytes,
 // T-states and opcode fetches that the ROM's instructions give one by one.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "machine/exec_state.h"
 #include "machine/machine.h"
@@ -111,6 +113,12 @@ struct RamCopyContext {
 
 // >>entry steps
 
+// The T-states a resumable body may use: what is left of the frame (all of
+// it outside a frame, as in the live DIP change).
+inline uint32_t resume_budget(const Machine& m) {
+    return m.frame_cycles < machine::frame_tstates ? machine::frame_tstates - m.frame_cycles : UINT32_MAX;
+}
+
 // Step 1: true when a routine of this bound could pass the frame's end; the
 // entry then returns native::fallback(m) and changes nothing.
 inline bool over_bound(const Machine& m, uint32_t bound) { return m.frame_cycles + bound > last_frame_cycle; }
@@ -193,6 +201,84 @@ inline void finish_exit(Machine& m, const RoutineExit& x, const ExecState& s) {
             ret(m, s.t_states, s.m1);
             break;
     }
+}
+
+// >>resumable routines
+
+// What a resumable entry does after its body.
+enum class Resumed : uint8_t {
+    done,      // the loop and the rest of the routine ran: the entry copies out and exits
+    stopped,   // whole passes ran, then the frame's end: PC is the resume address
+    handed_over,  // not one pass fitted: the generic handler ran the step instead
+};
+
+// Settles a resumable body's result. Not done with passes: the tally is
+// charged, PC := resume_address and WZ := the loop's last jump target (the
+// entry has copied its registers out before). No pass: handover runs the
+// whole step at PC. Done: nothing yet, the entry exits as the routine does.
+inline Resumed settle_resumable(Machine& m, const ResumeResult& r, const CycleTally& tally,
+                                uint16_t resume_address, NativeRoutine handover) {
+    if (r.done) return Resumed::done;
+    if (r.passes == 0) {
+        handover(m, m.pc);
+        return Resumed::handed_over;
+    }
+    m.pc = resume_address;
+    m.wz = r.wz;
+    m.frame_cycles += tally.t_states;
+    machine::advance_r(m, tally.m1);
+    m.irq_blocked = 0;
+    return Resumed::stopped;
+}
+
+// >>RAM-copy form
+
+// The context of a RAM-copy run: work RAM copied, the registers, IX, IY and
+// SP from the machine, tally, log and leave cleared.
+inline void begin_ram_copy(RamCopyContext& c, Machine& m) {
+    c.machine = &m;
+    std::memcpy(c.ram, m.board.ram, sizeof c.ram);
+    const RegisterBytes r = registers_of(m);
+    c.a = r.a, c.f = r.f, c.b = r.b, c.c = r.c, c.d = r.d, c.e = r.e, c.h = r.h, c.l = r.l;
+    c.ix = m.ix;
+    c.iy = m.iy;
+    c.sp = m.sp;
+    c.t_states = 0;
+    c.m1 = 0;
+    c.log_count = 0;
+    c.leave = 0;
+}
+
+// True when a finished RAM-copy run must be given up: it left its copy or
+// would pass the frame's end. Nothing of it may reach the machine then.
+inline bool ram_copy_given_up(const Machine& m, const RamCopyContext& c) {
+    return c.leave != 0 || m.frame_cycles + c.t_states > last_frame_cycle;
+}
+
+// How commit_ram_copy leaves the routine.
+namespace ram_exit {
+constexpr int ret = 0;           // RET
+constexpr int to_19cd = 1;       // continue at 0x19CD
+constexpr int to_0792 = 2;       // continue at 0x0792
+}  // namespace ram_exit
+
+// Writes a finished RAM-copy routine into the machine: work RAM := ram (the
+// routine's effect, computed apart), then the logged stack bytes in order
+// (they win over the copy), A-L, IX and IY from the context (SP stays: the
+// routine left it as it found it), then the exit with the context's tally.
+inline void commit_ram_copy(Machine& m, const RamCopyContext& c, int exit, const uint8_t* ram) {
+    std::memcpy(m.board.ram, ram, sizeof m.board.ram);
+    const int32_t logged = c.log_count < 0 ? 0 : std::min<int32_t>(c.log_count, RamCopyContext::log_capacity);
+    for (int32_t i = 0; i < logged; ++i) machine::write_byte(m.board, c.log[i].address, c.log[i].value);
+    write_registers(m, {c.a, c.f, c.b, c.c, c.d, c.e, c.h, c.l});
+    m.ix = c.ix;
+    m.iy = c.iy;
+    if (exit == ram_exit::to_19cd)
+        return_to(m, 0x19CD, c.t_states, c.m1);
+    else if (exit == ram_exit::to_0792)
+        return_to(m, 0x0792, c.t_states, c.m1);
+    else
+        ret(m, c.t_states, c.m1);
 }
 
 }  // namespace vorblix::native

@@ -10,6 +10,8 @@ std::span<const TranslatedEntry> translated_routines() {
     static const std::vector<TranslatedEntry> all = [] {
         std::vector<TranslatedEntry> out;
         const std::span<const TranslatedEntry> groups[] = {
+            restarts_entries(),
+            dispatch_entries(),
             maze_entries(),
             random_digits_entries(),
         };

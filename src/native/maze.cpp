@@ -1,5 +1,3 @@
-#include "native/maze.h"
-
 #include "machine/alu.h"
 #include "native/contract.h"
 #include "native/entries.h"

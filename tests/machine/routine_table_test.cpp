@@ -10,6 +10,7 @@
 #include "machine/dip_live.h"
 #include "machine/program_layout.h"
 #include "machine/routine_table.h"
+#include "native/entries.h"
 #include "support/machine_fixture.h"
 
 namespace vorblix {
@@ -76,9 +77,13 @@ TEST(RoutineTable, Composition) {
 
     EXPECT_EQ(table[0x0000], exec_step);
     EXPECT_EQ(table[0x1763], exec_step_unbounded);
-    // A translated address without its routine yet keeps the ordinary step.
-    EXPECT_EQ(table[0x0010], exec_step);
-    EXPECT_EQ(native::generic_routine_table()[0x0010], exec_step);
+    // Translated addresses hold their routines; the generic table keeps the
+    // ordinary step there.
+    for (const native::TranslatedEntry& t : native::translated_routines()) {
+        EXPECT_EQ(table[t.address], t.routine) << std::hex << t.address;
+        EXPECT_EQ(native::generic_routine_table()[t.address], exec_step) << std::hex << t.address;
+    }
+    EXPECT_EQ(table[0x0010], native::at_0010);
     EXPECT_EQ(table[0x3051], exec_resume_prefix);
     EXPECT_EQ(table[0x3052], nullptr);
     EXPECT_EQ(table[0x3053], nullptr);

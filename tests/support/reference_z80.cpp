@@ -5,7 +5,8 @@ namespace {
 
 ReferenceZ80& self(void* user) { return *static_cast<ReferenceZ80*>(user); }
 
-Z80EX_BYTE memory_read(Z80EX_CONTEXT*, Z80EX_WORD address, int, void* user) {
+Z80EX_BYTE memory_read(Z80EX_CONTEXT*, Z80EX_WORD address, int m1_state, void* user) {
+    if (m1_state) ++self(user).m1_fetches;
     return machine::read_byte(self(user).machine->board, address);
 }
 
@@ -42,6 +43,36 @@ uint32_t ReferenceZ80::step() {
     do t += static_cast<uint32_t>(z80ex_step(cpu));
     while (z80ex_last_op_type(cpu) != 0);
     return t;
+}
+
+namespace {
+// The machine's 16-bit registers as libz80ex names them.
+struct Pair {
+    Z80_REG_T reg;
+    uint16_t Machine::*field;
+};
+constexpr Pair pairs[] = {
+    {regAF, &Machine::af},      {regBC, &Machine::bc},         {regDE, &Machine::de},
+    {regHL, &Machine::hl},      {regAF_, &Machine::af_alt},    {regBC_, &Machine::bc_alt},
+    {regDE_, &Machine::de_alt}, {regHL_, &Machine::hl_alt},    {regIX, &Machine::ix},
+    {regIY, &Machine::iy},      {regSP, &Machine::sp},         {regPC, &Machine::pc},
+};
+}  // namespace
+
+void ReferenceZ80::load_registers(const Machine& m) {
+    for (const Pair& p : pairs) set_reg(p.reg, m.*p.field);
+    set_reg(regI, m.i);
+    set_reg(regIFF1, m.iff1);
+    set_reg(regIFF2, m.iff2);
+    set_r(m.r);
+}
+
+void ReferenceZ80::store_registers(Machine& m) const {
+    for (const Pair& p : pairs) m.*p.field = reg(p.reg);
+    m.i = static_cast<uint8_t>(reg(regI));
+    m.iff1 = static_cast<uint8_t>(reg(regIFF1));
+    m.iff2 = static_cast<uint8_t>(reg(regIFF2));
+    m.r = r();
 }
 
 uint8_t ReferenceZ80::r() const {

@@ -1,0 +1,235 @@
+// The restart routines that the game reaches with one-byte RST instructions
+// (table byte, table jump, the task queue and the timed tasks), the routines
+// that draw or blank a player label, and the counters that count a RAM byte
+// up. All are inline entries: each performs its ROM instructions on the
+// machine itself, in ROM order, with their flags, WZ, T-states and fetches.
+#include "native/entries.h"
+
+#include <array>
+
+#include "machine/alu.h"
+#include "native/contract.h"
+
+namespace vorblix::native {
+namespace {
+
+uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
+void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
+uint16_t peek_word(const Machine& m, uint16_t address) {
+    return static_cast<uint16_t>(peek(m, address) | peek(m, static_cast<uint16_t>(address + 1)) << 8);
+}
+uint8_t high(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
+uint8_t low(uint16_t v) { return static_cast<uint8_t>(v); }
+uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>(h << 8 | l); }
+
+// The table-byte step of 0x0010 on A and HL: ADD A,L; LD L,A; LD A,0;
+// ADC A,H; LD H,A; LD A,(HL). HL += A with the carry into H, F from the ADC.
+// 30 T-states and 6 fetches (RET not included).
+void add_a_to_hl(Machine& m, uint8_t& a, uint8_t& f) {
+    uint8_t h = high(m.hl), l = low(m.hl);
+    f = add8(a, l, 0, l);
+    f = add8(0, h, f & flag::c, h);
+    m.hl = word(h, l);
+    a = peek(m, m.hl);
+}
+
+// >>task queue
+
+// The task queue at 0x4CC0-0x4CFF with its write pointer at 0x4C80:
+// LD HL,(4C80); LD (HL),B; INC L; LD (HL),C; INC L; JR NZ,+2; LD L,C0;
+// LD (4C80),HL. The pair stays in the pointer's page; the pointer wraps from
+// 0xFE to 0xC0. F from the second INC L. Its cost without a RET.
+CycleTally queue_pair(Machine& m, uint8_t b, uint8_t c, uint8_t& f) {
+    uint16_t p = peek_word(m, 0x4C80);
+    poke(m, p, b);
+    const uint8_t page = high(p);
+    uint8_t l = static_cast<uint8_t>(low(p) + 1);
+    f = flags_inc(static_cast<uint8_t>(l - 1), f);
+    poke(m, word(page, l), c);
+    f = flags_inc(l, f);
+    ++l;
+    CycleTally t{16 + 7 + 4 + 7 + 4, 5};
+    if (l == 0) {
+        t.add(7 + 7, 2);  // JR NZ not taken, LD L,C0
+        l = 0xC0;
+    } else {
+        t.add(12, 1);  // JR NZ taken
+    }
+    p = word(page, l);
+    poke(m, 0x4C80, l);
+    poke(m, 0x4C81, page);
+    t.add(16, 1);
+    m.hl = p;
+    return t;
+}
+
+void set_f(Machine& m, uint8_t f) { m.af = static_cast<uint16_t>((m.af & 0xFF00) | f); }
+void set_af(Machine& m, uint8_t a, uint8_t f) { m.af = word(a, f); }
+
+}  // namespace
+
+// >>restarts
+
+// RST 0x10: A := the byte at HL + A; HL keeps the sum.
+void at_0010(Machine& m, uint16_t) {
+    if (over_bound(m, 40)) return fallback(m);
+    uint8_t a = high(m.af), f = low(m.af);
+    add_a_to_hl(m, a, f);
+    set_af(m, a, f);
+    ret(m, 40, 7);
+}
+
+// RST 0x20: jump through the word table that follows the RST, indexed by A.
+// ADD A,A; POP HL; RST 0x10; LD E,A; INC HL; LD D,(HL); EX DE,HL; JP (HL).
+// The inner RST leaves its return address 0x0023 in the popped slot.
+void at_0020(Machine& m, uint16_t) {
+    if (over_bound(m, 90)) return fallback(m);
+    uint8_t a = high(m.af), f = low(m.af);
+    f = add8(a, a, 0, a);
+    const uint16_t slot = m.sp;
+    m.hl = peek_word(m, slot);
+    // The RST 0x10 pushes 0x0023 where the popped word was; its RET takes it back.
+    poke(m, static_cast<uint16_t>(slot + 1), 0x00);
+    poke(m, slot, 0x23);
+    m.sp = static_cast<uint16_t>(slot + 2);
+    add_a_to_hl(m, a, f);
+    const uint16_t next = static_cast<uint16_t>(m.hl + 1);
+    const uint16_t target = word(peek(m, next), a);
+    m.de = next;
+    m.hl = target;
+    set_af(m, a, f);
+    return_to(m, target, 90, 15);
+    m.wz = 0x0023;  // the inner RET's; JP (HL) leaves WZ
+}
+
+// RST 0x28: queue the task given by the two bytes after the RST and return
+// past them. POP HL; LD B,(HL); INC HL; LD C,(HL); INC HL; PUSH HL; JR 0042.
+void at_0028(Machine& m, uint16_t) {
+    if (over_bound(m, 137)) return fallback(m);
+    const uint16_t r = peek_word(m, m.sp);
+    const uint8_t b = peek(m, r), c = peek(m, static_cast<uint16_t>(r + 1));
+    const uint16_t back = static_cast<uint16_t>(r + 2);
+    poke(m, static_cast<uint16_t>(m.sp + 1), high(back));
+    poke(m, m.sp, low(back));
+    m.bc = word(b, c);
+    uint8_t f = low(m.af);
+    CycleTally t = queue_pair(m, b, c, f);
+    set_f(m, f);
+    t.add(10 + 7 + 6 + 7 + 6 + 11 + 12, 7);
+    ret(m, t.t_states + 10, t.m1 + 1);
+}
+
+// RST 0x30: start a timed task: the three bytes after the RST go into the
+// first free slot (first byte 0) of the 16 three-byte slots at 0x4C90, and
+// the routine continues past them. With every slot taken nothing is copied
+// and the routine returns to the bytes after the RST.
+//   JP; LD DE,4C90; LD B,10
+//   loop: LD A,(DE); AND A; JR Z,found; INC E; INC E; INC E; DJNZ loop; RET
+//   found: POP HL; LD B,3
+//   copy: LD A,(HL); LD (DE),A; INC HL; INC E; DJNZ copy; JP (HL)
+void at_0030(Machine& m, uint16_t) {
+    if (over_bound(m, 830)) return fallback(m);
+    CycleTally t{10 + 10 + 7, 3};
+    uint8_t e = 0x90, a = 0, f = low(m.af);
+    for (int j = 0; j < 16; ++j) {
+        a = peek(m, word(0x4C, e));
+        f = flags_and_self(a);
+        if (a == 0) {
+            t.add(7 + 4 + 12, 3);
+            uint16_t hl = peek_word(m, m.sp);
+            m.sp = static_cast<uint16_t>(m.sp + 2);
+            t.add(10 + 7, 2);
+            for (int i = 0; i < 3; ++i) {
+                a = peek(m, hl);
+                poke(m, word(0x4C, e), a);
+                m.wz = word(a, static_cast<uint8_t>(e + 1));
+                hl = static_cast<uint16_t>(hl + 1);
+                f = flags_inc(e, f);
+                ++e;
+                t.add(7 + 7 + 6 + 4 + (i < 2 ? 13 : 8), 5);
+            }
+            const uint16_t wz = m.wz;
+            m.af = word(a, f);
+            m.bc = static_cast<uint16_t>(m.bc & 0x00FF);
+            m.de = word(0x4C, e);
+            m.hl = hl;
+            return_to(m, hl, t.t_states + 4, t.m1 + 1);
+            m.wz = wz;  // the last LD (DE),A's; JP (HL) leaves WZ
+            return;
+        }
+        for (int i = 0; i < 3; ++i) f = flags_inc(e++, f);
+        t.add(7 + 4 + 7 + 12 + (j < 15 ? 13 : 8), 7);
+    }
+    m.af = word(a, f);
+    m.bc = static_cast<uint16_t>(m.bc & 0x00FF);
+    m.de = word(0x4C, e);
+    ret(m, t.t_states + 10, t.m1 + 1);
+}
+
+// Queue the task B with the argument C.
+void at_0042(Machine& m, uint16_t) {
+    if (over_bound(m, 78)) return fallback(m);
+    uint8_t f = low(m.af);
+    const CycleTally t = queue_pair(m, high(m.bc), low(m.bc), f);
+    set_f(m, f);
+    ret(m, t.t_states + 10, t.m1 + 1);
+}
+
+// >>player labels
+
+namespace {
+
+// LD (X+0),t0; LD (X+1),t1; LD (X+2),t2; RET with X = IX or IY: 67 T-states,
+// 7 fetches, no register changed (WZ goes through IX+d to the popped address).
+void label(Machine& m, uint16_t base, std::array<uint8_t, 3> tiles) {
+    if (over_bound(m, 1500)) return fallback(m);
+    for (int d = 0; d < 3; ++d) poke(m, static_cast<uint16_t>(base + d), tiles[d]);
+    ret(m, 3 * 19 + 10, 3 * 2 + 1);
+}
+
+constexpr uint8_t tile_p = 0x50, tile_u = 0x55, tile_1 = 0x31, tile_2 = 0x32, tile_blank = 0x40;
+
+}  // namespace
+
+void at_0369(Machine& m, uint16_t) { label(m, m.ix, {tile_p, tile_u, tile_1}); }
+void at_0376(Machine& m, uint16_t) { label(m, m.iy, {tile_p, tile_u, tile_2}); }
+void at_0383(Machine& m, uint16_t) { label(m, m.ix, {tile_blank, tile_blank, tile_blank}); }
+void at_0390(Machine& m, uint16_t) { label(m, m.iy, {tile_blank, tile_blank, tile_blank}); }
+
+// >>counters
+
+namespace {
+
+// LD HL,nn; INC (HL); RET: 31 T-states, 3 fetches.
+void count_up(Machine& m, uint16_t address) {
+    if (over_bound(m, 1500)) return fallback(m);
+    m.hl = address;
+    const uint8_t v = peek(m, address);
+    set_f(m, flags_inc(v, low(m.af)));
+    poke(m, address, static_cast<uint8_t>(v + 1));
+    ret(m, 31, 3);
+}
+
+}  // namespace
+
+void at_058E(Machine& m, uint16_t) { count_up(m, 0x4E02); }
+void at_06A3(Machine& m, uint16_t) { count_up(m, 0x4E03); }
+void at_0894(Machine& m, uint16_t) { count_up(m, 0x4E04); }
+void at_1272(Machine& m, uint16_t) { count_up(m, 0x4DD1); }
+
+std::span<const TranslatedEntry> restarts_entries() {
+    using enum Form;
+    using enum BoundKind;
+    static constexpr TranslatedEntry entries[] = {
+        {0x0010, at_0010, inline_entry, fixed, 40},   {0x0020, at_0020, inline_entry, fixed, 90},
+        {0x0028, at_0028, inline_entry, fixed, 137},  {0x0030, at_0030, inline_entry, fixed, 830},
+        {0x0042, at_0042, inline_entry, fixed, 78},   {0x0369, at_0369, inline_entry, fixed, 1500},
+        {0x0376, at_0376, inline_entry, fixed, 1500}, {0x0383, at_0383, inline_entry, fixed, 1500},
+        {0x0390, at_0390, inline_entry, fixed, 1500}, {0x058E, at_058E, inline_entry, fixed, 1500},
+        {0x06A3, at_06A3, inline_entry, fixed, 1500}, {0x0894, at_0894, inline_entry, fixed, 1500},
+        {0x1272, at_1272, inline_entry, fixed, 1500},
+    };
+    return entries;
+}
+
+}  // namespace vorblix::native

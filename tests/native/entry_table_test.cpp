@@ -1,0 +1,118 @@
+// Every registered translated entry against the rows of its group's entry
+// table: address, form and bound. A group that registers its entries adds
+// its rows and its list here.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+
+#include "machine/routine_table.h"
+#include "native/entries.h"
+
+namespace vorblix {
+namespace {
+
+using native::BoundKind;
+using native::Form;
+
+struct Row {
+    const char* group;
+    uint16_t address;
+    Form form;
+    BoundKind bound_kind;
+    uint32_t bound;  // T-states; for budget and after rows 0
+};
+
+// The rows as the entry tables give them.
+constexpr Row rows[] = {
+    // restart, label and counter routines
+    {"restarts", 0x0010, Form::inline_entry, BoundKind::fixed, 40},
+    {"restarts", 0x0020, Form::inline_entry, BoundKind::fixed, 90},
+    {"restarts", 0x0028, Form::inline_entry, BoundKind::fixed, 137},
+    {"restarts", 0x0030, Form::inline_entry, BoundKind::fixed, 830},
+    {"restarts", 0x0042, Form::inline_entry, BoundKind::fixed, 78},
+    {"restarts", 0x0369, Form::inline_entry, BoundKind::fixed, 1500},
+    {"restarts", 0x0376, Form::inline_entry, BoundKind::fixed, 1500},
+    {"restarts", 0x0383, Form::inline_entry, BoundKind::fixed, 1500},
+    {"restarts", 0x0390, Form::inline_entry, BoundKind::fixed, 1500},
+    {"restarts", 0x058E, Form::inline_entry, BoundKind::fixed, 1500},
+    {"restarts", 0x06A3, Form::inline_entry, BoundKind::fixed, 1500},
+    {"restarts", 0x0894, Form::inline_entry, BoundKind::fixed, 1500},
+    {"restarts", 0x1272, Form::inline_entry, BoundKind::fixed, 1500},
+    // state dispatch
+    {"dispatch", 0x03C8, Form::inline_entry, BoundKind::fixed, 400},
+    {"dispatch", 0x03D4, Form::inline_entry, BoundKind::fixed, 400},
+    {"dispatch", 0x05E5, Form::inline_entry, BoundKind::fixed, 400},
+    {"dispatch", 0x06BE, Form::inline_entry, BoundKind::fixed, 400},
+    // maze-position routines and the dot-memory refill
+    {"maze", 0x0065, Form::inline_entry, BoundKind::fixed, 198},
+    {"maze", 0x2000, Form::inline_entry, BoundKind::fixed, 94},
+    {"maze", 0x200F, Form::inline_entry, BoundKind::fixed, 347},
+    {"maze", 0x2018, Form::inline_entry, BoundKind::fixed, 88},
+    {"maze", 0x2052, Form::inline_entry, BoundKind::fixed, 246},
+    {"maze", 0x205A, Form::inline_entry, BoundKind::fixed, 310},
+    {"maze", 0x24C9, Form::inline_entry, BoundKind::fixed, 964},
+    // random, high-score and digit routines (0x2A89: the dearest path)
+    {"random_digits", 0x2A23, Form::inline_entry, BoundKind::fixed, 111},
+    {"random_digits", 0x2A89, Form::inline_entry, BoundKind::computed, 353},
+    {"random_digits", 0x2ACE, Form::inline_entry, BoundKind::fixed, 68},
+    {"random_digits", 0x2B0B, Form::inline_entry, BoundKind::fixed, 52},
+};
+
+struct Group {
+    const char* name;
+    std::span<const native::TranslatedEntry> entries;
+};
+
+std::vector<Group> groups() {
+    return {
+        {"restarts", native::restarts_entries()},
+        {"dispatch", native::dispatch_entries()},
+        {"maze", native::maze_entries()},
+        {"random_digits", native::random_digits_entries()},
+    };
+}
+
+const Row* row_of(uint16_t address) {
+    for (const Row& r : rows)
+        if (r.address == address) return &r;
+    return nullptr;
+}
+
+TEST(EntryTable, EveryRegisteredEntryMatchesItsRow) {
+    std::set<uint16_t> seen;
+    for (const native::TranslatedEntry& e : native::translated_routines()) {
+        SCOPED_TRACE(testing::Message() << "entry " << std::hex << e.address);
+        EXPECT_TRUE(seen.insert(e.address).second) << "registered twice";
+        EXPECT_TRUE(std::ranges::binary_search(native::translated_addresses(), e.address))
+            << "not a translated entry address";
+        EXPECT_NE(e.routine, nullptr);
+        const Row* r = row_of(e.address);
+        ASSERT_NE(r, nullptr) << "no row for this entry";
+        EXPECT_EQ(e.form, r->form);
+        EXPECT_EQ(e.bound_kind, r->bound_kind);
+        EXPECT_EQ(e.bound, r->bound);
+        EXPECT_EQ(e.resumable, r->bound_kind == BoundKind::budget);
+    }
+}
+
+TEST(EntryTable, EachGroupRegistersExactlyItsRowsInAddressOrder) {
+    for (const Group& g : groups()) {
+        SCOPED_TRACE(g.name);
+        std::vector<uint16_t> registered, expected;
+        for (const native::TranslatedEntry& e : g.entries) registered.push_back(e.address);
+        for (const Row& r : rows)
+            if (std::string(r.group) == g.name) expected.push_back(r.address);
+        EXPECT_TRUE(std::ranges::is_sorted(registered));
+        std::ranges::sort(expected);
+        EXPECT_EQ(registered, expected);
+        for (const native::TranslatedEntry& e : g.entries)
+            EXPECT_NE(std::ranges::find(native::translated_routines(), e.address, &native::TranslatedEntry::address),
+                      native::translated_routines().end())
+                << "not gathered into the routine table's list: " << std::hex << e.address;
+    }
+}
+
+}  // namespace
+}  // namespace vorblix

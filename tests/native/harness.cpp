@@ -1,0 +1,538 @@
+#include "native/harness.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <random>
+
+#include "native/contract.h"
+#include "native/recon_files.h"
+#include "support/machine_fixture.h"
+#include "support/reference_z80.h"
+
+namespace vorblix::test {
+
+// >>exactness exceptions
+
+// The entries that set fewer registers than the ROM's instructions would.
+// Everything else is compared register for register.
+std::span<const Exactness> exactness_exceptions() {
+    static const Exactness list[] = {
+        // The random byte: only A is set; F, DE and HL keep their values.
+        {0x2A23, reg::f | reg::de | reg::hl, nullptr},
+        // The high-score compare: its copy path leaves A and F (the group
+        // that owns it narrows this to that path).
+        {0x2A89, reg::a | reg::f, nullptr},
+        // Adding points: A, F, C, HL, IX and IY keep their values, and B
+        // unless an extra life is given (narrowed by the group that owns it).
+        {0x2A5A, reg::a | reg::f | reg::c | reg::hl | reg::ix | reg::iy, nullptr},
+    };
+    return list;
+}
+
+namespace {
+
+uint32_t unset_registers(const Machine& before) {
+    uint32_t mask = 0;
+    for (const Exactness& x : exactness_exceptions())
+        if (x.address == before.pc && (!x.applies || x.applies(before))) mask |= x.unset;
+    return mask;
+}
+
+// >>reading the reconstructions
+
+// Four upper-case hexadecimal digits at text[at].
+bool hex4(std::string_view text, size_t at, uint16_t& out) {
+    if (text.size() < at + 4) return false;
+    uint32_t v = 0;
+    for (size_t i = at; i < at + 4; ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') v = v * 16 + static_cast<uint32_t>(c - '0');
+        else if (c >= 'A' && c <= 'F') v = v * 16 + static_cast<uint32_t>(c - 'A' + 10);
+        else return false;
+    }
+    out = static_cast<uint16_t>(v);
+    return true;
+}
+
+bool only_space(std::string_view text) {
+    return text.find_first_not_of(" \t") == std::string_view::npos;
+}
+
+// A decimal number with optional thousands commas, then the word after it.
+bool number_then(std::string_view& text, std::string_view word, uint32_t& out) {
+    size_t i = 0;
+    uint64_t v = 0;
+    bool any = false;
+    for (; i < text.size() && ((text[i] >= '0' && text[i] <= '9') || text[i] == ','); ++i) {
+        if (text[i] == ',') continue;
+        v = v * 10 + static_cast<uint64_t>(text[i] - '0');
+        any = true;
+        if (v > UINT32_MAX) return false;
+    }
+    if (!any || !text.substr(i).starts_with(word)) return false;
+    out = static_cast<uint32_t>(v);
+    text.remove_prefix(i + word.size());
+    return true;
+}
+
+// "<what>: <T> T, <M1> M1"
+bool parse_cost(std::string_view text, ReconCost& out) {
+    const size_t colon = text.rfind(": ");
+    if (colon == std::string_view::npos) return false;
+    out.what = std::string(text.substr(0, colon));
+    std::string_view rest = text.substr(colon + 2);
+    if (!number_then(rest, " T, ", out.t_states) || !number_then(rest, " M1", out.m1)) return false;
+    return only_space(rest);
+}
+
+bool parse_recon(const ReconFileBytes& file, Recon& out, std::string& error) {
+    out.name = file.name;
+    out.image.assign(file.image.begin(), file.image.end());
+    if (out.image.size() > 16384) {
+        error = "the image is larger than 16,384 bytes";
+        return false;
+    }
+    out.image.resize(16384, 0);
+    const std::string text(file.source.begin(), file.source.end());
+    size_t start = 0;
+    int line_number = 0;
+    while (start < text.size()) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos) end = text.size();
+        std::string_view line(text.data() + start, end - start);
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        start = end + 1;
+        ++line_number;
+        const std::string where = "line " + std::to_string(line_number) + ": ";
+        uint16_t first = 0, last = 0;
+        if (line.starts_with("; run")) {
+            if (!(line.starts_with("; run ") && hex4(line, 6, first) && line.size() > 10 && line[10] == '-' &&
+                  hex4(line, 11, last) && only_space(line.substr(15)) && first <= last)) {
+                error = where + "not of the form \"; run XXXX-YYYY\": " + std::string(line);
+                return false;
+            }
+            out.runs.push_back({first, last});
+        } else if (line.starts_with("; entry")) {
+            if (!(line.starts_with("; entry ") && hex4(line, 8, first) && only_space(line.substr(12)))) {
+                error = where + "not of the form \"; entry XXXX\": " + std::string(line);
+                return false;
+            }
+            out.entries.push_back({first, {}, {}});
+        } else if (line.starts_with("; cost ") || line.starts_with("; exit ")) {
+            if (out.entries.empty()) {
+                error = where + "a cost or exit line before any entry line";
+                return false;
+            }
+            if (line.starts_with("; exit ")) {
+                std::string_view exit = line.substr(7);
+                while (!exit.empty() && (exit.back() == ' ' || exit.back() == '\t')) exit.remove_suffix(1);
+                out.entries.back().exit = std::string(exit);
+                continue;
+            }
+            ReconCost cost;
+            if (!parse_cost(line.substr(7), cost)) {
+                error = where + "not of the form \"; cost <what>: <T> T, <M1> M1\": " + std::string(line);
+                return false;
+            }
+            out.entries.back().costs.push_back(cost);
+        }
+    }
+    if (out.runs.empty()) {
+        error = "no \"; run XXXX-YYYY\" line";
+        return false;
+    }
+    std::sort(out.runs.begin(), out.runs.end(),
+              [](const native::DecodedRun& x, const native::DecodedRun& y) { return x.first < y.first; });
+    return true;
+}
+
+// >>comparing machines
+
+std::string hex(uint32_t v, int digits) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%0*X", digits, v);
+    return text;
+}
+
+struct Field {
+    const char* name;
+    uint32_t mask;  // reg:: bit, 0 for fields that are always compared
+    int digits;
+    uint32_t (*get)(const Machine&);
+};
+
+constexpr Field register_fields[] = {
+    {"A", reg::a, 2, [](const Machine& m) -> uint32_t { return m.af >> 8; }},
+    {"F", reg::f, 2, [](const Machine& m) -> uint32_t { return m.af & 0xFF; }},
+    {"B", reg::b, 2, [](const Machine& m) -> uint32_t { return m.bc >> 8; }},
+    {"C", reg::c, 2, [](const Machine& m) -> uint32_t { return m.bc & 0xFF; }},
+    {"D", reg::d, 2, [](const Machine& m) -> uint32_t { return m.de >> 8; }},
+    {"E", reg::e, 2, [](const Machine& m) -> uint32_t { return m.de & 0xFF; }},
+    {"H", reg::h, 2, [](const Machine& m) -> uint32_t { return m.hl >> 8; }},
+    {"L", reg::l, 2, [](const Machine& m) -> uint32_t { return m.hl & 0xFF; }},
+    {"IX", reg::ix, 4, [](const Machine& m) -> uint32_t { return m.ix; }},
+    {"IY", reg::iy, 4, [](const Machine& m) -> uint32_t { return m.iy; }},
+    {"SP", 0, 4, [](const Machine& m) -> uint32_t { return m.sp; }},
+    {"PC", 0, 4, [](const Machine& m) -> uint32_t { return m.pc; }},
+    {"WZ", 0, 4, [](const Machine& m) -> uint32_t { return m.wz; }},
+    {"R", 0, 2, [](const Machine& m) -> uint32_t { return m.r; }},
+    {"IFF1", 0, 1, [](const Machine& m) -> uint32_t { return m.iff1; }},
+    {"IFF2", 0, 1, [](const Machine& m) -> uint32_t { return m.iff2; }},
+    {"irq_blocked", 0, 1, [](const Machine& m) -> uint32_t { return m.irq_blocked; }},
+    {"halted", 0, 1, [](const Machine& m) -> uint32_t { return m.halted; }},
+    {"frame_cycles", 0, 5, [](const Machine& m) -> uint32_t { return m.frame_cycles; }},
+    {"alternates", 0, 4, [](const Machine& m) -> uint32_t {
+         return static_cast<uint32_t>(m.af_alt ^ m.bc_alt * 3 ^ m.de_alt * 5 ^ m.hl_alt * 7);
+     }},
+};
+
+// The differences between x and y, one line each; registers in skip are
+// left out, and so are the fields named in leave_out.
+void diff_machines(const Machine& x, const Machine& y, uint32_t skip, std::initializer_list<std::string_view> leave_out,
+                   std::vector<std::string>& out) {
+    for (const Field& f : register_fields) {
+        if (f.mask & skip) continue;
+        if (std::find(leave_out.begin(), leave_out.end(), f.name) != leave_out.end()) continue;
+        const uint32_t a = f.get(x), b = f.get(y);
+        if (a != b) out.push_back(std::string(f.name) + " " + hex(a, f.digits) + " vs " + hex(b, f.digits));
+    }
+    // The memory that can be read back, by Z80 address, then the write-only
+    // registers and the ports.
+    int shown = 0;
+    auto memory = [&](uint16_t first, uint16_t last) {
+        for (uint32_t a = first; a <= last; ++a) {
+            const uint8_t u = machine::read_byte(x.board, static_cast<uint16_t>(a));
+            const uint8_t v = machine::read_byte(y.board, static_cast<uint16_t>(a));
+            if (u == v) continue;
+            if (shown++ < 12) {
+                const bool below_sp = a < x.sp && a + 16 >= x.sp;
+                out.push_back("memory " + hex(a, 4) + " " + hex(u, 2) + " vs " + hex(v, 2) +
+                              (below_sp ? " (below SP)" : ""));
+            }
+        }
+    };
+    memory(0x4000, 0x47FF);
+    memory(0x4C00, 0x4FFF);
+    if (shown > 12) out.push_back("... " + std::to_string(shown - 12) + " more memory bytes");
+    auto bytes = [&](const char* name, const uint8_t* u, const uint8_t* v, size_t n) {
+        for (size_t i = 0; i < n; ++i)
+            if (u[i] != v[i]) out.push_back(std::string(name) + "[" + std::to_string(i) + "] " + hex(u[i], 2) + " vs " + hex(v[i], 2));
+    };
+    bytes("sprite_xy", x.board.sprite_xy, y.board.sprite_xy, 16);
+    bytes("sound", x.board.sound, y.board.sound, 32);
+    bytes("latch", x.board.latch, y.board.latch, 8);
+    const uint8_t xp[] = {x.board.in0, x.board.in1, x.board.dip, x.board.port3, x.board.irq_vector};
+    const uint8_t yp[] = {y.board.in0, y.board.in1, y.board.dip, y.board.port3, y.board.irq_vector};
+    bytes("ports/vector", xp, yp, 5);
+}
+
+// The differences in the registers of mask only.
+void diff_registers(const Machine& x, const Machine& y, uint32_t mask, std::vector<std::string>& out) {
+    for (const Field& f : register_fields) {
+        if (!(f.mask & mask)) continue;
+        const uint32_t a = f.get(x), b = f.get(y);
+        if (a != b) out.push_back(std::string(f.name) + " " + hex(a, f.digits) + " vs " + hex(b, f.digits));
+    }
+}
+
+std::string describe(const Machine& m) {
+    return "PC " + hex(m.pc, 4) + " AF " + hex(m.af, 4) + " BC " + hex(m.bc, 4) + " DE " + hex(m.de, 4) +
+           " HL " + hex(m.hl, 4) + " IX " + hex(m.ix, 4) + " IY " + hex(m.iy, 4) + " SP " + hex(m.sp, 4) +
+           " WZ " + hex(m.wz, 4) + " R " + hex(m.r, 2) + " frame_cycles " + std::to_string(m.frame_cycles);
+}
+
+void report(const char* what, const Machine& before, const std::vector<std::string>& diffs) {
+    if (diffs.empty()) return;
+    std::string text;
+    for (const std::string& d : diffs) text += "\n  " + d;
+    ADD_FAILURE() << what << ", starting from " << describe(before) << ":" << text;
+}
+
+constexpr uint32_t dispatch_cap = 200000;
+
+// Dispatches m through its table until at least cost T-states have passed
+// since start (and at least once). False with a failure when the run meets
+// an address without an entry.
+bool run_for(Machine& m, uint32_t cost, const char* what) {
+    const uint32_t start = m.frame_cycles;
+    for (uint32_t n = 0; n < dispatch_cap; ++n) {
+        const NativeRoutine r = m.routines[m.pc];
+        if (!r) {
+            ADD_FAILURE() << what << ": no entry at " << hex(m.pc, 4) << " (the run left the reconstruction)";
+            return false;
+        }
+        r(m, m.pc);
+        if (m.frame_cycles - start >= cost) return true;
+    }
+    ADD_FAILURE() << what << ": no end after " << dispatch_cap << " dispatches";
+    return false;
+}
+
+// As machine::run_frame's loop, from the machine's frame_cycles on.
+bool run_to_frame_end(Machine& m, const char* what) {
+    for (uint32_t n = 0; n < dispatch_cap; ++n) {
+        if (m.frame_cycles > native::last_frame_cycle) return true;
+        const NativeRoutine r = m.routines[m.pc];
+        if (!r) {
+            ADD_FAILURE() << what << ": no entry at " << hex(m.pc, 4) << " (the run left the reconstruction)";
+            return false;
+        }
+        r(m, m.pc);
+    }
+    ADD_FAILURE() << what << ": the frame did not end after " << dispatch_cap << " dispatches";
+    return false;
+}
+
+uint64_t next_id = 1;
+uint64_t installed_id = 0;
+
+}  // namespace
+
+const ReconEntry* Recon::entry(uint16_t address) const {
+    for (const ReconEntry& e : entries)
+        if (e.address == address) return &e;
+    return nullptr;
+}
+
+const Recon& recon(std::string_view name) {
+    static const std::map<std::string, Recon, std::less<>> all = [] {
+        std::map<std::string, Recon, std::less<>> out;
+        for (const ReconFileBytes& file : recon_file_bytes()) {
+            Recon r;
+            std::string error;
+            if (!parse_recon(file, r, error)) {
+                ADD_FAILURE() << "reconstruction " << file.name << ".asm: " << error;
+                r = Recon{};
+                r.name = file.name;
+            }
+            out.emplace(file.name, std::move(r));
+        }
+        return out;
+    }();
+    static const Recon none;
+    const auto it = all.find(name);
+    if (it == all.end()) {
+        ADD_FAILURE() << "no reconstruction tests/native/recon/" << name << ".asm is built in";
+        return none;
+    }
+    return it->second;
+}
+
+std::vector<std::string> recon_names() {
+    std::vector<std::string> names;
+    for (const ReconFileBytes& file : recon_file_bytes()) names.emplace_back(file.name);
+    return names;
+}
+
+void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
+void poke_word(Machine& m, uint16_t address, uint16_t v) {
+    poke(m, address, static_cast<uint8_t>(v));
+    poke(m, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(v >> 8));
+}
+uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
+uint16_t peek_word(const Machine& m, uint16_t address) {
+    return static_cast<uint16_t>(peek(m, address) | peek(m, static_cast<uint16_t>(address + 1)) << 8);
+}
+
+void set_stack(Machine& m, uint16_t sp) {
+    m.sp = sp;
+    for (int i = 0; i < 8; ++i) poke_word(m, static_cast<uint16_t>(sp + 2 * i), Harness::landing());
+}
+
+// >>the harness
+
+Harness::Harness(std::string_view recon_name,
+                 std::initializer_list<std::span<const native::TranslatedEntry>> groups)
+    : recon_(recon(recon_name)), id_(next_id++) {
+    for (auto g : groups) entries_.insert(entries_.end(), g.begin(), g.end());
+    image_ = recon_.image;
+    image_.resize(16384, 0);
+    std::vector<native::DecodedRun> runs = recon_.runs;
+    for (const native::DecodedRun& r : runs)
+        if (r.last >= landing())
+            ADD_FAILURE() << recon_.name << ".asm: the run " << hex(r.first, 4) << "-" << hex(r.last, 4)
+                          << " reaches into the harness's landing code at " << hex(landing(), 4);
+    for (uint32_t a = landing(); a < 0x4000; ++a)
+        if (image_[a] != 0)
+            ADD_FAILURE() << recon_.name << ".asm: byte " << hex(a, 4) << " belongs to the harness's landing code";
+    std::fill(image_.begin() + landing(), image_.begin() + 0x3FFE, 0xEB);  // EX DE,HL
+    image_[0x3FFE] = 0x18;  // JR $
+    image_[0x3FFF] = 0xFE;
+    runs.push_back({landing(), 0x3FFF});
+
+    std::string error;
+    if (!native::decode_program(image_, runs, records_, error))
+        ADD_FAILURE() << recon_.name << ".asm does not decode: " << error;
+    native::install_decoded_program(records_);
+    installed_id = id_;
+
+    generic_ = std::make_unique<NativeRoutine[]>(65536);
+    translated_ = std::make_unique<NativeRoutine[]>(65536);
+    native::store_generic_entries(generic_.get());
+    std::copy_n(generic_.get(), 65536, translated_.get());
+    for (const native::TranslatedEntry& e : entries_) {
+        if (!native::find_decoded(e.address))
+            ADD_FAILURE() << recon_.name << ".asm has no instruction at the entry " << hex(e.address, 4);
+        translated_[e.address] = e.routine;
+    }
+}
+
+Harness::~Harness() = default;
+
+void Harness::install() const {
+    if (installed_id == id_) return;
+    native::install_decoded_program(records_);
+    installed_id = id_;
+}
+
+const native::TranslatedEntry* Harness::entry(uint16_t pc) const {
+    for (const native::TranslatedEntry& e : entries_)
+        if (e.address == pc) return &e;
+    return nullptr;
+}
+
+std::unique_ptr<Machine> Harness::state(uint32_t seed, uint16_t pc) const {
+    auto m = std::make_unique<Machine>(machine_with_program(image_));
+    std::mt19937 rng(seed * 2654435761u ^ pc);
+    auto below = [&](uint32_t n) { return std::uniform_int_distribution<uint32_t>(0, n - 1)(rng); };
+    static constexpr uint8_t edges[] = {0x00, 0x01, 0x0F, 0x10, 0x7F, 0x80, 0xFE, 0xFF};
+    auto byte = [&]() -> uint8_t {
+        if (below(100) < 25) return edges[below(std::size(edges))];
+        return static_cast<uint8_t>(below(256));
+    };
+    auto word = [&]() { return static_cast<uint16_t>(byte() << 8 | byte()); };
+    auto fill = [&](uint8_t* bytes, size_t n) {
+        for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(rng());
+    };
+    fill(m->board.video, sizeof m->board.video);
+    fill(m->board.colour, sizeof m->board.colour);
+    fill(m->board.ram, sizeof m->board.ram);
+    fill(m->board.sprite_attr, sizeof m->board.sprite_attr);
+    fill(m->board.sprite_xy, sizeof m->board.sprite_xy);
+    fill(m->board.sound, sizeof m->board.sound);
+    for (uint8_t& l : m->board.latch) l = static_cast<uint8_t>(below(2));
+    m->af = word();
+    m->bc = word();
+    m->de = word();
+    m->hl = word();
+    m->ix = word();
+    m->iy = word();
+    m->wz = word();
+    m->af_alt = word();
+    m->bc_alt = word();
+    m->de_alt = word();
+    m->hl_alt = word();
+    m->r = byte();
+    m->iff1 = static_cast<uint8_t>(below(2));
+    m->iff2 = static_cast<uint8_t>(below(2));
+    m->irq_blocked = static_cast<uint8_t>(below(2));
+    set_stack(*m, static_cast<uint16_t>(0x4C40 + 2 * below((0x4FD0 - 0x4C40) / 2)));
+    m->pc = pc;
+    const native::TranslatedEntry* e = entry(pc);
+    const bool fixed = e && (e->bound_kind == native::BoundKind::fixed || e->bound_kind == native::BoundKind::computed);
+    m->frame_cycles = below(fixed ? native::last_frame_cycle - e->bound + 1 : 40000);
+    return m;
+}
+
+Outcome Harness::check(const Machine& before) const {
+    install();
+    Outcome outcome;
+    const uint32_t unset = unset_registers(before);
+    const native::TranslatedEntry* e = entry(before.pc);
+    outcome.ran = !e || e->bound_kind == native::BoundKind::budget || e->bound_kind == native::BoundKind::after ||
+                  before.frame_cycles + e->bound <= native::last_frame_cycle;
+
+    // The translated entry: one dispatch.
+    auto translated = std::make_unique<Machine>(before);
+    translated->routines = translated_.get();
+    const NativeRoutine first = translated_[before.pc];
+    if (!first) {
+        ADD_FAILURE() << "no entry at " << hex(before.pc, 4);
+        return outcome;
+    }
+    first(*translated, before.pc);
+    outcome.t_states = translated->frame_cycles - before.frame_cycles;
+    outcome.pc = translated->pc;
+    const std::string where = "entry " + hex(before.pc, 4);
+
+    // The all-generic table, for as many T-states.
+    auto generic = std::make_unique<Machine>(before);
+    generic->routines = generic_.get();
+    run_for(*generic, outcome.t_states, (where + " on the generic table").c_str());
+
+    // libz80ex, instruction by instruction, for as many T-states.
+    ReferenceZ80 z;
+    *z.machine = before;
+    z.load_registers(before);
+    z.m1_fetches = 0;
+    uint32_t t = 0;
+    for (uint32_t n = 0; t < outcome.t_states && n < dispatch_cap; ++n) t += z.step();
+    outcome.m1 = z.m1_fetches;
+    Machine& ref = *z.machine;
+    z.store_registers(ref);
+    ref.frame_cycles = before.frame_cycles + t;
+
+    std::vector<std::string> diffs;
+    diff_machines(*translated, *generic, unset, {}, diffs);
+    report((where + ": translated vs generic table").c_str(), before, diffs);
+    diffs.clear();
+    diff_machines(*translated, ref, unset, {"WZ", "irq_blocked", "halted"}, diffs);
+    report((where + ": translated vs libz80ex").c_str(), before, diffs);
+    if (unset) {
+        // What the entry does not set stays as it was; the other two ways
+        // agree with each other on it.
+        diffs.clear();
+        diff_registers(*translated, before, unset, diffs);
+        report((where + ": registers the entry does not set changed").c_str(), before, diffs);
+        diffs.clear();
+        diff_registers(*generic, ref, unset, diffs);
+        report((where + ": generic table vs libz80ex").c_str(), before, diffs);
+    }
+    return outcome;
+}
+
+void Harness::check_frame_end(const Machine& before) const {
+    install();
+    const native::TranslatedEntry* e = entry(before.pc);
+    const uint32_t unset = unset_registers(before);
+    // The routine's own cost, from the start of a frame.
+    auto probe = std::make_unique<Machine>(before);
+    probe->routines = translated_.get();
+    probe->frame_cycles = 0;
+    translated_[before.pc](*probe, before.pc);
+    const uint32_t cost = probe->frame_cycles;
+
+    std::vector<uint32_t> starts;
+    auto around = [&](int64_t centre) {
+        for (int64_t d = -3; d <= 3; ++d)
+            if (centre + d >= 0 && centre + d <= native::last_frame_cycle) starts.push_back(static_cast<uint32_t>(centre + d));
+    };
+    if (e && (e->bound_kind == native::BoundKind::fixed || e->bound_kind == native::BoundKind::computed))
+        around(int64_t{native::last_frame_cycle} - e->bound);
+    // Where the routine itself would pass the frame's end: there it must
+    // have fallen back (a bound below its cost shows here).
+    const uint32_t stride = std::max<uint32_t>(1, cost / 24);
+    for (int64_t f0 = int64_t{machine::frame_tstates} - cost - 3; f0 <= native::last_frame_cycle; f0 += stride)
+        if (f0 >= 0) starts.push_back(static_cast<uint32_t>(f0));
+    for (uint32_t f0 : starts) {
+        auto translated = std::make_unique<Machine>(before);
+        translated->routines = translated_.get();
+        translated->frame_cycles = f0;
+        auto generic = std::make_unique<Machine>(before);
+        generic->routines = generic_.get();
+        generic->frame_cycles = f0;
+        const std::string where = "entry " + hex(before.pc, 4) + " at frame_cycles " + std::to_string(f0);
+        if (!run_to_frame_end(*translated, (where + ", translated table").c_str())) continue;
+        if (!run_to_frame_end(*generic, (where + ", generic table").c_str())) continue;
+        std::vector<std::string> diffs;
+        diff_machines(*translated, *generic, unset, {}, diffs);
+        Machine shown = before;
+        shown.frame_cycles = f0;
+        report((where + ": the frame ends differently").c_str(), shown, diffs);
+    }
+}
+
+}  // namespace vorblix::test
