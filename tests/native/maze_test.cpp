@@ -22,14 +22,6 @@ const test::Harness& harness() {
     return h;
 }
 
-// The machine after the translated entry's one dispatch.
-std::unique_ptr<Machine> after_entry(const Machine& before) {
-    auto m = std::make_unique<Machine>(before);
-    m->routines = harness().translated_table();
-    m->routines[m->pc](*m, m->pc);
-    return m;
-}
-
 // The colour byte's address of position y << 8 | x.
 uint16_t colour_of(uint16_t position) {
     return static_cast<uint16_t>(0x4440 + ((position >> 8) & 31) * 32 + (((position & 0xFF) - 32) & 255));
@@ -94,7 +86,7 @@ TEST(MazeRoutines, LeaveTheBytesOfTheirCallsAndSavesBelowSp) {
             auto before = h.state(seed, address);
             stack_clear_of_dots(*before);
             const Machine& b = *before;
-            const auto m = after_entry(b);
+            const auto m = h.after_entry(b);
             const uint16_t sp = b.sp;
             auto below = [&](int n) { return peek(*m, static_cast<uint16_t>(sp - n)); };
             const uint8_t a = static_cast<uint8_t>(b.af >> 8), f = static_cast<uint8_t>(b.af);
@@ -150,7 +142,7 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
     auto m = h.state(1, 0x0065);
     m->hl = 0x3F1F;
     h.check(*m);
-    EXPECT_EQ(after_entry(*m)->hl, 0x451F);
+    EXPECT_EQ(h.after_entry(*m)->hl, 0x451F);
 
     // x and y are added apart: 0xF0 + 0x20 wraps to 0x10 without a carry into y.
     m = h.state(2, 0x2000);
@@ -161,7 +153,7 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
     poke(*m, 0x4D10, 0x20);
     poke(*m, 0x4D11, 0x02);
     h.check(*m);
-    auto r = after_entry(*m);
+    auto r = h.after_entry(*m);
     EXPECT_EQ(r->hl, 0x2310);
     EXPECT_EQ(r->af >> 8, 0x23);
 
@@ -176,7 +168,7 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
     poke(*m, 0x4D11, 0x01);  // position 0x0632: tile 0x4040 + 6 * 32 + 0x12
     poke(*m, 0x4112, 0x00);
     h.check(*m);
-    r = after_entry(*m);
+    r = h.after_entry(*m);
     EXPECT_EQ(r->hl, 0x4112);
     EXPECT_EQ(r->af, 0x0054);
 
@@ -185,18 +177,18 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
     m = h.state(4, 0x2018);
     m->hl = 0xF8FF;  // H >> 3 = 31, L >> 3 = 31
     h.check(*m);
-    r = after_entry(*m);
+    r = h.after_entry(*m);
     EXPECT_EQ(r->hl, 0x3D3F);
     EXPECT_EQ(r->af, 0x3D38);  // bits 5 and 3 of 0x3D, H set
     m->hl = 0x0800;            // H >> 3 = 1: no half carry
     h.check(*m);
-    EXPECT_EQ(after_entry(*m)->af, 0x1F08);
+    EXPECT_EQ(h.after_entry(*m)->af, 0x1F08);
 
     // The colour address is the tile address + 0x0400 with DE = 0x0400.
     m = h.state(5, 0x2052);
     m->hl = 0x3F1F;
     h.check(*m);
-    r = after_entry(*m);
+    r = h.after_entry(*m);
     EXPECT_EQ(r->hl, 0x491F);
     EXPECT_EQ(r->de, 0x0400);
 
@@ -209,7 +201,7 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
         m->bc = 0x4E80;
         poke(*m, colour_of(m->hl), colour);
         const test::Outcome o = h.check(*m);
-        r = after_entry(*m);
+        r = h.after_entry(*m);
         const bool tunnel = colour == 0x1B;
         EXPECT_EQ(peek(*r, 0x4E80), tunnel ? 1 : 0);
         EXPECT_EQ(r->af, tunnel ? 0x014A : 0x0044);
@@ -223,7 +215,7 @@ TEST(MazeRoutines, DotMemoryRefill) {
     auto m = h.state(7, 0x24C9);
     stack_clear_of_dots(*m);
     const test::Outcome o = h.check(*m);
-    const auto r = after_entry(*m);
+    const auto r = h.after_entry(*m);
     for (uint16_t a = 0x4E16; a <= 0x4E33; ++a) EXPECT_EQ(peek(*r, a), 0xFF) << std::hex << a;
     for (uint16_t a = 0x4E34; a <= 0x4E37; ++a) EXPECT_EQ(peek(*r, a), 0x14) << std::hex << a;
     EXPECT_EQ(peek(*r, 0x4E15), peek(*m, 0x4E15));

@@ -2,9 +2,10 @@
 ; with leading-zero blanking, and the current player's score address.
 ;
 ; run 2A23-2A34
-; run 2A89-2AB8
+; run 2A89-2AB5
 ; run 2ABE-2ABE
 ; run 2ACE-2ADF
+; run 2AF9-2B08
 ; run 2B0B-2B16
 
 place   macro addr
@@ -50,9 +51,12 @@ random: ld hl,(0x4DC9)
 ; equal arms, so every path costs 28 T and 2 M1 more than stated:
 ;   stated: lower 60 + 51j T, 8 + 7j M1; equal 193 T, 27 M1; higher
 ;   237 + 51j T, 26 + 7j M1 (player 0), 251 + 51j T, 28 + 7j M1 (else).
-; On the copy path these instructions also leave A and F (of the call to
-; 0x2B0B and LDIR) and that call's return address 0x2AA8 below SP; the
-; translated entry keeps A and F as they were.
+; On the copy path these instructions also leave A and F (of the player
+; test and LDIR); the translated entry keeps A and F as they were. The copy
+; path's stated figures are those of a call of 0x2B0B (17 T + 38 T, or
+; 52 T for the other player), but the description leaves nothing below SP,
+; so the score is chosen in line at the same cost: the first load only pads.
+; The harness's exception list allows for the 28 T and 2 M1 and for A and F.
 ; entry 2A89
 ; cost lower at j = 0: 88 T, 10 M1
 ; cost lower at j = 1: 139 T, 17 M1
@@ -85,8 +89,7 @@ compare:
         dec hl
         djnz compare
         ret
-higher: call current_score
-        ld de,0x4E88
+copy:   ld de,0x4E88
         ld bc,3
         ldir
         ld bc,0x0304
@@ -122,6 +125,17 @@ put_digit:
         ld (hl),a
         dec hl
         ret
+
+; The copy path's choice of the score (HL := 0x4E80 or 0x4E84), placed
+; where it has room; both of its arms end in a jump to the copy.
+        place 0x2AF9
+higher: ld hl,(0x4E09)          ; 16 T, the value unused
+        ld a,(0x4E09)
+        and a
+        ld hl,0x4E80
+        jr z,copy
+        ld l,0x84
+        jr copy
 
 ; HL := the current player's score: 0x4E80 when (0x4E09) is 0, else 0x4E84;
 ; A := (0x4E09) with the flags of AND A.
