@@ -167,10 +167,7 @@ bool parse_recon(const ReconFileBytes& file, Recon& out, std::string& error) {
                 continue;
             }
             ReconCost cost;
-            if (!parse_cost(line.substr(7), cost)) {
-                error = where + "not of the form \"; cost <what>: <T> T, <M1> M1\": " + std::string(line);
-                return false;
-            }
+            if (!parse_cost(line.substr(7), cost)) cost = {std::string(line.substr(7)), 0, 0, false};
             out.entries.back().costs.push_back(cost);
         }
     }
@@ -407,11 +404,11 @@ Harness::Harness(std::string_view recon_name,
     translated_ = std::make_unique<NativeRoutine[]>(65536);
     native::store_generic_entries(generic_.get());
     std::copy_n(generic_.get(), 65536, translated_.get());
-    for (const native::TranslatedEntry& e : entries_) {
-        if (!native::find_decoded(e.address))
-            ADD_FAILURE() << recon_.name << ".asm has no instruction at the entry " << hex(e.address, 4);
-        translated_[e.address] = e.routine;
-    }
+    // Where the reconstruction has no instruction at an entry (an entry of
+    // another group that it does not rebuild) the address stays empty, and
+    // a check there fails.
+    for (const native::TranslatedEntry& e : entries_)
+        if (native::find_decoded(e.address)) translated_[e.address] = e.routine;
 }
 
 Harness::~Harness() = default;
@@ -479,7 +476,11 @@ std::unique_ptr<Machine> Harness::state(uint32_t seed, uint16_t pc) const {
     return m;
 }
 
-Outcome Harness::check(const Machine& before) const {
+Outcome Harness::check(const Machine& before) const { return check_run(before, -1); }
+
+Outcome Harness::check_through(const Machine& before, uint16_t until) const { return check_run(before, until); }
+
+Outcome Harness::check_run(const Machine& before, int32_t until) const {
     install();
     Outcome outcome;
     const uint32_t unset = unset_registers(before);
@@ -496,6 +497,15 @@ Outcome Harness::check(const Machine& before) const {
         return outcome;
     }
     first(*translated, before.pc);
+    for (uint32_t n = 0; until >= 0 && translated->pc != until && n < dispatch_cap; ++n) {
+        const NativeRoutine next = translated_[translated->pc];
+        if (!next) {
+            ADD_FAILURE() << "entry " << hex(before.pc, 4) << ": no entry at " << hex(translated->pc, 4)
+                          << " on the way to " << hex(static_cast<uint16_t>(until), 4);
+            return outcome;
+        }
+        next(*translated, translated->pc);
+    }
     outcome.t_states = translated->frame_cycles - before.frame_cycles;
     outcome.pc = translated->pc;
     const std::string where = "entry " + hex(before.pc, 4);
@@ -520,10 +530,11 @@ Outcome Harness::check(const Machine& before) const {
     ref.frame_cycles = before.frame_cycles + t;
 
     // With an extra cost the translated machine is compared as if it had
-    // cost that much more.
+    // cost that much more, and the reconstruction's figures as met with it.
     auto shifted = std::make_unique<Machine>(*translated);
     shifted->frame_cycles += extra.t_states;
     machine::advance_r(*shifted, extra.m1);
+    if (outcome.ran) met_[before.pc].insert({outcome.t_states + extra.t_states, outcome.m1 + extra.m1});
 
     std::vector<std::string> diffs;
     diff_machines(*shifted, *generic, unset, {}, diffs);
@@ -542,6 +553,21 @@ Outcome Harness::check(const Machine& before) const {
         report((where + ": generic table vs libz80ex").c_str(), before, diffs);
     }
     return outcome;
+}
+
+void Harness::expect_recon_costs_met(uint16_t pc) const {
+    const ReconEntry* e = recon_.entry(pc);
+    if (!e) {
+        ADD_FAILURE() << recon_.name << ".asm has no \"; entry " << hex(pc, 4) << "\" block";
+        return;
+    }
+    const auto met = met_.find(pc);
+    for (const ReconCost& c : e->costs) {
+        if (!c.numeric) continue;
+        if (met == met_.end() || !met->second.contains({c.t_states, c.m1}))
+            ADD_FAILURE() << recon_.name << ".asm, entry " << hex(pc, 4) << ", cost " << c.what << ": "
+                          << c.t_states << " T, " << c.m1 << " M1 was never met by the translated entry";
+    }
 }
 
 void Harness::check_frame_end(const Machine& before) const {

@@ -23,6 +23,8 @@
 //   }
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <string>
@@ -38,11 +40,14 @@ namespace vorblix::test {
 
 // >>reconstruction files
 
-// One "; cost <what>: <T> T, <M1> M1" line of a reconstruction.
+// One "; cost <what>: <T> T, <M1> M1" line of a reconstruction. A line
+// whose figures are a formula (e.g. "177 + 43*j T") keeps numeric false,
+// the figures 0 and the formula in what.
 struct ReconCost {
     std::string what;
     uint32_t t_states = 0;
     uint32_t m1 = 0;
+    bool numeric = true;
 };
 
 // One "; entry XXXX" block: its costs and its "; exit" text.
@@ -114,7 +119,8 @@ struct Outcome {
 class Harness {
 public:
     // The reconstruction of the group and the translated entries to put over
-    // its generic steps (one or more groups' lists).
+    // its generic steps (one or more groups' lists; entries at addresses
+    // where the reconstruction has no instruction are left out).
     Harness(std::string_view recon_name, std::initializer_list<std::span<const native::TranslatedEntry>> groups);
     ~Harness();
     Harness(const Harness&) = delete;
@@ -131,6 +137,12 @@ public:
     // name the seed-independent case by its entry and starting SP); the
     // translated run's outcome.
     Outcome check(const Machine& m) const;
+    // As check, for an entry whose generic step runs on past the entry's
+    // exit (a fall-through or jump to an address outside the stop set, such
+    // as the interrupt routine's 0x009D): the translated table is dispatched
+    // from m until PC is until, and all three ways are compared there. The
+    // outcome's T-states and fetches are those of the whole stretch.
+    Outcome check_through(const Machine& m, uint16_t until) const;
 
     // Runs m to the end of the frame through both tables, with frame_cycles
     // swept around the entry's bound (50,687 - bound, so that the entry just
@@ -156,8 +168,18 @@ public:
     const NativeRoutine* generic_table() const { return generic_.get(); }
     const Recon& reconstruction() const { return recon_; }
 
-private:
+    // Fails for each "; cost" line with figures under the reconstruction's
+    // "; entry" block of pc that no check of this harness has met so far:
+    // a path the test never took, or figures on which the reconstruction
+    // and the translated entry disagree. Also fails when there is no block.
+    void expect_recon_costs_met(uint16_t pc) const;
+
+    // Makes the reconstruction the installed decoded program (the checks do
+    // this themselves; others that run the tables call it first).
     void install() const;
+
+private:
+    Outcome check_run(const Machine& m, int32_t until) const;
 
     const Recon& recon_;
     std::vector<native::TranslatedEntry> entries_;
@@ -166,6 +188,8 @@ private:
     std::unique_ptr<NativeRoutine[]> translated_;
     std::unique_ptr<NativeRoutine[]> generic_;
     uint64_t id_ = 0;
+    // (T-states, fetches) of every check in which the translated entry ran.
+    mutable std::map<uint16_t, std::set<std::pair<uint32_t, uint32_t>>> met_;
 };
 
 }  // namespace vorblix::test

@@ -76,6 +76,7 @@ TEST(MazeRoutines, EveryEntryOnSeededStatesWithItsCost) {
             if (seed % 60 == 0 && !own_return_patched) h.check_frame_end(*m);
         }
     }
+    for (const EntryCase& c : entry_cases) h.expect_recon_costs_met(c.address);
 }
 
 TEST(MazeRoutines, LeaveTheBytesOfTheirCallsAndSavesBelowSp) {

@@ -53,6 +53,7 @@ TEST(RandomByte, SeededStates) {
         }
         if (seed % 60 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x2A23);
 }
 
 TEST(RandomByte, TheSeedStaysWithinThirteenBits) {
@@ -136,6 +137,7 @@ TEST(HighScoreCheck, EveryPathOnSeededStatesWithItsCost) {
             EXPECT_EQ(o.pc, c.score == Score::higher ? 0x2ABE : test::Harness::landing());
         }
     }
+    h.expect_recon_costs_met(0x2A89);
 }
 
 TEST(HighScoreCheck, RegistersOfEachKindOfPath) {
@@ -266,6 +268,7 @@ TEST(ScoreDigit, SeededStates) {
         EXPECT_EQ(o.t_states, n != 0 ? 56u : c != 0 ? 68u : 62u);
         if (seed % 60 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x2ACE);
 }
 
 // >>the current score
@@ -286,6 +289,7 @@ TEST(CurrentScore, EitherPlayer) {
         EXPECT_EQ(o.m1, player == 0 ? 4u : 6u);
         if (seed % 60 == 0) h.check_frame_end(*m);
     }
+    h.expect_recon_costs_met(0x2B0B);
     auto m = h.state(1, 0x2B0B);
     poke(*m, 0x4E09, 0);
     EXPECT_EQ(h.after_entry(*m)->af & 0xFF, 0x54);
