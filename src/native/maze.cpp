@@ -46,10 +46,7 @@ constexpr uint32_t dot_memory = 964;      // 0x24C9
 
 // >>costs (T-states, opcode fetches)
 
-struct Cost {
-    uint32_t t_states;
-    uint32_t m1;
-};
+using Cost = CycleTally;  // T-states, opcode fetches
 constexpr Cost call_cost{17, 1};
 constexpr Cost restart_cost{11, 1};
 constexpr Cost ret_cost{10, 1};

@@ -39,10 +39,7 @@ constexpr uint32_t digit = 68;        // 0x2ACE
 constexpr uint32_t score = 52;        // 0x2B0B
 }  // namespace bound
 
-struct Cost {
-    uint32_t t_states;
-    uint32_t m1;
-};
+using Cost = CycleTally;  // T-states, opcode fetches
 
 // 0x2A89's paths. Each compare pass costs one step; the copy adds the
 // choice of the score again, dearer for the second player.
