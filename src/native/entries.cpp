@@ -15,6 +15,8 @@ std::span<const TranslatedEntry> translated_routines() {
             timers_entries(),
             coins_entries(),
             dispatch_entries(),
+            maze_entries(),
+            random_digits_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

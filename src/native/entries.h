@@ -38,4 +38,23 @@ void at_03D4(Machine& m, uint16_t pc);
 void at_05E5(Machine& m, uint16_t pc);
 void at_06BE(Machine& m, uint16_t pc);
 
+// maze.cpp: the maze-position routines 0x0065, 0x2000, 0x200F, 0x2018, 0x2052,
+// 0x205A (a position is y << 8 | x in HL) and the dot-memory refill 0x24C9.
+std::span<const TranslatedEntry> maze_entries();
+void at_0065(Machine& m, uint16_t pc);  // HL := the video RAM address of position HL
+void at_2000(Machine& m, uint16_t pc);  // HL := the byte-wise sum of the positions at IX and IY
+void at_200F(Machine& m, uint16_t pc);  // A := the tile at the position (IX) + (IY)
+void at_2018(Machine& m, uint16_t pc);  // pixel position HL to tile position
+void at_2052(Machine& m, uint16_t pc);  // HL := the colour RAM address of position HL
+void at_205A(Machine& m, uint16_t pc);  // (BC) := 1 on a tunnel tile at position HL, else 0
+void at_24C9(Machine& m, uint16_t pc);  // every dot and the four energizers back in the dot memory
+
+// random_digits.cpp: the pseudo-random byte 0x2A23, the high-score check and
+// copy 0x2A89, one score digit 0x2ACE and the current score 0x2B0B.
+std::span<const TranslatedEntry> random_digits_entries();
+void at_2A23(Machine& m, uint16_t pc);  // A := the next pseudo-random byte
+void at_2A89(Machine& m, uint16_t pc);  // the current score into the high score when higher
+void at_2ACE(Machine& m, uint16_t pc);  // one BCD digit at HL with leading-zero blanking
+void at_2B0B(Machine& m, uint16_t pc);  // HL := the current player's score address
+
 }  // namespace vorblix::native

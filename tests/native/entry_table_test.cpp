@@ -73,6 +73,19 @@ constexpr Row rows[] = {
     {"dispatch", 0x03D4, Form::inline_entry, BoundKind::fixed, 400},
     {"dispatch", 0x05E5, Form::inline_entry, BoundKind::fixed, 400},
     {"dispatch", 0x06BE, Form::inline_entry, BoundKind::fixed, 400},
+    // maze-position routines and the dot-memory refill
+    {"maze", 0x0065, Form::inline_entry, BoundKind::fixed, 198},
+    {"maze", 0x2000, Form::inline_entry, BoundKind::fixed, 94},
+    {"maze", 0x200F, Form::inline_entry, BoundKind::fixed, 347},
+    {"maze", 0x2018, Form::inline_entry, BoundKind::fixed, 88},
+    {"maze", 0x2052, Form::inline_entry, BoundKind::fixed, 246},
+    {"maze", 0x205A, Form::inline_entry, BoundKind::fixed, 310},
+    {"maze", 0x24C9, Form::inline_entry, BoundKind::fixed, 964},
+    // random, high-score and digit routines (0x2A89: the dearest path)
+    {"random_digits", 0x2A23, Form::inline_entry, BoundKind::fixed, 111},
+    {"random_digits", 0x2A89, Form::inline_entry, BoundKind::computed, 353},
+    {"random_digits", 0x2ACE, Form::inline_entry, BoundKind::fixed, 68},
+    {"random_digits", 0x2B0B, Form::inline_entry, BoundKind::fixed, 52},
 };
 
 struct Group {
@@ -87,6 +100,8 @@ std::vector<Group> groups() {
         {"interrupt", native::interrupt_entries()},
         {"timers", native::timers_entries()},
         {"coins", native::coins_entries()},
+        {"maze", native::maze_entries()},
+        {"random_digits", native::random_digits_entries()},
     };
 }
 

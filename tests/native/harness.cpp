@@ -16,15 +16,34 @@ namespace vorblix::test {
 
 // >>exactness exceptions
 
+namespace {
+
+// The current player's score (0x4E80, or 0x4E84 when 0x4E09 is not 0) is
+// above the high score at 0x4E88, compared from the most significant byte.
+bool high_score_copied(const Machine& m) {
+    const uint16_t score = peek(m, 0x4E09) == 0 ? 0x4E80 : 0x4E84;
+    for (int j = 2; j >= 0; --j) {
+        const uint8_t s = peek(m, static_cast<uint16_t>(score + j));
+        const uint8_t h = peek(m, static_cast<uint16_t>(0x4E88 + j));
+        if (s != h) return s > h;
+    }
+    return false;
+}
+
+}  // namespace
+
 // The entries that set fewer registers than the ROM's instructions would.
 // Everything else is compared register for register.
 std::span<const Exactness> exactness_exceptions() {
     static const Exactness list[] = {
         // The random byte: only A is set; F, DE and HL keep their values.
         {0x2A23, reg::f | reg::de | reg::hl, nullptr},
-        // The high-score compare: its copy path leaves A and F (the group
-        // that owns it narrows this to that path).
-        {0x2A89, reg::a | reg::f, nullptr},
+        // The high-score compare: its copy path leaves A and F.
+        {0x2A89, reg::a | reg::f, high_score_copied},
+        // Its figures leave no room to read the current player before the
+        // compare loop; the reconstruction does, 28 T-states and 2 fetches
+        // dearer on every path.
+        {0x2A89, 0, nullptr, 28, 2},
         // Adding points: A, F, C, HL, IX and IY keep their values, and B
         // unless an extra life is given (narrowed by the group that owns it).
         {0x2A5A, reg::a | reg::f | reg::c | reg::hl | reg::ix | reg::iy, nullptr},
@@ -39,6 +58,21 @@ uint32_t unset_registers(const Machine& before) {
     for (const Exactness& x : exactness_exceptions())
         if (x.address == before.pc && (!x.applies || x.applies(before))) mask |= x.unset;
     return mask;
+}
+
+// What the reconstruction costs more than the entry from this state.
+struct ExtraCost {
+    uint32_t t_states = 0;
+    uint32_t m1 = 0;
+};
+ExtraCost recon_extra(const Machine& before) {
+    ExtraCost extra;
+    for (const Exactness& x : exactness_exceptions()) {
+        if (x.address != before.pc || (x.applies && !x.applies(before))) continue;
+        extra.t_states += x.recon_extra_t;
+        extra.m1 += x.recon_extra_m1;
+    }
+    return extra;
 }
 
 // >>reading the reconstructions
@@ -385,6 +419,14 @@ void Harness::install() const {
     installed_id = id_;
 }
 
+std::unique_ptr<Machine> Harness::after_entry(const Machine& m) const {
+    install();
+    auto after = std::make_unique<Machine>(m);
+    after->routines = translated_.get();
+    translated_[after->pc](*after, after->pc);
+    return after;
+}
+
 const native::TranslatedEntry* Harness::entry(uint16_t pc) const {
     for (const native::TranslatedEntry& e : entries_)
         if (e.address == pc) return &e;
@@ -470,10 +512,12 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     outcome.pc = translated->pc;
     const std::string where = "entry " + hex(before.pc, 4);
 
-    // The all-generic table, for as many T-states.
+    // The all-generic table, for as many T-states (and the reconstruction's
+    // extra cost, if any).
+    const ExtraCost extra = outcome.ran ? recon_extra(before) : ExtraCost{};
     auto generic = std::make_unique<Machine>(before);
     generic->routines = generic_.get();
-    run_for(*generic, outcome.t_states, (where + " on the generic table").c_str());
+    run_for(*generic, outcome.t_states + extra.t_states, (where + " on the generic table").c_str());
 
     // libz80ex, instruction by instruction, for as many T-states.
     ReferenceZ80 z;
@@ -482,22 +526,27 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     z.m1_fetches = 0;
     uint32_t t = 0;
     uint32_t entry_m1 = 0;
-    for (uint32_t n = 0; t < outcome.t_states && n < dispatch_cap; ++n) {
+    for (uint32_t n = 0; t < outcome.t_states + extra.t_states && n < dispatch_cap; ++n) {
         t += z.step();
-        if (t == entry_t) entry_m1 = z.m1_fetches;
+        if (t == entry_t + extra.t_states) entry_m1 = z.m1_fetches;
     }
-    outcome.m1 = z.m1_fetches;
+    outcome.m1 = z.m1_fetches - extra.m1;
     Machine& ref = *z.machine;
     z.store_registers(ref);
     ref.frame_cycles = before.frame_cycles + t;
 
-    if (outcome.ran) met_[before.pc].insert({entry_t, entry_m1});
+    // With an extra cost the translated machine is compared as if it had
+    // cost that much more, and the reconstruction's figures as met with it.
+    auto shifted = std::make_unique<Machine>(*translated);
+    shifted->frame_cycles += extra.t_states;
+    machine::advance_r(*shifted, extra.m1);
+    if (outcome.ran) met_[before.pc].insert({entry_t + extra.t_states, entry_m1});
 
     std::vector<std::string> diffs;
-    diff_machines(*translated, *generic, unset, {}, diffs);
+    diff_machines(*shifted, *generic, unset, {}, diffs);
     report((where + ": translated vs generic table").c_str(), before, diffs);
     diffs.clear();
-    diff_machines(*translated, ref, unset, {"WZ", "irq_blocked", "halted"}, diffs);
+    diff_machines(*shifted, ref, unset, {"WZ", "irq_blocked", "halted"}, diffs);
     report((where + ": translated vs libz80ex").c_str(), before, diffs);
     if (unset) {
         // What the entry does not set stays as it was; the other two ways
@@ -529,6 +578,11 @@ void Harness::expect_recon_costs_met(uint16_t pc) const {
 
 void Harness::check_frame_end(const Machine& before) const {
     install();
+    if (recon_extra(before).t_states != 0) {
+        ADD_FAILURE() << "entry " << hex(before.pc, 4)
+                      << ": the reconstruction costs more than the entry, so their frames cannot end alike";
+        return;
+    }
     const native::TranslatedEntry* e = entry(before.pc);
     const uint32_t unset = unset_registers(before);
     // The routine's own cost, from the start of a frame.

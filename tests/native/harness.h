@@ -88,6 +88,13 @@ struct Exactness {
     uint32_t unset = 0;  // reg:: bits
     // Null: always; else whether the exception holds for this starting state.
     bool (*applies)(const Machine& before) = nullptr;
+    // Not 0: how much more the reconstruction costs than the entry, where no
+    // Z80 code that does what the routine's description says can meet its
+    // figures. The generic and libz80ex runs then go that much further, and
+    // frame_cycles and R are compared with the difference allowed for;
+    // check_frame_end cannot compare such an entry.
+    uint32_t recon_extra_t = 0;
+    uint32_t recon_extra_m1 = 0;
 };
 // The exactness exceptions of the translated entries (the one list).
 std::span<const Exactness> exactness_exceptions();
@@ -150,6 +157,10 @@ public:
     // the frame's end (both tables alike). The reconstructions leave these
     // bytes free.
     static constexpr uint16_t landing() { return 0x3FF0; }
+
+    // The machine after one dispatch of m through the translated table (the
+    // reconstruction installed, for a fallback), to look at what it left.
+    std::unique_ptr<Machine> after_entry(const Machine& m) const;
 
     // The translated entry at pc, or null.
     const native::TranslatedEntry* entry(uint16_t pc) const;

@@ -1,0 +1,247 @@
+#include "machine/alu.h"
+#include "native/contract.h"
+#include "native/entries.h"
+
+namespace vorblix::native {
+
+namespace {
+
+// >>constants
+
+// A position is y << 8 | x. Its tile lies at tile_origin + (y & 31) * 32 +
+// ((x - 32) & 255) in video RAM, its colour byte colour_offset higher.
+constexpr uint16_t tile_origin = 0x4040;
+constexpr uint16_t colour_offset = 0x0400;
+constexpr uint8_t tunnel_colour = 0x1B;
+
+// The dot memory: one bit per dot, then the tiles under the four energizers.
+constexpr uint16_t dot_bitmap = 0x4E16;
+constexpr uint8_t dot_bitmap_bytes = 30;
+constexpr uint16_t energizer_tiles = 0x4E34;
+constexpr uint8_t energizer_count = 4;
+constexpr uint8_t energizer_tile = 0x14;
+constexpr uint16_t dot_memory_last = 0x4E37;
+// The second fill starts where the first ends.
+static_assert(dot_bitmap + dot_bitmap_bytes == energizer_tiles);
+static_assert(energizer_tiles + energizer_count - 1 == dot_memory_last);
+
+// The return addresses that the inner calls leave on the stack.
+constexpr uint16_t after_sum = 0x2012;             // 0x200F calls 0x2000
+constexpr uint16_t after_tile_address = 0x2015;    // 0x200F calls 0x0065
+constexpr uint16_t after_colour_tile = 0x2055;     // 0x2052 calls 0x0065
+constexpr uint16_t after_colour_address = 0x205D;  // 0x205A calls 0x2052
+constexpr uint16_t after_dot_fill = 0x24D1;        // 0x24C9 restarts into the fill loop
+constexpr uint16_t after_energizer_fill = 0x24D6;
+
+// Each routine's bound: its exact cost (0x205A: the dearer of its two paths).
+namespace bound {
+constexpr uint32_t tile_address = 198;    // 0x0065
+constexpr uint32_t position_sum = 94;     // 0x2000
+constexpr uint32_t tile_ahead = 347;      // 0x200F
+constexpr uint32_t pixel_to_tile = 88;    // 0x2018
+constexpr uint32_t colour_address = 246;  // 0x2052
+constexpr uint32_t tunnel_test = 310;     // 0x205A
+constexpr uint32_t dot_memory = 964;      // 0x24C9
+}  // namespace bound
+
+// >>costs (T-states, opcode fetches)
+
+using Cost = CycleTally;  // T-states, opcode fetches
+constexpr Cost call_cost{17, 1};
+constexpr Cost restart_cost{11, 1};
+constexpr Cost ret_cost{10, 1};
+constexpr Cost load_pair_cost{10, 1};  // LD rr,nn
+constexpr Cost load_byte_cost{7, 1};   // LD r,n / LD A,(HL) / LD (BC),A
+constexpr Cost jr_taken_cost{12, 1};
+constexpr Cost jr_not_taken_cost{7, 1};
+// Everything but the final RET of 0x0065 and of 0x2000.
+constexpr Cost tile_address_work{bound::tile_address - ret_cost.t_states, 32 - ret_cost.m1};
+constexpr Cost position_sum_work{bound::position_sum - ret_cost.t_states, 11 - ret_cost.m1};
+// One byte of the fill loop: LD (HL),A; INC HL; DJNZ taken (8 T-states on the last byte).
+constexpr Cost fill_byte_cost{26, 3};
+constexpr uint32_t fill_last_byte_saving = 5;
+
+void charge(ExecState& s, Cost c) { native::charge(s, c.t_states, c.m1); }
+
+// >>stack
+
+// The board cell that an address reads and writes when both reach the same
+// memory (video, colour and work RAM, the sprite attributes), else -1.
+int32_t ram_cell(uint16_t address) {
+    if (!(address & 0x4000)) return -1;
+    const uint16_t a = address & 0x5FFF;
+    return a < 0x4800 || (a >= 0x4C00 && a < 0x5000) ? a : -1;
+}
+
+// True when the slots bytes below sp read back what is written there and lie
+// outside the cells first-last that the routine writes, so that every inner
+// RET pops the return address that its CALL pushed. Anywhere else a Z80
+// would return into whatever the stack then holds; the entry leaves such a
+// run to the generic step.
+bool return_slots_hold(uint16_t sp, uint16_t slots, int32_t first, int32_t last) {
+    for (uint16_t i = 1; i <= slots; ++i) {
+        const int32_t cell = ram_cell(static_cast<uint16_t>(sp - i));
+        if (cell < 0 || (cell >= first && cell <= last)) return false;
+    }
+    return true;
+}
+
+// A CALL (or restart) of a routine that returns to after: the push as a Z80
+// makes it, the routine's work, then its RET. The entry has made sure with
+// return_slots_hold that the word the RET pops is the one pushed.
+void call(ExecState& s, uint16_t& sp, uint16_t after, Cost cost, void (*work)(ExecState&, uint16_t&)) {
+    push_word(s, sp, after);
+    charge(s, cost);
+    work(s, sp);
+    sp = static_cast<uint16_t>(sp + 2);
+    charge(s, ret_cost);
+}
+
+// >>the routines' work (without their final RET)
+
+uint16_t tile_address(uint8_t y, uint8_t x) {
+    return static_cast<uint16_t>(tile_origin + (y & 31) * 32 + ((x - 32) & 255));
+}
+
+// 0x0065: AF and BC are saved on the stack and restored from it, so a stack
+// outside RAM restores what the memory there gives, as on the Z80. No
+// clamping: y & 31 and x up to 0x1F reach past video RAM into colour RAM.
+void tile_address_routine(ExecState& s, uint16_t& sp) {
+    push_word(s, sp, s.af());
+    push_word(s, sp, s.bc());
+    s.set_hl(tile_address(s.h, s.l));
+    s.set_bc(pop_word(s, sp));
+    s.set_af(pop_word(s, sp));
+    charge(s, tile_address_work);
+}
+
+// 0x2000: x and y added apart, so x wraps without a carry into y; A and F
+// are those of the y addition.
+void position_sum_routine(ExecState& s, uint16_t&) {
+    const Board& b = s.machine.board;
+    uint8_t x = 0;
+    uint8_t y = 0;
+    add8(machine::read_byte(b, s.ix), machine::read_byte(b, s.iy), 0, x);
+    s.f = add8(machine::read_byte(b, static_cast<uint16_t>(s.ix + 1)),
+               machine::read_byte(b, static_cast<uint16_t>(s.iy + 1)), 0, y);
+    s.l = x;
+    s.h = y;
+    s.a = y;
+    charge(s, position_sum_work);
+}
+
+// 0x2052: the tile address, then LD DE,0x0400 and ADD HL,DE.
+void colour_address_routine(ExecState& s, uint16_t& sp) {
+    call(s, sp, after_colour_tile, call_cost, tile_address_routine);
+    s.set_de(colour_offset);
+    charge(s, load_pair_cost);
+    uint16_t hl = s.hl();
+    add16(s, hl, s.de(), 11);
+    s.set_hl(hl);
+}
+
+// The ROM's fill loop (reached by a restart): B bytes of A from HL up, B
+// counting down to 0 (its callers here never start it with B = 0).
+void fill_routine(ExecState& s, uint16_t&) {
+    const uint8_t count = s.b;
+    for (uint8_t i = 0; i < count; ++i) {
+        uint16_t hl = s.hl();
+        write_mem(s, hl, s.a);
+        s.set_hl(++hl);
+    }
+    s.b = 0;
+    native::charge(s, fill_byte_cost.t_states * count - fill_last_byte_saving, fill_byte_cost.m1 * count);
+}
+
+// 0x200F: the sum of the positions at IX and IY, its tile address, the tile.
+void tile_ahead_routine(ExecState& s, uint16_t& sp) {
+    call(s, sp, after_sum, call_cost, position_sum_routine);
+    call(s, sp, after_tile_address, call_cost, tile_address_routine);
+    s.a = read_mem(s, s.hl());  // LD A,(HL)
+    charge(s, load_byte_cost);
+    and_a_self(s);
+}
+
+// 0x205A: the colour byte of position HL compared with the tunnel colour.
+void tunnel_test_routine(ExecState& s, uint16_t& sp) {
+    call(s, sp, after_colour_address, call_cost, colour_address_routine);
+    s.a = read_mem(s, s.hl());  // LD A,(HL)
+    charge(s, load_byte_cost);
+    cp_a(s, tunnel_colour);
+    if (s.a == tunnel_colour) {  // JR NZ not taken; LD A,1
+        charge(s, jr_not_taken_cost);
+        s.a = 1;
+        charge(s, load_byte_cost);
+    } else {  // JR NZ taken; XOR A
+        charge(s, jr_taken_cost);
+        xor_a(s, s.a);
+    }
+    write_mem(s, s.bc(), s.a);  // LD (BC),A, whatever BC points at
+    charge(s, load_byte_cost);
+}
+
+// 0x24C9: two fills, the dot bitmap and then the energizer tiles.
+void dot_memory_routine(ExecState& s, uint16_t& sp) {
+    s.set_hl(dot_bitmap);  // LD HL,nn; LD A,n; LD B,n
+    s.a = 0xFF;
+    s.b = dot_bitmap_bytes;
+    charge(s, load_pair_cost);
+    charge(s, load_byte_cost);
+    charge(s, load_byte_cost);
+    call(s, sp, after_dot_fill, restart_cost, fill_routine);
+    s.a = energizer_tile;  // LD A,n; LD B,n; HL already points at the energizer tiles
+    s.b = energizer_count;
+    charge(s, load_byte_cost);
+    charge(s, load_byte_cost);
+    call(s, sp, after_energizer_fill, restart_cost, fill_routine);
+}
+
+// One whole routine on the machine: the bound, the return slots of its inner
+// calls (none written by the routine in first-last), the work, its RET.
+void run(Machine& m, uint32_t bound, uint16_t slots, void (*work)(ExecState&, uint16_t&), int32_t first = 1,
+         int32_t last = 0) {
+    if (over_bound(m, bound) || !return_slots_hold(m.sp, slots, first, last)) return fallback(m);
+    ExecState s = exec_state_of(m);
+    uint16_t sp = m.sp;
+    work(s, sp);
+    write_exec_registers(m, s);
+    ret(m, s.t_states + ret_cost.t_states, s.m1 + ret_cost.m1);
+}
+
+}  // namespace
+
+// >>entries
+
+void at_0065(Machine& m, uint16_t) { run(m, bound::tile_address, 0, tile_address_routine); }
+void at_2000(Machine& m, uint16_t) { run(m, bound::position_sum, 0, position_sum_routine); }
+void at_200F(Machine& m, uint16_t) { run(m, bound::tile_ahead, 2, tile_ahead_routine); }
+
+void at_2018(Machine& m, uint16_t) {
+    if (over_bound(m, bound::pixel_to_tile)) return fallback(m);
+    RegisterBytes r = registers_of(m);
+    r.l = static_cast<uint8_t>(((r.l >> 3) & 0x1F) + 32);
+    r.f = add8(static_cast<uint8_t>(r.h >> 3), 30, 0, r.h);
+    r.a = r.h;
+    write_registers(m, r);
+    ret(m, bound::pixel_to_tile, 19);
+}
+
+void at_2052(Machine& m, uint16_t) { run(m, bound::colour_address, 2, colour_address_routine); }
+void at_205A(Machine& m, uint16_t) { run(m, bound::tunnel_test, 4, tunnel_test_routine); }
+// The fills must not overwrite the return address they are called with.
+void at_24C9(Machine& m, uint16_t) { run(m, bound::dot_memory, 2, dot_memory_routine, dot_bitmap, dot_memory_last); }
+
+std::span<const TranslatedEntry> maze_entries() {
+    static constexpr TranslatedEntry entries[] = {
+        {0x0065, at_0065, Form::inline_entry, BoundKind::fixed, bound::tile_address, false},
+        {0x2000, at_2000, Form::inline_entry, BoundKind::fixed, bound::position_sum, false},
+        {0x200F, at_200F, Form::inline_entry, BoundKind::fixed, bound::tile_ahead, false},
+        {0x2018, at_2018, Form::inline_entry, BoundKind::fixed, bound::pixel_to_tile, false},
+        {0x2052, at_2052, Form::inline_entry, BoundKind::fixed, bound::colour_address, false},
+        {0x205A, at_205A, Form::inline_entry, BoundKind::fixed, bound::tunnel_test, false},
+        {0x24C9, at_24C9, Form::inline_entry, BoundKind::fixed, bound::dot_memory, false},
+    };
+    return entries;
+}
+
+}  // namespace vorblix::native
