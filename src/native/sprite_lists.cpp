@@ -1,0 +1,508 @@
+// The sprite-list builders. The game keeps its sprite list in work RAM from
+// 0x4C02 (code and colour bytes 0x4C02-0x4C0D, coordinates 0x4C12-0x4C1D)
+// and the interrupt routine copies it to the board each frame; these
+// routines fill it from the actors' positions and states. All are of the
+// register-record form: each body performs its ROM instructions in order on
+// an ExecState (IX is the list's base, 0x4C00 in the game) and says how the
+// routine leaves in a RoutineExit.
+#include "native/entries.h"
+
+#include <array>
+
+#include "machine/alu.h"
+#include "native/contract.h"
+
+namespace vorblix::native {
+
+void body_141F(RoutineExit& x, ExecState& s, bool unflipped);
+void body_151C(RoutineExit& x, ExecState& s);
+void body_154B(RoutineExit& x, ExecState& s);
+void body_15E6(RoutineExit& x, ExecState& s);
+void body_162D(RoutineExit& x, ExecState& s);
+void body_1652(RoutineExit& x, ExecState& s);
+void body_168C(RoutineExit& x, ExecState& s, uint16_t position, const std::array<uint8_t, 4>& codes,
+               const std::array<uint16_t, 3>& wz);
+void body_16D6(RoutineExit& x, ExecState& s);
+void body_16F7(RoutineExit& x, ExecState& s);
+
+namespace {
+
+// >>single instructions not in the shared set
+
+// LD r,n and LD r,r cost nothing but their time.
+void ld_n(ExecState& s) { charge(s, 7, 1); }
+void ld_r(ExecState& s) { charge(s, 4, 1); }
+
+// RET cc: 11 T-states taken, 5 not. True when taken (the body then stops).
+bool ret_if(RoutineExit& x, ExecState& s, bool taken) {
+    charge(s, taken ? 11 : 5, 1);
+    if (taken) x.kind = exit_kind::ret;
+    return taken;
+}
+
+void ret(RoutineExit& x, ExecState& s) {
+    charge(s, 10, 1);
+    x.kind = exit_kind::ret;
+}
+
+// JP nn, and the end of a body that runs on into the next routine.
+void jump(RoutineExit& x, ExecState& s, uint16_t target) {
+    s.wz = target;
+    charge(s, 10, 1);
+    x.kind = exit_kind::jump;
+    x.target = target;
+}
+void run_on(RoutineExit& x, uint16_t next) {
+    x.kind = exit_kind::jump;
+    x.target = next;
+}
+
+// JP cc,nn: WZ = nn either way.
+bool jump_if(RoutineExit& x, ExecState& s, bool taken, uint16_t target) {
+    s.wz = target;
+    charge(s, 10, 1);
+    if (taken) {
+        x.kind = exit_kind::jump;
+        x.target = target;
+    }
+    return taken;
+}
+
+void cpl(ExecState& s) {
+    s.a = static_cast<uint8_t>(~s.a);
+    s.f = flags_cpl(s.f, s.a);
+    charge(s, 4, 1);
+}
+
+void inc_reg(ExecState& s, uint8_t& r) {
+    s.f = flags_inc(r, s.f);
+    ++r;
+    charge(s, 4, 1);
+}
+
+// LD (IX+d),n, LD (IX+d),r: all as store_index.
+void store_list(ExecState& s, int8_t d, uint8_t v) { store_index(s, d, v); }
+
+// >>coordinate conversion tables
+
+enum class Reg : uint8_t { c, d, e };
+
+// One row: the actor byte, whether it is complemented before the add, the
+// register added, and the list offset from IX it goes to.
+struct ConversionRow {
+    uint16_t source;
+    bool invert;
+    Reg add;
+    int8_t offset;
+};
+
+// 0x141F: C = 8, D = 7, E = 8.
+constexpr ConversionRow conversion_141F[12] = {
+    {0x4D00, false, Reg::e, 0x13}, {0x4D01, true, Reg::d, 0x12},  //
+    {0x4D02, false, Reg::e, 0x15}, {0x4D03, true, Reg::d, 0x14},  //
+    {0x4D04, false, Reg::e, 0x17}, {0x4D05, true, Reg::c, 0x16},  //
+    {0x4D06, false, Reg::e, 0x19}, {0x4D07, true, Reg::c, 0x18},  //
+    {0x4D08, false, Reg::e, 0x1B}, {0x4D09, true, Reg::c, 0x1A},  //
+    {0x4DD2, false, Reg::e, 0x1D}, {0x4DD3, true, Reg::c, 0x1C},  //
+};
+
+// 0x1490, the flipped picture: C = 7, D = 6, E = 9.
+constexpr ConversionRow conversion_1490[12] = {
+    {0x4D00, true, Reg::e, 0x13}, {0x4D01, false, Reg::d, 0x12},  //
+    {0x4D02, true, Reg::e, 0x15}, {0x4D03, false, Reg::d, 0x14},  //
+    {0x4D04, true, Reg::e, 0x17}, {0x4D05, false, Reg::c, 0x16},  //
+    {0x4D06, true, Reg::e, 0x19}, {0x4D07, false, Reg::c, 0x18},  //
+    {0x4D08, true, Reg::e, 0x1B}, {0x4D09, false, Reg::c, 0x1A},  //
+    {0x4DD2, true, Reg::e, 0x1D}, {0x4DD3, false, Reg::c, 0x1C},  //
+};
+
+struct ConversionRegisters {
+    uint8_t c, d, e;
+};
+constexpr ConversionRegisters registers_141F{8, 7, 8};
+constexpr ConversionRegisters registers_1490{7, 6, 9};
+
+}  // namespace
+
+// >>sprite coordinates
+
+// LD A,(4E72); LD B,A; LD A,(4E09); AND B; RET Z (0x141F) or RET NZ
+// (0x1490); LD B,A; LD IX,4C00; LD C,n; LD D,n; LD E,n; then per row
+// LD A,(source); [CPL;] ADD A,r; LD (IX+d),A. 0x141F ends with JP 14FE,
+// 0x1490 runs on into 0x14FE.
+void body_141F(RoutineExit& x, ExecState& s, bool unflipped) {
+    load_a_abs(s, 0x4E72);
+    s.b = s.a;
+    ld_r(s);
+    load_a_abs(s, 0x4E09);
+    and_a(s, s.b);
+    if (ret_if(x, s, unflipped ? s.a == 0 : s.a != 0)) return;
+    s.b = s.a;
+    ld_r(s);
+    s.ix = 0x4C00;
+    charge(s, 14, 2);
+    const ConversionRegisters& r = unflipped ? registers_141F : registers_1490;
+    s.c = r.c;
+    s.d = r.d;
+    s.e = r.e;
+    charge(s, 3 * 7, 3);
+    for (const ConversionRow& row : unflipped ? conversion_141F : conversion_1490) {
+        load_a_abs(s, row.source);
+        if (row.invert) cpl(s);
+        add_a(s, row.add == Reg::c ? s.c : row.add == Reg::d ? s.d : s.e, 4);
+        store_list(s, row.offset, s.a);
+    }
+    if (unflipped)
+        jump(x, s, 0x14FE);
+    else
+        run_on(x, 0x14FE);
+}
+
+// >>hero flip bits
+
+// LD A,B; AND A; JP Z,154B; LD C,C0; LD A,(4C0A); LD D,A; AND C; JR NZ,set
+//   LD A,D; OR C; LD (4C0A),A; JP 154B
+// set: LD A,(4D30); CP 2; JR NZ,three; BIT 7,D; JR NZ,flip
+// three: CP 3; JP NZ,154B; BIT 6,D; JR Z,154B
+// flip: LD A,D; XOR C; LD (4C0A),A (and on into 0x154B)
+void body_151C(RoutineExit& x, ExecState& s) {
+    constexpr uint16_t next = 0x154B;
+    s.a = s.b;
+    ld_r(s);
+    and_a_self(s);
+    if (jump_if(x, s, s.a == 0, next)) return;
+    s.c = 0xC0;
+    ld_n(s);
+    load_a_abs(s, 0x4C0A);
+    s.d = s.a;
+    ld_r(s);
+    and_a(s, s.c);
+    bool flip = false;
+    if (s.a == 0) {
+        jr_if(s, false, 0x1532);
+        s.a = s.d;
+        ld_r(s);
+        or_a(s, s.c);
+        store_a_abs(s, 0x4C0A);
+        return jump(x, s, next);
+    }
+    jr_if(s, true, 0x1532);
+    load_a_abs(s, 0x4D30);
+    cp_a(s, 2);
+    bool three = true;
+    if (s.a == 2) {
+        jr_if(s, false, 0x153D);
+        bit_test(s, 7, s.d);
+        flip = (s.d & 0x80) != 0;
+        jr_if(s, flip, 0x1546);
+        three = !flip;
+    } else {
+        jr_if(s, true, 0x153D);
+    }
+    if (three) {
+        cp_a(s, 3);
+        if (jump_if(x, s, s.a != 3, next)) return;
+        bit_test(s, 6, s.d);
+        flip = (s.d & 0x40) != 0;
+        jr_if(s, !flip, next);
+        if (!flip) return run_on(x, next);
+    }
+    s.a = s.d;
+    ld_r(s);
+    xor_a(s, s.c);
+    store_a_abs(s, 0x4C0A);
+    run_on(x, next);
+}
+
+// >>ghost sprite codes
+
+// LD A,(4DC0); LD D,A; LD A,1C; ADD A,D; LD (IX+2),A .. LD (IX+8),A;
+// LD C,20; then per ghost g:
+//   LD A,(4DAC+g); AND A; JR NZ,look; LD A,(4DA7+g); AND A; JR NZ,next
+//   look: LD A,(4D2C+g); ADD A,A; ADD A,D; ADD A,C; LD (IX+2+2g),A
+// and on into 0x15B4.
+void body_154B(RoutineExit& x, ExecState& s) {
+    load_a_abs(s, 0x4DC0);
+    s.d = s.a;
+    ld_r(s);
+    s.a = 0x1C;
+    ld_n(s);
+    add_a(s, s.d, 4);
+    for (int g = 0; g < 4; ++g) store_list(s, static_cast<int8_t>(2 + 2 * g), s.a);
+    s.c = 0x20;
+    ld_n(s);
+    for (int g = 0; g < 4; ++g) {
+        // Where each ghost's jumps land: 21 bytes of code per ghost.
+        const uint16_t block = static_cast<uint16_t>(0x1560 + 21 * g);
+        load_a_abs(s, static_cast<uint16_t>(0x4DAC + g));
+        and_a_self(s);
+        const bool second_state = s.a != 0;
+        jr_if(s, second_state, static_cast<uint16_t>(block + 12));
+        if (!second_state) {
+            load_a_abs(s, static_cast<uint16_t>(0x4DA7 + g));
+            and_a_self(s);
+            const bool frightened = s.a != 0;
+            jr_if(s, frightened, static_cast<uint16_t>(block + 21));
+            if (frightened) continue;
+        }
+        load_a_abs(s, static_cast<uint16_t>(0x4D2C + g));
+        add_a(s, s.a, 4);
+        add_a(s, s.d, 4);
+        add_a(s, s.c, 4);
+        store_list(s, static_cast<int8_t>(2 + 2 * g), s.a);
+    }
+    run_on(x, 0x15B4);
+}
+
+// >>scene figures
+
+// LD A,(4E06); CP 5; RET C; LD A,(4D09); AND 0F; then
+//   CP 0C; JR C,a; LD D,18; JR set
+//   a: CP 08; JR C,b; LD D,14; JR set
+//   b: CP 04; JR C,c; LD D,10; JR set
+//   c: LD D,14
+// set: LD (IX+4),D; INC D; LD (IX+6),D; INC D; LD (IX+8),D; INC D;
+//   LD (IX+12),D; LD (IX+10),3F; LD A,16; LD (IX+5),A; LD (IX+7),A;
+//   LD (IX+9),A; LD (IX+13),A; RET
+void body_15E6(RoutineExit& x, ExecState& s) {
+    load_a_abs(s, 0x4E06);
+    cp_a(s, 5);
+    if (ret_if(x, s, s.a < 5)) return;
+    load_a_abs(s, 0x4D09);
+    and_a_imm(s, 0x0F);
+    struct Step {
+        uint8_t limit, code;
+        uint16_t skip;  // where JR C lands
+    };
+    static constexpr Step steps[] = {{0x0C, 0x18, 0x15FB}, {0x08, 0x14, 0x1603}, {0x04, 0x10, 0x160B}};
+    bool chosen = false;
+    for (const Step& step : steps) {
+        cp_a(s, step.limit);
+        const bool below = s.a < step.limit;
+        jr_if(s, below, step.skip);
+        if (below) continue;
+        s.d = step.code;
+        ld_n(s);
+        s.wz = 0x160D;  // JR set
+        charge(s, 12, 1);
+        chosen = true;
+        break;
+    }
+    if (!chosen) {
+        s.d = 0x14;
+        ld_n(s);
+    }
+    for (int part = 0; part < 4; ++part) {
+        static constexpr int8_t offsets[] = {4, 6, 8, 12};
+        if (part > 0) inc_reg(s, s.d);
+        store_list(s, offsets[part], s.d);
+    }
+    store_list(s, 10, 0x3F);
+    s.a = 0x16;
+    ld_n(s);
+    for (int8_t d : {5, 7, 9, 13}) store_list(s, d, s.a);
+    ret(x, s);
+}
+
+// LD A,(4E07); AND A; RET Z; LD D,A; LD A,(4D3A); CP 3D; JR NZ,+4;
+// LD (IX+11),0; LD A,D; CP 0A; RET C; LD (IX+2),32; LD (IX+3),1D; CP 0C;
+// RET C; LD (IX+2),33; RET
+namespace {
+
+// The start both scene routines share: LD A,(step); AND A; RET Z; LD D,A;
+// LD A,(4D3A); CP 3D; JR NZ,past; LD (IX+11),0. False when it returned.
+bool scene_step(RoutineExit& x, ExecState& s, uint16_t step, uint16_t past) {
+    load_a_abs(s, step);
+    and_a_self(s);
+    if (ret_if(x, s, s.a == 0)) return false;
+    s.d = s.a;
+    ld_r(s);
+    load_a_abs(s, 0x4D3A);
+    cp_a(s, 0x3D);
+    jr_if(s, s.a != 0x3D, past);
+    if (s.a == 0x3D) store_list(s, 11, 0);
+    return true;
+}
+
+}  // namespace
+
+void body_162D(RoutineExit& x, ExecState& s) {
+    if (!scene_step(x, s, 0x4E07, 0x163C)) return;
+    s.a = s.d;
+    ld_r(s);
+    cp_a(s, 0x0A);
+    if (ret_if(x, s, s.a < 0x0A)) return;
+    store_list(s, 2, 0x32);
+    store_list(s, 3, 0x1D);
+    cp_a(s, 0x0C);
+    if (ret_if(x, s, s.a < 0x0C)) return;
+    store_list(s, 2, 0x33);
+    ret(x, s);
+}
+
+// LD A,(4E08); AND A; RET Z; LD D,A; LD A,(4D3A); CP 3D; JR NZ,+4;
+// LD (IX+11),0; LD E,8; LD A,(4DC0); ADD A,E; LD (IX+2),A; LD A,D; CP 3;
+// RET C; LD A,(4D01); AND 8; RRCA; RRCA; RRCA; LD E,0A; ADD A,E;
+// LD (IX+12),A; INC A; INC A; LD (IX+2),A; LD (IX+13),1E; RET
+void body_1652(RoutineExit& x, ExecState& s) {
+    if (!scene_step(x, s, 0x4E08, 0x1661)) return;
+    s.e = 8;
+    ld_n(s);
+    load_a_abs(s, 0x4DC0);
+    add_a(s, s.e, 4);
+    store_list(s, 2, s.a);
+    s.a = s.d;
+    ld_r(s);
+    cp_a(s, 3);
+    if (ret_if(x, s, s.a < 3)) return;
+    load_a_abs(s, 0x4D01);
+    and_a_imm(s, 0x08);
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t out = s.a & 1;
+        s.a = static_cast<uint8_t>(s.a >> 1 | out << 7);
+        s.f = flags_rotate_a(s.f, s.a, out);
+        charge(s, 4, 1);
+    }
+    s.e = 0x0A;
+    ld_n(s);
+    add_a(s, s.e, 4);
+    store_list(s, 12, s.a);
+    inc_reg(s, s.a);
+    inc_reg(s, s.a);
+    store_list(s, 2, s.a);
+    store_list(s, 13, 0x1E);
+    ret(x, s);
+}
+
+// >>hero code by position phase
+
+// LD A,(position); AND 7; CP 6; JR C,w0; LD (IX+10),c67; RET
+// w0: CP 4; JR C,w1; LD (IX+10),c45; RET
+// w1: CP 2; JR C,w2; LD (IX+10),c23; RET
+// w2: LD (IX+10),c01; RET
+// codes: c67, c45, c23, c01; wz: w0, w1, w2.
+namespace {
+
+// LD A,(position); AND 7; then CP 6, CP 4, CP 2, each followed by JR C to
+// the next compare (landing at wz[i]) until one is not below. The case:
+// 0 for p = 6-7, 1 for 4-5, 2 for 2-3, 3 for 0-1.
+int phase_case(ExecState& s, uint16_t position, const std::array<uint16_t, 3>& wz) {
+    load_a_abs(s, position);
+    and_a_imm(s, 0x07);
+    static constexpr uint8_t limits[] = {6, 4, 2};
+    int i = 0;
+    for (; i < 3; ++i) {
+        cp_a(s, limits[i]);
+        const bool below = s.a < limits[i];
+        jr_if(s, below, wz[i]);
+        if (!below) break;
+    }
+    return i;
+}
+
+}  // namespace
+
+void body_168C(RoutineExit& x, ExecState& s, uint16_t position, const std::array<uint8_t, 4>& codes,
+               const std::array<uint16_t, 3>& wz) {
+    store_list(s, 10, codes[phase_case(s, position, wz)]);
+    ret(x, s);
+}
+
+namespace {
+
+// The phase code built in E with one flip bit set:
+// LD A,(position); AND 7; then per limit CP n; JR C,next; LD E,code; JR set;
+// the last code falls into set: SET b,E; LD (IX+10),E; RET. A first code
+// of 0 means the p = 6-7 case stores its code directly:
+// CP 6; JR C,next; LD (IX+10),direct; RET.
+struct PhaseCodes {
+    uint16_t position;
+    uint8_t direct;              // 0: none
+    std::array<uint8_t, 4> e;    // E for p = 6-7, 4-5, 2-3, 0-1
+    std::array<uint16_t, 3> wz;  // where each JR C lands
+    uint16_t set;                // where the JR set land
+    int bit;
+};
+
+void flipped_phase(RoutineExit& x, ExecState& s, const PhaseCodes& p) {
+    const int i = phase_case(s, p.position, p.wz);
+    if (i == 0 && p.direct) {
+        store_list(s, 10, p.direct);
+        return ret(x, s);
+    }
+    s.e = p.e[i];
+    ld_n(s);
+    if (i < 3) {
+        s.wz = p.set;
+        charge(s, 12, 1);
+    }
+    s.e = static_cast<uint8_t>(s.e | 1u << p.bit);
+    charge(s, 8, 2);
+    store_list(s, 10, s.e);
+    ret(x, s);
+}
+
+constexpr PhaseCodes phase_16D6{0x4D09, 0, {0x2E, 0x2C, 0x2E, 0x30}, {0x16E3, 0x16EB, 0x16F3}, 0x16F5, 7};
+constexpr PhaseCodes phase_16F7{0x4D08, 0x30, {0, 0x2F, 0x2D, 0x2F}, {0x1705, 0x170D, 0x1715}, 0x1717, 6};
+
+}  // namespace
+
+void body_16D6(RoutineExit& x, ExecState& s) { flipped_phase(x, s, phase_16D6); }
+void body_16F7(RoutineExit& x, ExecState& s) { flipped_phase(x, s, phase_16F7); }
+
+// >>entries
+
+namespace {
+
+// The register-record entry steps around a body.
+template <typename Body>
+void run_record(Machine& m, Body body) {
+    if (over_bound(m, 1500)) return fallback(m);
+    ExecState s = exec_state_of(m);
+    RoutineExit x;
+    body(x, s);
+    write_exec_registers(m, s);
+    finish_exit(m, x, s);
+}
+
+}  // namespace
+
+void at_141F(Machine& m, uint16_t) {
+    run_record(m, [](RoutineExit& x, ExecState& s) { body_141F(x, s, true); });
+}
+void at_1490(Machine& m, uint16_t) {
+    run_record(m, [](RoutineExit& x, ExecState& s) { body_141F(x, s, false); });
+}
+void at_151C(Machine& m, uint16_t) { run_record(m, body_151C); }
+void at_154B(Machine& m, uint16_t) { run_record(m, body_154B); }
+void at_15E6(Machine& m, uint16_t) { run_record(m, body_15E6); }
+void at_162D(Machine& m, uint16_t) { run_record(m, body_162D); }
+void at_1652(Machine& m, uint16_t) { run_record(m, body_1652); }
+void at_168C(Machine& m, uint16_t) {
+    run_record(m, [](RoutineExit& x, ExecState& s) {
+        body_168C(x, s, 0x4D09, {0x30, 0x2E, 0x2C, 0x2E}, {0x169A, 0x16A3, 0x16AC});
+    });
+}
+void at_16B1(Machine& m, uint16_t) {
+    run_record(m, [](RoutineExit& x, ExecState& s) {
+        body_168C(x, s, 0x4D08, {0x2F, 0x2D, 0x2F, 0x30}, {0x16BF, 0x16C8, 0x16D1});
+    });
+}
+void at_16D6(Machine& m, uint16_t) { run_record(m, body_16D6); }
+void at_16F7(Machine& m, uint16_t) { run_record(m, body_16F7); }
+
+std::span<const TranslatedEntry> sprite_lists_entries() {
+    using enum Form;
+    using enum BoundKind;
+    static constexpr TranslatedEntry entries[] = {
+        {0x141F, at_141F, register_record, fixed, 1500}, {0x1490, at_1490, register_record, fixed, 1500},
+        {0x151C, at_151C, register_record, fixed, 1500}, {0x154B, at_154B, register_record, fixed, 1500},
+        {0x15E6, at_15E6, register_record, fixed, 1500}, {0x162D, at_162D, register_record, fixed, 1500},
+        {0x1652, at_1652, register_record, fixed, 1500}, {0x168C, at_168C, register_record, fixed, 1500},
+        {0x16B1, at_16B1, register_record, fixed, 1500}, {0x16D6, at_16D6, register_record, fixed, 1500},
+        {0x16F7, at_16F7, register_record, fixed, 1500},
+    };
+    return entries;
+}
+
+}  // namespace vorblix::native
