@@ -55,8 +55,8 @@ const BonusItem& bonus_item(uint8_t level) {
     return bonus_items[(level + 2) / 2];
 }
 
-// The timed task that removes the item again, and where the routine's
-// RST 0x30 leaves its return address (the task bytes follow the RST).
+// The timed task that removes the item again, and the return address that
+// the call which queues it leaves below SP (the task bytes follow the call).
 constexpr std::array<uint8_t, 3> removal_task = {0x8A, 0x04, 0x00};
 constexpr uint16_t task_return = 0x0EF9;
 constexpr uint16_t after_task = 0x0EFC;
@@ -79,7 +79,8 @@ void bonus_returns(Machine& m, uint8_t a, uint8_t f, uint32_t t_states, uint32_t
 // LD A,(4DA5); AND A; RET NZ; LD A,(4DD4); AND A; RET NZ; LD A,(4E0E);
 // CP 70; JR Z,at70; CP 170; RET NZ; LD A,(4E0D); AND A; RET NZ; mark it,
 // JR release; at70: LD A,(4E0C); AND A; RET NZ; mark it; release: the
-// position, the level's item, and RST 0x30 with the removal task; RET.
+// position, the level's item, and the call that queues the removal task,
+// whose bytes follow it; RET.
 void at_0EAD(Machine& m, uint16_t) {
     WorkRam ram;
     std::memcpy(ram.bytes, m.board.ram, sizeof ram.bytes);
@@ -117,12 +118,14 @@ void at_0EAD(Machine& m, uint16_t) {
         t_states += 68, fetches += 6;
     else
         t_states += 70, fetches += 7;
-    // RST 0x30 pushes its return address before it looks for a free slot,
-    // so a stack inside the task table is seen as the ROM sees it.
+    // The call pushes its return address before the slot is looked for, so
+    // a stack inside the task table is seen as the ROM sees it. The queueing
+    // routine pops that address to find the task bytes: a stack outside work
+    // RAM, where it might not read back, is left to the generic step.
     const uint16_t below[2] = {static_cast<uint16_t>(m.sp - 2), static_cast<uint16_t>(m.sp - 1)};
     const uint8_t pushed[2] = {static_cast<uint8_t>(task_return), static_cast<uint8_t>(task_return >> 8)};
-    for (int i = 0; i < 2; ++i)
-        if (WorkRam::holds(below[i])) ram.at(below[i]) = pushed[i];
+    if (!WorkRam::holds(below[0]) || !WorkRam::holds(below[1])) return fallback(m);
+    for (int i = 0; i < 2; ++i) ram.at(below[i]) = pushed[i];
     int j = 0;
     while (j < timed_task_slots && ram.at(static_cast<uint16_t>(timed_tasks + 3 * j)) != 0) ++j;
     // With every slot taken the ROM's timed-task routine returns into the
@@ -134,8 +137,6 @@ void at_0EAD(Machine& m, uint16_t) {
     if (over_bound(m, t_states)) return fallback(m);
 
     std::memcpy(m.board.ram, ram.bytes, sizeof ram.bytes);
-    for (int i = 0; i < 2; ++i)
-        if (!WorkRam::holds(below[i])) poke(m, below[i], pushed[i]);
     // The last INC E of the slot copy sets F (C clear from its AND A).
     const uint8_t e = static_cast<uint8_t>(0x93 + 3 * j);
     set_af(m, 0x00, flags_inc(static_cast<uint8_t>(e - 1), 0));

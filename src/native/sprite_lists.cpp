@@ -161,12 +161,15 @@ void body_141F(RoutineExit& x, ExecState& s, bool unflipped) {
 // >>hero flip bits
 
 // LD A,B; AND A; JP Z,154B; LD C,C0; LD A,(4C0A); LD D,A; AND C; JR NZ,set
-//   LD A,D; OR C; LD (4C0A),A; JP 154B
+//   LD A,D; OR C; JR store
 // set: LD A,(4D30); CP 2; JR NZ,three; BIT 7,D; JR NZ,flip
-// three: CP 3; JP NZ,154B; BIT 6,D; JR Z,154B
-// flip: LD A,D; XOR C; LD (4C0A),A (and on into 0x154B)
+// three: CP 3; JR NZ,done; BIT 6,D; JR Z,done
+// flip: LD A,D; XOR C
+// store: LD (4C0A),A
+// done: JP 154B
 void body_151C(RoutineExit& x, ExecState& s) {
     constexpr uint16_t next = 0x154B;
+    constexpr uint16_t flagged = 0x152E, three = 0x1539, flip = 0x1541, store = 0x1543, done = 0x1546;
     s.a = s.b;
     ld_r(s);
     and_a_self(s);
@@ -177,41 +180,41 @@ void body_151C(RoutineExit& x, ExecState& s) {
     s.d = s.a;
     ld_r(s);
     and_a(s, s.c);
-    bool flip = false;
+    jr_if(s, s.a != 0, flagged);
+    bool write = true;
     if (s.a == 0) {
-        jr_if(s, false, 0x1532);
         s.a = s.d;
         ld_r(s);
         or_a(s, s.c);
-        store_a_abs(s, 0x4C0A);
-        return jump(x, s, next);
-    }
-    jr_if(s, true, 0x1532);
-    load_a_abs(s, 0x4D30);
-    cp_a(s, 2);
-    bool three = true;
-    if (s.a == 2) {
-        jr_if(s, false, 0x153D);
-        bit_test(s, 7, s.d);
-        flip = (s.d & 0x80) != 0;
-        jr_if(s, flip, 0x1546);
-        three = !flip;
+        jr_if(s, true, store);
     } else {
-        jr_if(s, true, 0x153D);
+        load_a_abs(s, 0x4D30);
+        cp_a(s, 2);
+        bool toggle = false;
+        jr_if(s, s.a != 2, three);
+        if (s.a == 2) {
+            bit_test(s, 7, s.d);
+            toggle = (s.d & 0x80) != 0;
+            jr_if(s, toggle, flip);
+        }
+        if (!toggle) {
+            cp_a(s, 3);
+            jr_if(s, s.a != 3, done);
+            if (s.a == 3) {
+                bit_test(s, 6, s.d);
+                toggle = (s.d & 0x40) != 0;
+                jr_if(s, !toggle, done);
+            }
+        }
+        write = toggle;
+        if (toggle) {
+            s.a = s.d;
+            ld_r(s);
+            xor_a(s, s.c);
+        }
     }
-    if (three) {
-        cp_a(s, 3);
-        if (jump_if(x, s, s.a != 3, next)) return;
-        bit_test(s, 6, s.d);
-        flip = (s.d & 0x40) != 0;
-        jr_if(s, !flip, next);
-        if (!flip) return run_on(x, next);
-    }
-    s.a = s.d;
-    ld_r(s);
-    xor_a(s, s.c);
-    store_a_abs(s, 0x4C0A);
-    run_on(x, next);
+    if (write) store_a_abs(s, 0x4C0A);
+    jump(x, s, next);
 }
 
 // >>ghost sprite codes
@@ -257,56 +260,46 @@ void body_154B(RoutineExit& x, ExecState& s) {
 // >>scene figures
 
 // LD A,(4E06); CP 5; RET C; LD A,(4D09); AND 0F; then
-//   CP 0C; JR C,a; LD D,18; JR set
-//   a: CP 08; JR C,b; LD D,14; JR set
-//   b: CP 04; JR C,c; LD D,10; JR set
-//   c: LD D,14
+//   LD D,18; CP 0C; JR NC,set; LD D,14; CP 08; JR NC,set;
+//   LD D,10; CP 04; JR NC,set; LD D,14
 // set: LD (IX+4),D; INC D; LD (IX+6),D; INC D; LD (IX+8),D; INC D;
-//   LD (IX+12),D; LD (IX+10),3F; LD A,16; LD (IX+5),A; LD (IX+7),A;
-//   LD (IX+9),A; LD (IX+13),A; RET
+//   LD (IX+12),D; LD (IX+10),3F; LD (IX+5),16; LD (IX+7),16;
+//   LD (IX+9),16; LD (IX+13),16; RET
 void body_15E6(RoutineExit& x, ExecState& s) {
     load_a_abs(s, 0x4E06);
     cp_a(s, 5);
     if (ret_if(x, s, s.a < 5)) return;
     load_a_abs(s, 0x4D09);
     and_a_imm(s, 0x0F);
+    // D by the low nibble: the first limit that it reaches.
     struct Step {
-        uint8_t limit, code;
-        uint16_t skip;  // where JR C lands
+        uint8_t code, limit;
     };
-    static constexpr Step steps[] = {{0x0C, 0x18, 0x15FB}, {0x08, 0x14, 0x1603}, {0x04, 0x10, 0x160B}};
+    static constexpr Step steps[] = {{0x18, 0x0C}, {0x14, 0x08}, {0x10, 0x04}};
+    constexpr uint16_t set = 0x1600;
     bool chosen = false;
     for (const Step& step : steps) {
-        cp_a(s, step.limit);
-        const bool below = s.a < step.limit;
-        jr_if(s, below, step.skip);
-        if (below) continue;
         s.d = step.code;
         ld_n(s);
-        s.wz = 0x160D;  // JR set
-        charge(s, 12, 1);
-        chosen = true;
-        break;
+        cp_a(s, step.limit);
+        chosen = s.a >= step.limit;
+        jr_if(s, chosen, set);
+        if (chosen) break;
     }
     if (!chosen) {
         s.d = 0x14;
         ld_n(s);
     }
+    static constexpr int8_t parts[] = {4, 6, 8, 12};
     for (int part = 0; part < 4; ++part) {
-        static constexpr int8_t offsets[] = {4, 6, 8, 12};
         if (part > 0) inc_reg(s, s.d);
-        store_list(s, offsets[part], s.d);
+        store_list(s, parts[part], s.d);
     }
     store_list(s, 10, 0x3F);
-    s.a = 0x16;
-    ld_n(s);
-    for (int8_t d : {5, 7, 9, 13}) store_list(s, d, s.a);
+    for (int8_t d : {5, 7, 9, 13}) store_list(s, d, 0x16);
     ret(x, s);
 }
 
-// LD A,(4E07); AND A; RET Z; LD D,A; LD A,(4D3A); CP 3D; JR NZ,+4;
-// LD (IX+11),0; LD A,D; CP 0A; RET C; LD (IX+2),32; LD (IX+3),1D; CP 0C;
-// RET C; LD (IX+2),33; RET
 namespace {
 
 // The start both scene routines share: LD A,(step); AND A; RET Z; LD D,A;
@@ -343,7 +336,7 @@ void body_162D(RoutineExit& x, ExecState& s) {
 // LD A,(4E08); AND A; RET Z; LD D,A; LD A,(4D3A); CP 3D; JR NZ,+4;
 // LD (IX+11),0; LD E,8; LD A,(4DC0); ADD A,E; LD (IX+2),A; LD A,D; CP 3;
 // RET C; LD A,(4D01); AND 8; RRCA; RRCA; RRCA; LD E,0A; ADD A,E;
-// LD (IX+12),A; INC A; INC A; LD (IX+2),A; LD (IX+13),1E; RET
+// LD (IX+12),A; ADD A,2; LD (IX+2),A; LD (IX+13),1E; RET
 void body_1652(RoutineExit& x, ExecState& s) {
     if (!scene_step(x, s, 0x4E08, 0x1661)) return;
     s.e = 8;
@@ -367,8 +360,8 @@ void body_1652(RoutineExit& x, ExecState& s) {
     ld_n(s);
     add_a(s, s.e, 4);
     store_list(s, 12, s.a);
-    inc_reg(s, s.a);
-    inc_reg(s, s.a);
+    s.f = add8(s.a, 2, 0, s.a);  // ADD A,2
+    charge(s, 7, 1);
     store_list(s, 2, s.a);
     store_list(s, 13, 0x1E);
     ret(x, s);
@@ -376,65 +369,89 @@ void body_1652(RoutineExit& x, ExecState& s) {
 
 // >>hero code by position phase
 
-// LD A,(position); AND 7; CP 6; JR C,w0; LD (IX+10),c67; RET
-// w0: CP 4; JR C,w1; LD (IX+10),c45; RET
-// w1: CP 2; JR C,w2; LD (IX+10),c23; RET
-// w2: LD (IX+10),c01; RET
-// codes: c67, c45, c23, c01; wz: w0, w1, w2.
 namespace {
 
-// LD A,(position); AND 7; then CP 6, CP 4, CP 2, each followed by JR C to
-// the next compare (landing at wz[i]) until one is not below. The case:
-// 0 for p = 6-7, 1 for 4-5, 2 for 2-3, 3 for 0-1.
-int phase_case(ExecState& s, uint16_t position, const std::array<uint16_t, 3>& wz) {
-    load_a_abs(s, position);
-    and_a_imm(s, 0x07);
-    static constexpr uint8_t limits[] = {6, 4, 2};
-    int i = 0;
-    for (; i < 3; ++i) {
-        cp_a(s, limits[i]);
-        const bool below = s.a < limits[i];
-        jr_if(s, below, wz[i]);
-        if (!below) break;
-    }
-    return i;
+// The tail that three of the phase codes of 0x168C and 0x16B1 share:
+// LD (IX+10),A; RET.
+constexpr uint16_t phase_store = 0x1719;
+
+// A phase compare: CP limit, then JP C to the next compare (WZ = its
+// address either way). True when p is below the limit.
+bool phase_below(ExecState& s, uint8_t limit, uint16_t next) {
+    cp_a(s, limit);
+    s.wz = next;
+    charge(s, 10, 1);
+    return s.a < limit;
 }
 
 }  // namespace
 
+// LD A,(position); AND 7
+//   CP 6; JP C,w0; LD A,c67; JR store
+// w0: CP 4; JP C,w1; LD A,c45; JR store
+// w1: CP 2; JP C,w2; LD A,c23; JR store
+// w2: LD (IX+10),c01; RET
+// store (0x1719): LD (IX+10),A; RET
+// codes: c67, c45, c23, c01; wz: w0, w1, w2.
 void body_168C(RoutineExit& x, ExecState& s, uint16_t position, const std::array<uint8_t, 4>& codes,
                const std::array<uint16_t, 3>& wz) {
-    store_list(s, 10, codes[phase_case(s, position, wz)]);
+    load_a_abs(s, position);
+    and_a_imm(s, 0x07);
+    static constexpr uint8_t limits[] = {6, 4, 2};
+    for (int i = 0; i < 3; ++i) {
+        if (phase_below(s, limits[i], wz[i])) continue;
+        s.a = codes[i];
+        ld_n(s);
+        jr_if(s, true, phase_store);
+        store_list(s, 10, s.a);
+        return ret(x, s);
+    }
+    store_list(s, 10, codes[3]);
     ret(x, s);
 }
 
 namespace {
 
-// The phase code built in E with one flip bit set:
-// LD A,(position); AND 7; then per limit CP n; JR C,next; LD E,code; JR set;
-// the last code falls into set: SET b,E; LD (IX+10),E; RET. A first code
-// of 0 means the p = 6-7 case stores its code directly:
-// CP 6; JR C,next; LD (IX+10),direct; RET.
+// The phase code built in E with one flip bit set, from the first limit
+// that p reaches: [LD E,code; CP limit; JR NC,set] per limit, then the last
+// LD E,code; set: SET b,E; LD (IX+10),E; RET. With a direct code the
+// routine begins CP 6; JR C,lower; LD (IX+10),direct; RET instead, and the
+// limits go on from 4.
 struct PhaseCodes {
     uint16_t position;
-    uint8_t direct;              // 0: none
-    std::array<uint8_t, 4> e;    // E for p = 6-7, 4-5, 2-3, 0-1
-    std::array<uint16_t, 3> wz;  // where each JR C lands
-    uint16_t set;                // where the JR set land
+    uint8_t direct;                // 0: none
+    std::array<uint8_t, 4> e;      // E for p = 6-7, 4-5, 2-3, 0-1
+    uint16_t lower, set;           // where JR C and JR NC land
     int bit;
 };
 
 void flipped_phase(RoutineExit& x, ExecState& s, const PhaseCodes& p) {
-    const int i = phase_case(s, p.position, p.wz);
-    if (i == 0 && p.direct) {
-        store_list(s, 10, p.direct);
-        return ret(x, s);
+    load_a_abs(s, p.position);
+    and_a_imm(s, 0x07);
+    static constexpr uint8_t limits[] = {6, 4, 2};
+    int i = 0;
+    if (p.direct) {
+        cp_a(s, 6);
+        const bool below = s.a < 6;
+        jr_if(s, below, p.lower);
+        if (!below) {
+            store_list(s, 10, p.direct);
+            return ret(x, s);
+        }
+        i = 1;
     }
-    s.e = p.e[i];
-    ld_n(s);
-    if (i < 3) {
-        s.wz = p.set;
-        charge(s, 12, 1);
+    bool reached = false;
+    for (; i < 3; ++i) {
+        s.e = p.e[i];
+        ld_n(s);
+        cp_a(s, limits[i]);
+        reached = s.a >= limits[i];
+        jr_if(s, reached, p.set);
+        if (reached) break;
+    }
+    if (!reached) {
+        s.e = p.e[3];
+        ld_n(s);
     }
     s.e = static_cast<uint8_t>(s.e | 1u << p.bit);
     charge(s, 8, 2);
@@ -442,8 +459,8 @@ void flipped_phase(RoutineExit& x, ExecState& s, const PhaseCodes& p) {
     ret(x, s);
 }
 
-constexpr PhaseCodes phase_16D6{0x4D09, 0, {0x2E, 0x2C, 0x2E, 0x30}, {0x16E3, 0x16EB, 0x16F3}, 0x16F5, 7};
-constexpr PhaseCodes phase_16F7{0x4D08, 0x30, {0, 0x2F, 0x2D, 0x2F}, {0x1705, 0x170D, 0x1715}, 0x1717, 6};
+constexpr PhaseCodes phase_16D6{0x4D09, 0, {0x2E, 0x2C, 0x2E, 0x30}, 0, 0x16F1, 7};
+constexpr PhaseCodes phase_16F7{0x4D08, 0x30, {0, 0x2F, 0x2D, 0x2F}, 0x1705, 0x1713, 6};
 
 }  // namespace
 
