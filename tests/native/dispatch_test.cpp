@@ -59,6 +59,7 @@ TEST(Dispatch, LoadsTheStateAndRestartsTheTableJump) {
             if (seed % 10 == 0) dispatch().check_frame_end(*m);
         }
     }
+    for (const Point& p : points) dispatch().expect_recon_costs_met(p.entry);
 }
 
 TEST(Dispatch, BoundAt50287) {

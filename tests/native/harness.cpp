@@ -434,7 +434,11 @@ std::unique_ptr<Machine> Harness::state(uint32_t seed, uint16_t pc) const {
     return m;
 }
 
-Outcome Harness::check(const Machine& before) const {
+Outcome Harness::check(const Machine& before) const { return check_run(before, -1); }
+
+Outcome Harness::check_through(const Machine& before, uint16_t until) const { return check_run(before, until); }
+
+Outcome Harness::check_run(const Machine& before, int32_t until) const {
     install();
     Outcome outcome;
     const uint32_t unset = unset_registers(before);
@@ -451,6 +455,15 @@ Outcome Harness::check(const Machine& before) const {
         return outcome;
     }
     first(*translated, before.pc);
+    for (uint32_t n = 0; until >= 0 && translated->pc != until && n < dispatch_cap; ++n) {
+        const NativeRoutine next = translated_[translated->pc];
+        if (!next) {
+            ADD_FAILURE() << "entry " << hex(before.pc, 4) << ": no entry at " << hex(translated->pc, 4)
+                          << " on the way to " << hex(static_cast<uint16_t>(until), 4);
+            return outcome;
+        }
+        next(*translated, translated->pc);
+    }
     outcome.t_states = translated->frame_cycles - before.frame_cycles;
     outcome.pc = translated->pc;
     const std::string where = "entry " + hex(before.pc, 4);
@@ -472,6 +485,8 @@ Outcome Harness::check(const Machine& before) const {
     z.store_registers(ref);
     ref.frame_cycles = before.frame_cycles + t;
 
+    if (outcome.ran) met_[before.pc].insert({outcome.t_states, outcome.m1});
+
     std::vector<std::string> diffs;
     diff_machines(*translated, *generic, unset, {}, diffs);
     report((where + ": translated vs generic table").c_str(), before, diffs);
@@ -489,6 +504,21 @@ Outcome Harness::check(const Machine& before) const {
         report((where + ": generic table vs libz80ex").c_str(), before, diffs);
     }
     return outcome;
+}
+
+void Harness::expect_recon_costs_met(uint16_t pc) const {
+    const ReconEntry* e = recon_.entry(pc);
+    if (!e) {
+        ADD_FAILURE() << recon_.name << ".asm has no \"; entry " << hex(pc, 4) << "\" block";
+        return;
+    }
+    const auto met = met_.find(pc);
+    for (const ReconCost& c : e->costs) {
+        if (!c.numeric) continue;
+        if (met == met_.end() || !met->second.contains({c.t_states, c.m1}))
+            ADD_FAILURE() << recon_.name << ".asm, entry " << hex(pc, 4) << ", cost " << c.what << ": "
+                          << c.t_states << " T, " << c.m1 << " M1 was never met by the translated entry";
+    }
 }
 
 void Harness::check_frame_end(const Machine& before) const {

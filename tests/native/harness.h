@@ -23,6 +23,8 @@
 //   }
 #include <cstdint>
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <memory>
 #include <span>
 #include <string>
@@ -128,6 +130,12 @@ public:
     // name the seed-independent case by its entry and starting SP); the
     // translated run's outcome.
     Outcome check(const Machine& m) const;
+    // As check, for an entry whose generic step runs on past the entry's
+    // exit (a fall-through or jump to an address outside the stop set, such
+    // as the interrupt routine's 0x009D): the translated table is dispatched
+    // from m until PC is until, and all three ways are compared there. The
+    // outcome's T-states and fetches are those of the whole stretch.
+    Outcome check_through(const Machine& m, uint16_t until) const;
 
     // Runs m to the end of the frame through both tables, with frame_cycles
     // swept around the entry's bound (50,687 - bound, so that the entry just
@@ -149,11 +157,18 @@ public:
     const NativeRoutine* generic_table() const { return generic_.get(); }
     const Recon& reconstruction() const { return recon_; }
 
+    // Fails for each "; cost" line with figures under the reconstruction's
+    // "; entry" block of pc that no check of this harness has met so far:
+    // a path the test never took, or figures on which the reconstruction
+    // and the translated entry disagree. Also fails when there is no block.
+    void expect_recon_costs_met(uint16_t pc) const;
+
     // Makes the reconstruction the installed decoded program (the checks do
     // this themselves; others that run the tables call it first).
     void install() const;
 
 private:
+    Outcome check_run(const Machine& m, int32_t until) const;
 
     const Recon& recon_;
     std::vector<native::TranslatedEntry> entries_;
@@ -162,6 +177,8 @@ private:
     std::unique_ptr<NativeRoutine[]> translated_;
     std::unique_ptr<NativeRoutine[]> generic_;
     uint64_t id_ = 0;
+    // (T-states, fetches) of every check in which the translated entry ran.
+    mutable std::map<uint16_t, std::set<std::pair<uint32_t, uint32_t>>> met_;
 };
 
 }  // namespace vorblix::test

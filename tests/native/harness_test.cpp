@@ -86,6 +86,7 @@ TEST(Harness, ATwinThatDoesWhatTheRoutineDoesPasses) {
         if (seed % 10 == 0) h.check_frame_end(*m);
     }
     EXPECT_GT(zero_paths, 50);
+    h.expect_recon_costs_met(0x0100);
 }
 
 // The failure messages that f reports, caught instead of failing the test.

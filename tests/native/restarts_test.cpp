@@ -59,6 +59,7 @@ TEST(Restarts, TableByte) {
         EXPECT_EQ(after.af >> 8, expected);
         if (seed % 10 == 0) restarts().check_frame_end(*m);
     }
+    restarts().expect_recon_costs_met(0x0010);
 }
 
 // The table jump with its table in work RAM at 0x4D00 and SP above it.
@@ -90,6 +91,7 @@ TEST(Restarts, TableJump) {
             EXPECT_EQ(at, base) << "A = 0x80 takes the first entry";
         }
     }
+    restarts().expect_recon_costs_met(0x0020);
 }
 
 // The queue pointer: in its page at 0x4CC0-0x4CFE, or anywhere.
@@ -118,6 +120,7 @@ TEST(Restarts, QueueTaskFromRegisters) {
         EXPECT_EQ(after.af & 0xFE, 0x50) << "Z and H, nothing else but C";
         EXPECT_EQ(after.af & 0x01, m->af & 0x01);
     }
+    restarts().expect_recon_costs_met(0x0042);
 }
 
 TEST(Restarts, QueueTaskFromTheBytesAfterTheRst) {
@@ -135,6 +138,7 @@ TEST(Restarts, QueueTaskFromTheBytesAfterTheRst) {
             EXPECT_EQ(peek_word(after, 0x4C80), 0x4CC0);
         }
     }
+    restarts().expect_recon_costs_met(0x0028);
 }
 
 // The first free timed-task slot is j (16: none); the slots before it are
@@ -173,6 +177,7 @@ TEST(Restarts, TimedTask) {
             EXPECT_EQ(after.wz, (after.af & 0xFF00) | ((0x93 + 3 * j) & 0xFF));
         }
     }
+    restarts().expect_recon_costs_met(0x0030);
 }
 
 // The first free slot at 0x4CBD costs the 822 T-states under the bound of 830.
@@ -214,6 +219,10 @@ TEST(Restarts, PlayerLabels) {
             EXPECT_EQ(after.hl, m->hl);
         }
     }
+    restarts().expect_recon_costs_met(0x0369);
+    restarts().expect_recon_costs_met(0x0376);
+    restarts().expect_recon_costs_met(0x0383);
+    restarts().expect_recon_costs_met(0x0390);
 }
 
 TEST(Restarts, Counters) {
@@ -234,6 +243,10 @@ TEST(Restarts, Counters) {
             EXPECT_EQ(after.af >> 8, m->af >> 8);
         }
     }
+    restarts().expect_recon_costs_met(0x058E);
+    restarts().expect_recon_costs_met(0x06A3);
+    restarts().expect_recon_costs_met(0x0894);
+    restarts().expect_recon_costs_met(0x1272);
 }
 
 }  // namespace
