@@ -9,7 +9,10 @@
 ; run 1000-100A
 ; run 1066-1093
 ; run 14FE-1513
-; run 15B4-15E5
+; run 154B-154B
+; run 15B4-15E6
+; run 162D-162D
+; run 1652-1652
 ; run 1A70-1AC8
 
 place   macro addr
@@ -238,6 +241,11 @@ hero_sprite:
 ; The four hero sprite routines (their order by direction is not known here).
         dw 0x168C, 0x16B1, 0x16D6, 0x16F7
 
+; The ghosts' sprite codes (another group): a stub, so that the harness can
+; go on past the jump.
+        place 0x154B
+        ret
+
 ; entry 15B4
 ; cost any state: 17 T, 1 M1
 ; exit call 15E6
@@ -275,6 +283,13 @@ flip    macro addr
         flip 0x4C06
         flip 0x4C08
         flip 0x4C0C
+        ret
+
+; The three scene builders that 0x15B4-0x15BA call (another group): stubs.
+        ret                     ; 0x15E6
+        place 0x162D
+        ret
+        place 0x1652
         ret
 
 ; Starts the frightened time: the timer word (0x4DCB) := (0x4DBD), the

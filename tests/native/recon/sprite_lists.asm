@@ -7,8 +7,10 @@
 ;
 ; run 141F-148F
 ; run 1490-14FD
+; run 14FE-14FE
 ; run 151C-1548
 ; run 154B-15B3
+; run 15B4-15B4
 ; run 15E6-1628
 ; run 162D-1651
 ; run 1652-1687
@@ -105,6 +107,11 @@ coords_b:
         inverted 0x4DD2, e, 0x1D
         plain    0x4DD3, c, 0x1C
 
+; The hero's sprite dispatch follows both conversions (another group): a
+; stub, so that the harness can go on past the jump.
+        place 0x14FE
+        ret
+
 ; The hero's flip bits in (0x4C0A) when B is not 0: both set when neither
 ; is; both toggled when the hero goes direction 2 with bit 7 set or
 ; direction 3 with bit 6 set; else unchanged.
@@ -188,6 +195,10 @@ next:
         ghost 1
         ghost 2
         ghost 3
+
+; The calls of the scene builders follow (another group): a stub.
+        place 0x15B4
+        ret
 
 ; The four-part figure when (0x4E06) is 5 or more: D by the low nibble n of
 ; (0x4D09) (12 and up 0x18, 8-11 0x14, 4-7 0x10, 0-3 0x14); codes D to D+3
