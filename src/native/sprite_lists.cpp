@@ -371,6 +371,17 @@ void body_1652(RoutineExit& x, ExecState& s) {
 
 namespace {
 
+// The hero's code at IX+10 by the phase p = (position) AND 7, one row per
+// entry: position, then the codes for p = 6-7, 4-5, 2-3, 0-1.
+struct PhaseRow {
+    uint16_t position;
+    std::array<uint8_t, 4> codes;
+};
+constexpr PhaseRow phase_168C{0x4D09, {0x30, 0x2E, 0x2C, 0x2E}};
+constexpr PhaseRow phase_16B1{0x4D08, {0x2F, 0x2D, 0x2F, 0x30}};
+constexpr PhaseRow phase_16D6{0x4D09, {0xAE, 0xAC, 0xAE, 0xB0}};
+constexpr PhaseRow phase_16F7{0x4D08, {0x30, 0x6F, 0x6D, 0x6F}};
+
 // The tail that three of the phase codes of 0x168C and 0x16B1 share:
 // LD (IX+10),A; RET.
 constexpr uint16_t phase_store = 0x1719;
@@ -412,37 +423,36 @@ void body_168C(RoutineExit& x, ExecState& s, uint16_t position, const std::array
 
 namespace {
 
-// The phase code built in E with one flip bit set, from the first limit
-// that p reaches: [LD E,code; CP limit; JR NC,set] per limit, then the last
-// LD E,code; set: SET b,E; LD (IX+10),E; RET. With a direct code the
-// routine begins CP 6; JR C,lower; LD (IX+10),direct; RET instead, and the
-// limits go on from 4.
-struct PhaseCodes {
-    uint16_t position;
-    uint8_t direct;                // 0: none
-    std::array<uint8_t, 4> e;      // E for p = 6-7, 4-5, 2-3, 0-1
-    uint16_t lower, set;           // where JR C and JR NC land
+// The phase code built in E, its flip bit then set: [LD E,code; CP limit;
+// JR NC,set] per limit, then the last LD E,code; set: SET b,E;
+// LD (IX+10),E; RET. With a direct first code the routine begins CP 6;
+// JR C,lower; LD (IX+10),code; RET instead, and the limits go on from 4.
+struct FlippedPhase {
+    const PhaseRow& row;
+    bool direct;
+    uint16_t lower, set;  // where JR C and JR NC land
     int bit;
 };
 
-void flipped_phase(RoutineExit& x, ExecState& s, const PhaseCodes& p) {
-    load_a_abs(s, p.position);
+void flipped_phase(RoutineExit& x, ExecState& s, const FlippedPhase& p) {
+    load_a_abs(s, p.row.position);
     and_a_imm(s, 0x07);
     static constexpr uint8_t limits[] = {6, 4, 2};
+    const uint8_t flip = static_cast<uint8_t>(1u << p.bit);
     int i = 0;
     if (p.direct) {
         cp_a(s, 6);
         const bool below = s.a < 6;
         jr_if(s, below, p.lower);
         if (!below) {
-            store_list(s, 10, p.direct);
+            store_list(s, 10, p.row.codes[0]);
             return ret(x, s);
         }
         i = 1;
     }
     bool reached = false;
     for (; i < 3; ++i) {
-        s.e = p.e[i];
+        s.e = static_cast<uint8_t>(p.row.codes[i] & ~flip);
         ld_n(s);
         cp_a(s, limits[i]);
         reached = s.a >= limits[i];
@@ -450,22 +460,19 @@ void flipped_phase(RoutineExit& x, ExecState& s, const PhaseCodes& p) {
         if (reached) break;
     }
     if (!reached) {
-        s.e = p.e[3];
+        s.e = static_cast<uint8_t>(p.row.codes[3] & ~flip);
         ld_n(s);
     }
-    s.e = static_cast<uint8_t>(s.e | 1u << p.bit);
+    s.e |= flip;  // SET b,E
     charge(s, 8, 2);
     store_list(s, 10, s.e);
     ret(x, s);
 }
 
-constexpr PhaseCodes phase_16D6{0x4D09, 0, {0x2E, 0x2C, 0x2E, 0x30}, 0, 0x16F1, 7};
-constexpr PhaseCodes phase_16F7{0x4D08, 0x30, {0, 0x2F, 0x2D, 0x2F}, 0x1705, 0x1713, 6};
-
 }  // namespace
 
-void body_16D6(RoutineExit& x, ExecState& s) { flipped_phase(x, s, phase_16D6); }
-void body_16F7(RoutineExit& x, ExecState& s) { flipped_phase(x, s, phase_16F7); }
+void body_16D6(RoutineExit& x, ExecState& s) { flipped_phase(x, s, {phase_16D6, false, 0, 0x16F1, 7}); }
+void body_16F7(RoutineExit& x, ExecState& s) { flipped_phase(x, s, {phase_16F7, true, 0x1705, 0x1713, 6}); }
 
 // >>entries
 
@@ -497,12 +504,12 @@ void at_162D(Machine& m, uint16_t) { run_record(m, body_162D); }
 void at_1652(Machine& m, uint16_t) { run_record(m, body_1652); }
 void at_168C(Machine& m, uint16_t) {
     run_record(m, [](RoutineExit& x, ExecState& s) {
-        body_168C(x, s, 0x4D09, {0x30, 0x2E, 0x2C, 0x2E}, {0x169A, 0x16A3, 0x16AC});
+        body_168C(x, s, phase_168C.position, phase_168C.codes, {0x169A, 0x16A3, 0x16AC});
     });
 }
 void at_16B1(Machine& m, uint16_t) {
     run_record(m, [](RoutineExit& x, ExecState& s) {
-        body_168C(x, s, 0x4D08, {0x2F, 0x2D, 0x2F, 0x30}, {0x16BF, 0x16C8, 0x16D1});
+        body_168C(x, s, phase_16B1.position, phase_16B1.codes, {0x16BF, 0x16C8, 0x16D1});
     });
 }
 void at_16D6(Machine& m, uint16_t) { run_record(m, body_16D6); }
