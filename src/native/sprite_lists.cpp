@@ -14,7 +14,7 @@
 
 namespace vorblix::native {
 
-void body_141F(RoutineExit& x, ExecState& s, bool unflipped);
+void body_141F(RoutineExit& x, ExecState& s, bool flipped);
 void body_151C(RoutineExit& x, ExecState& s);
 void body_154B(RoutineExit& x, ExecState& s);
 void body_15E6(RoutineExit& x, ExecState& s);
@@ -96,7 +96,8 @@ struct ConversionRow {
     int8_t offset;
 };
 
-// 0x141F: C = 8, D = 7, E = 8.
+// 0x141F, the flipped picture (the flag at 0x4E72 with player 2): C = 8,
+// D = 7, E = 8.
 constexpr ConversionRow conversion_141F[12] = {
     {0x4D00, false, Reg::e, 0x13}, {0x4D01, true, Reg::d, 0x12},  //
     {0x4D02, false, Reg::e, 0x15}, {0x4D03, true, Reg::d, 0x14},  //
@@ -106,7 +107,7 @@ constexpr ConversionRow conversion_141F[12] = {
     {0x4DD2, false, Reg::e, 0x1D}, {0x4DD3, true, Reg::c, 0x1C},  //
 };
 
-// 0x1490, the flipped picture: C = 7, D = 6, E = 9.
+// 0x1490, the upright picture: C = 7, D = 6, E = 9.
 constexpr ConversionRow conversion_1490[12] = {
     {0x4D00, true, Reg::e, 0x13}, {0x4D01, false, Reg::d, 0x12},  //
     {0x4D02, true, Reg::e, 0x15}, {0x4D03, false, Reg::d, 0x14},  //
@@ -130,29 +131,29 @@ constexpr ConversionRegisters registers_1490{7, 6, 9};
 // (0x1490); LD B,A; LD IX,4C00; LD C,n; LD D,n; LD E,n; then per row
 // LD A,(source); [CPL;] ADD A,r; LD (IX+d),A. 0x141F ends with JP 14FE,
 // 0x1490 runs on into 0x14FE.
-void body_141F(RoutineExit& x, ExecState& s, bool unflipped) {
+void body_141F(RoutineExit& x, ExecState& s, bool flipped) {
     load_a_abs(s, 0x4E72);
     s.b = s.a;
     ld_r(s);
     load_a_abs(s, 0x4E09);
     and_a(s, s.b);
-    if (ret_if(x, s, unflipped ? s.a == 0 : s.a != 0)) return;
+    if (ret_if(x, s, flipped ? s.a == 0 : s.a != 0)) return;
     s.b = s.a;
     ld_r(s);
     s.ix = 0x4C00;
     charge(s, 14, 2);
-    const ConversionRegisters& r = unflipped ? registers_141F : registers_1490;
+    const ConversionRegisters& r = flipped ? registers_141F : registers_1490;
     s.c = r.c;
     s.d = r.d;
     s.e = r.e;
     charge(s, 3 * 7, 3);
-    for (const ConversionRow& row : unflipped ? conversion_141F : conversion_1490) {
+    for (const ConversionRow& row : flipped ? conversion_141F : conversion_1490) {
         load_a_abs(s, row.source);
         if (row.invert) cpl(s);
         add_a(s, row.add == Reg::c ? s.c : row.add == Reg::d ? s.d : s.e, 4);
         store_list(s, row.offset, s.a);
     }
-    if (unflipped)
+    if (flipped)
         jump(x, s, 0x14FE);
     else
         run_on(x, 0x14FE);

@@ -61,7 +61,7 @@ void take_slots(Machine& m, int j) {
     }
 }
 
-TEST(GameLogic, BonusItemNotReleased) {
+void expect_no_release() {
     const struct {
         const char* path;
         uint8_t dying, shown, dots, released;
@@ -109,7 +109,7 @@ Item item_of(uint8_t level) {
     return level < 12 ? items[level] : Item{0x07, 0x16, 13};
 }
 
-TEST(GameLogic, BonusItemReleased) {
+void expect_releases() {
     struct Case {
         uint8_t dots, level;
         int slot;
@@ -154,6 +154,11 @@ TEST(GameLogic, BonusItemReleased) {
         EXPECT_EQ(after.iy, m->iy);
         EXPECT_EQ(after.pc, Harness::landing());
     }
+}
+
+TEST(GameLogic, BonusItemReleaseAt70And170Dots) {
+    expect_no_release();
+    expect_releases();
     logic().expect_recon_costs_met(0x0EAD);
 }
 
