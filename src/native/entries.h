@@ -56,5 +56,34 @@ void at_2A23(Machine& m, uint16_t pc);  // A := the next pseudo-random byte
 void at_2A89(Machine& m, uint16_t pc);  // the current score into the high score when higher
 void at_2ACE(Machine& m, uint16_t pc);  // one BCD digit at HL with leading-zero blanking
 void at_2B0B(Machine& m, uint16_t pc);  // HL := the current player's score address
+// sprite_lists.cpp: the sprite-list builders 0x141F, 0x1490, 0x151C, 0x154B,
+// 0x15E6, 0x162D, 0x1652 and the hero's phase codes 0x168C-0x16F7.
+std::span<const TranslatedEntry> sprite_lists_entries();
+void at_141F(Machine& m, uint16_t pc);
+void at_1490(Machine& m, uint16_t pc);
+void at_151C(Machine& m, uint16_t pc);
+void at_154B(Machine& m, uint16_t pc);
+void at_15E6(Machine& m, uint16_t pc);
+void at_162D(Machine& m, uint16_t pc);
+void at_1652(Machine& m, uint16_t pc);
+void at_168C(Machine& m, uint16_t pc);
+void at_16B1(Machine& m, uint16_t pc);
+void at_16D6(Machine& m, uint16_t pc);
+void at_16F7(Machine& m, uint16_t pc);
+
+// game_logic.cpp: the bonus item 0x0EAD, 0x1000, 0x1004, the pending ghost
+// state 0x1066, the hero's sprite dispatch 0x14FE, the calls 0x15B4-0x15BA,
+// the flip bits 0x15BD and the frightened time 0x1A70.
+std::span<const TranslatedEntry> game_logic_entries();
+void at_0EAD(Machine& m, uint16_t pc);
+void at_1000(Machine& m, uint16_t pc);
+void at_1004(Machine& m, uint16_t pc);
+void at_1066(Machine& m, uint16_t pc);
+void at_14FE(Machine& m, uint16_t pc);
+void at_15B4(Machine& m, uint16_t pc);
+void at_15B7(Machine& m, uint16_t pc);
+void at_15BA(Machine& m, uint16_t pc);
+void at_15BD(Machine& m, uint16_t pc);
+void at_1A70(Machine& m, uint16_t pc);
 
 }  // namespace vorblix::native

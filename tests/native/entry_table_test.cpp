@@ -86,6 +86,30 @@ constexpr Row rows[] = {
     {"random_digits", 0x2A89, Form::inline_entry, BoundKind::computed, 353},
     {"random_digits", 0x2ACE, Form::inline_entry, BoundKind::fixed, 68},
     {"random_digits", 0x2B0B, Form::inline_entry, BoundKind::fixed, 52},
+    // sprite-list routines
+    {"sprite_lists", 0x141F, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x1490, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x151C, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x154B, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x15E6, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x162D, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x1652, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x168C, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x16B1, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x16D6, Form::register_record, BoundKind::fixed, 1500},
+    {"sprite_lists", 0x16F7, Form::register_record, BoundKind::fixed, 1500},
+    // game-logic routines (0x0EAD: the dearest path, 170 dots from level 20
+    // on into the last timed-task slot)
+    {"game_logic", 0x0EAD, Form::inline_entry, BoundKind::computed, 1179},
+    {"game_logic", 0x1000, Form::inline_entry, BoundKind::fixed, 1500},
+    {"game_logic", 0x1004, Form::inline_entry, BoundKind::fixed, 1500},
+    {"game_logic", 0x1066, Form::ram_copy, BoundKind::after, 0},
+    {"game_logic", 0x14FE, Form::inline_entry, BoundKind::fixed, 1500},
+    {"game_logic", 0x15B4, Form::inline_entry, BoundKind::fixed, 1500},
+    {"game_logic", 0x15B7, Form::inline_entry, BoundKind::fixed, 1500},
+    {"game_logic", 0x15BA, Form::inline_entry, BoundKind::fixed, 1500},
+    {"game_logic", 0x15BD, Form::inline_entry, BoundKind::fixed, 1500},
+    {"game_logic", 0x1A70, Form::inline_entry, BoundKind::fixed, 415},
 };
 
 struct Group {
@@ -102,6 +126,8 @@ std::vector<Group> groups() {
         {"coins", native::coins_entries()},
         {"maze", native::maze_entries()},
         {"random_digits", native::random_digits_entries()},
+        {"sprite_lists", native::sprite_lists_entries()},
+        {"game_logic", native::game_logic_entries()},
     };
 }
 
