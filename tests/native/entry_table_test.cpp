@@ -45,6 +45,34 @@ constexpr Row rows[] = {
     {"dispatch", 0x03D4, Form::inline_entry, BoundKind::fixed, 400},
     {"dispatch", 0x05E5, Form::inline_entry, BoundKind::fixed, 400},
     {"dispatch", 0x06BE, Form::inline_entry, BoundKind::fixed, 400},
+    // resumable fills and maze scans
+    {"fills", 0x23F3, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x23FB, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2400, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2408, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x240D, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2414, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2487, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2498, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x24E7, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2A35, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2A38, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3B, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3C, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3E, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3F, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A40, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A42, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A45, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A47, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A4A, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A4C, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A4F, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A50, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A53, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A55, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A56, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A57, Form::inline_entry, BoundKind::budget, 0},
 };
 
 struct Group {
@@ -56,6 +84,7 @@ std::vector<Group> groups() {
     return {
         {"restarts", native::restarts_entries()},
         {"dispatch", native::dispatch_entries()},
+        {"fills", native::fills_entries()},
     };
 }
 
