@@ -36,9 +36,8 @@ fill_loop:
 ; entry 23F3
 ; Fill video RAM 0x4000-0x43FF with the empty tile 0x40: four passes of
 ; 256 bytes. Set-up 27 T-states, 3 fetches; the RST leaves 0x23FC below SP.
-; cost set-up: 27 T, 3 M1
-; cost pass of 256 bytes: 6688 T, 772 M1
-; cost last pass and RET: 6693 T, 773 M1
+; Figures of its parts: set-up 27 T, 3 M1; a pass of 256 bytes 6688 T,
+; 772 M1; the last pass and RET 6693 T, 773 M1.
 ; cost whole routine: 26784 T, 3092 M1
 ; exit RET
       place 23F3h
@@ -60,8 +59,8 @@ fill_video_loop:
 ; Fill the maze area 0x4040-0x43BF with 0x40: one pass of 128 bytes, then
 ; three of 256 (B = 0x80, C = 4). Set-up 27 T-states, 3 fetches; the RST
 ; leaves 0x2409 below SP.
-; cost set-up: 27 T, 3 M1
-; cost first pass of 128 bytes: 3360 T, 388 M1
+; Figures of its parts: set-up 27 T, 3 M1; the first pass of 128 bytes
+; 3360 T, 388 M1.
 ; cost whole routine: 23456 T, 2708 M1
 ; exit RET
 fill_maze:
@@ -80,7 +79,7 @@ fill_maze_loop:
 ; entry 240D
 ; Fill colour RAM 0x4400-0x47FF with 0: XOR A (F = 0x44), four passes of
 ; 256 bytes. Set-up 24 T-states, 3 fetches; the RST leaves 0x2415 below SP.
-; cost set-up: 24 T, 3 M1
+; Figure of its set-up: 24 T, 3 M1.
 ; cost whole routine: 26781 T, 3092 M1
 ; exit RET
 fill_colour:
@@ -109,11 +108,7 @@ fill_colour_loop:
 ; 0x2496 from the DJNZ); inside a byte the JR NZ leaves WZ = 0x2498. The
 ; last position runs into the tail: four LD HL,nn with LDI, LD DE,nn and
 ; the RET, 124 T-states and 14 fetches.
-; cost set-up: 59 T, 8 M1
-; cost position inside a byte, no dot: 108 T, 14 M1
-; cost position inside a byte, dot: 109 T, 13 M1
-; cost position ending a byte, no dot: 133 T, 18 M1
-; cost last position, no dot: 245 T, 31 M1
+; Figure of its set-up: 59 T, 8 M1.
 ; cost whole routine, no dots: 26841 T, 3501 M1
 ; exit RET
       place 2487h
@@ -127,6 +122,9 @@ dot_store_byte:
       ld c,8
 ; entry 2498
 ; The loop head of the dot store, registers as the machine has them.
+; Figures of one position: inside a byte 108 T, 14 M1 (a dot 109 T,
+; 13 M1); ending a byte, no dot, 133 T, 18 M1; the last position, no
+; dot, with the tail 245 T, 31 M1.
 ; cost whole loop from B = 30, C = 8, no dots: 26782 T, 3493 M1
 ; exit RET
 dot_store_loop:
@@ -162,9 +160,9 @@ dot_store_bit:
 ; 0x24F3 below SP), LD A,E; CP 1; RET NZ. With E = 1 the RET NZ falls
 ; through and the routine goes on at 0x24F7, WZ = 0x24F3 from the fill
 ; loop's RET.
-; cost passes from C = 4, B = 0x80: 23419 T, 2704 M1
-; cost tail, E not 1: 1726 T, 200 M1
-; cost tail, E = 1: 1720 T, 200 M1
+; Figure of the passes from C = 4, B = 0x80: 23419 T, 2704 M1.
+; Figures of the tail: 1726 T, 200 M1 when E is not 1; 1720 T, 200 M1
+; when E = 1.
 ; cost whole routine, E not 1: 25145 T, 2904 M1
 ; cost whole routine, E = 1: 25139 T, 2904 M1
 ; exit RET when E is not 1; jump 24F7 when E = 1
@@ -186,57 +184,75 @@ maze_colour_loop:
 ; Clear the dot tiles of the maze: DE runs from 0x4040 up to 0x43BF; the
 ; tiles 0x10 (dot), 0x12 and 0x14 (energizer) become 0x40.
 ; The passes cost as listed at 0x2A38.
-; cost first instruction: 10 T, 1 M1
+; (A "; cost" line is a figure that one dispatch of the entry shows; the
+; figures of parts of a routine are given in plain text.)
+; Figure of its first instruction: 10 T, 1 M1.
 ; cost whole routine, no dot tiles: 96818 T, 12550 M1
 ; exit RET
       place 2A35h
 clear_dots:
       ld de,4040h
-; entry 2A38
-; entry 2A3B
-; entry 2A3C
-; entry 2A3E
-; entry 2A3F
-; entry 2A40
-; entry 2A42
-; entry 2A45
-; entry 2A47
-; entry 2A4A
-; entry 2A4C
-; entry 2A4F
-; entry 2A50
-; entry 2A53
-; entry 2A55
-; entry 2A56
-; entry 2A57
-; The loop: every instruction start is a resume address. At the head a
-; whole pass runs; at the others just the one instruction there, then the
+; The loop: every instruction start is a resume address. At the head
+; whole passes run while they fit (a dispatch that fits one pass costs
+; that pass); at the others just the one instruction there, then the
 ; next address.
+; entry 2A38
 ; cost pass, tile 10: 88 T, 12 M1
 ; cost pass, tile 12: 105 T, 14 M1
 ; cost pass, tile 14: 122 T, 16 M1
 ; cost pass, other tile: 108 T, 14 M1
 ; cost final test (DE = 0x43C0): 40 T, 5 M1
-; cost one instruction at 2A38, LD HL,0x43C0: 10 T, 1 M1
-; cost one instruction at 2A3B, AND A: 4 T, 1 M1
-; cost one instruction at 2A3C, SBC HL,DE: 15 T, 2 M1
-; cost one instruction at 2A3E, RET Z taken: 11 T, 1 M1
-; cost one instruction at 2A3E, RET Z not taken: 5 T, 1 M1
-; cost one instruction at 2A3F, LD A,(DE): 7 T, 1 M1
-; cost one instruction at 2A40, CP 0x10: 7 T, 1 M1
-; cost one instruction at 2A42, JP Z: 10 T, 1 M1
-; cost one instruction at 2A45, CP 0x12: 7 T, 1 M1
-; cost one instruction at 2A47, JP Z: 10 T, 1 M1
-; cost one instruction at 2A4A, CP 0x14: 7 T, 1 M1
-; cost one instruction at 2A4C, JP Z: 10 T, 1 M1
-; cost one instruction at 2A4F, INC DE: 6 T, 1 M1
-; cost one instruction at 2A50, JP 0x2A38: 10 T, 1 M1
-; cost one instruction at 2A53, LD A,0x40: 7 T, 1 M1
-; cost one instruction at 2A55, LD (DE),A: 7 T, 1 M1
-; cost one instruction at 2A56, INC DE: 6 T, 1 M1
-; cost one instruction at 2A57, JP 0x2A38: 10 T, 1 M1
-; exit RET when DE = 0x43C0; jump 2A38 after a pass; the next instruction
-; after a single one
+; cost no pass fits, LD HL,0x43C0: 10 T, 1 M1
+; exit RET when DE = 0x43C0; jump 2A38 after passes; 2A3B after LD HL
+; entry 2A3B
+; cost AND A: 4 T, 1 M1
+; exit the next instruction
+; entry 2A3C
+; cost SBC HL,DE: 15 T, 2 M1
+; exit the next instruction
+; entry 2A3E
+; cost RET Z taken: 11 T, 1 M1
+; cost RET Z not taken: 5 T, 1 M1
+; exit RET when Z; else 2A3F
+; entry 2A3F
+; cost LD A,(DE): 7 T, 1 M1
+; exit the next instruction
+; entry 2A40
+; cost CP 0x10: 7 T, 1 M1
+; exit the next instruction
+; entry 2A42
+; cost JP Z: 10 T, 1 M1
+; exit 2A53 when Z; else 2A45
+; entry 2A45
+; cost CP 0x12: 7 T, 1 M1
+; exit the next instruction
+; entry 2A47
+; cost JP Z: 10 T, 1 M1
+; exit 2A53 when Z; else 2A4A
+; entry 2A4A
+; cost CP 0x14: 7 T, 1 M1
+; exit the next instruction
+; entry 2A4C
+; cost JP Z: 10 T, 1 M1
+; exit 2A53 when Z; else 2A4F
+; entry 2A4F
+; cost INC DE: 6 T, 1 M1
+; exit the next instruction
+; entry 2A50
+; cost JP 0x2A38: 10 T, 1 M1
+; exit jump 2A38
+; entry 2A53
+; cost LD A,0x40: 7 T, 1 M1
+; exit the next instruction
+; entry 2A55
+; cost LD (DE),A: 7 T, 1 M1
+; exit the next instruction
+; entry 2A56
+; cost INC DE: 6 T, 1 M1
+; exit the next instruction
+; entry 2A57
+; cost JP 0x2A38: 10 T, 1 M1
+; exit jump 2A38
 clear_dots_loop:
       ld hl,43C0h
       and a
