@@ -434,7 +434,11 @@ std::unique_ptr<Machine> Harness::state(uint32_t seed, uint16_t pc) const {
     return m;
 }
 
-Outcome Harness::check(const Machine& before) const {
+Outcome Harness::check(const Machine& before) const { return check_run(before, -1); }
+
+Outcome Harness::check_through(const Machine& before, uint16_t until) const { return check_run(before, until); }
+
+Outcome Harness::check_run(const Machine& before, int32_t until) const {
     install();
     Outcome outcome;
     const uint32_t unset = unset_registers(before);
@@ -451,6 +455,15 @@ Outcome Harness::check(const Machine& before) const {
         return outcome;
     }
     first(*translated, before.pc);
+    for (uint32_t n = 0; until >= 0 && translated->pc != until && n < dispatch_cap; ++n) {
+        const NativeRoutine next = translated_[translated->pc];
+        if (!next) {
+            ADD_FAILURE() << "entry " << hex(before.pc, 4) << ": no entry at " << hex(translated->pc, 4)
+                          << " on the way to " << hex(static_cast<uint16_t>(until), 4);
+            return outcome;
+        }
+        next(*translated, translated->pc);
+    }
     outcome.t_states = translated->frame_cycles - before.frame_cycles;
     outcome.pc = translated->pc;
     const std::string where = "entry " + hex(before.pc, 4);

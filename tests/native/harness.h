@@ -130,6 +130,12 @@ public:
     // name the seed-independent case by its entry and starting SP); the
     // translated run's outcome.
     Outcome check(const Machine& m) const;
+    // As check, for an entry whose generic step runs on past the entry's
+    // exit (a fall-through or jump to an address outside the stop set, such
+    // as the interrupt routine's 0x009D): the translated table is dispatched
+    // from m until PC is until, and all three ways are compared there. The
+    // outcome's T-states and fetches are those of the whole stretch.
+    Outcome check_through(const Machine& m, uint16_t until) const;
 
     // Runs m to the end of the frame through both tables, with frame_cycles
     // swept around the entry's bound (50,687 - bound, so that the entry just
@@ -167,6 +173,7 @@ public:
     void install() const;
 
 private:
+    Outcome check_run(const Machine& m, int32_t until) const;
 
     const Recon& recon_;
     std::vector<native::TranslatedEntry> entries_;

@@ -57,9 +57,9 @@ n       defl n + 1
         jp (hl)
 
 ; entry 03C8
-; Main game state 4E00h (0 start-up, 1 attract, 3 play).
 ; cost dispatch: 24 T, 2 M1
 ; exit restart 0020 (return address 03CC, the table)
+; Main game state 4E00h (0 start-up, 1 attract, 3 play).
 ; Through the table jump to the handler: 114 T, 17 M1.
         place 03C8h
         ld a,(4E00h)
@@ -67,27 +67,27 @@ n       defl n + 1
         handlers 3E00h, 4
 
 ; entry 03D4
-; State byte 4E01h.
 ; cost dispatch: 24 T, 2 M1
 ; exit restart 0020 (return address 03D8, the table)
+; State byte 4E01h.
         place 03D4h
         ld a,(4E01h)
         rst 20h
         handlers 3E10h, 8
 
 ; entry 05E5
-; State byte 4E03h.
 ; cost dispatch: 24 T, 2 M1
 ; exit restart 0020 (return address 05E9, the table)
+; State byte 4E03h.
         place 05E5h
         ld a,(4E03h)
         rst 20h
         handlers 3E20h, 8
 
 ; entry 06BE
-; Play sub-state 4E04h (3 play, 7 game over, ...).
 ; cost dispatch: 24 T, 2 M1
 ; exit restart 0020 (return address 06C2, the table)
+; Play sub-state 4E04h (3 play, 7 game over, ...).
         place 06BEh
         ld a,(4E04h)
         rst 20h

@@ -20,9 +20,9 @@ place   macro addr
         org 0000h
 
 ; entry 0010
-; Table byte: HL := HL + A with the carry into H, A := (HL).
 ; cost table byte: 40 T, 7 M1
 ; exit RET
+; Table byte: HL := HL + A with the carry into H, A := (HL).
         place 0010h
         add a,l
         ld l,a
@@ -33,11 +33,11 @@ place   macro addr
         ret
 
 ; entry 0020
+; cost table jump: 90 T, 15 M1
+; exit jump to the table's target
 ; Table jump: the table of words follows the RST; the entry A is taken.
 ; The inner RST 10h puts its return address 0023h where the table address
 ; was popped from.
-; cost table jump: 90 T, 15 M1
-; exit jump to the table's target
         place 0020h
         add a,a
         pop hl                  ; the table
@@ -49,10 +49,10 @@ place   macro addr
         jp (hl)
 
 ; entry 0028
-; Queue the task given by the two bytes after the RST, then go on past them.
 ; cost pointer does not wrap: 135 T, 15 M1
 ; cost pointer wraps: 137 T, 16 M1
 ; exit RET past the two inline bytes (through 0042)
+; Queue the task given by the two bytes after the RST, then go on past them.
         place 0028h
         pop hl
         ld b,(hl)               ; task
@@ -63,24 +63,25 @@ place   macro addr
         jr queue_task
 
 ; entry 0030
-; Start a timed task given by the three bytes after the RST in the first
-; free slot of the sixteen at 4C90h.
-; cost free slot j (0-15): 177 + 43*j T, 24 + 7*j M1
 ; cost free slot 0: 177 T, 24 M1
+; cost free slot 1: 220 T, 31 M1
 ; cost free slot 15: 822 T, 129 M1
 ; cost no free slot: 720 T, 116 M1
 ; exit jump past the three inline bytes (JP (HL)), or RET when no slot is free
+; Start a timed task given by the three bytes after the RST in the first
+; free slot of the sixteen at 4C90h. A free slot j (0-15) costs 177 + 43 * j T
+; and 24 + 7 * j M1.
         place 0030h
         ld de,4C90h
         ld b,16
         jp find_slot
 
 ; entry 0042
-; Queue the task B with the argument C at the queue's write pointer 4C80h;
-; the pointer's low byte runs C0h, C2h, ..., FEh and back to C0h.
 ; cost pointer does not wrap: 76 T, 8 M1
 ; cost pointer wraps: 78 T, 9 M1
 ; exit RET
+; Queue the task B with the argument C at the queue's write pointer 4C80h;
+; the pointer's low byte runs C0h, C2h, ..., FEh and back to C0h.
         place 0042h
 queue_task:
         ld hl,(4C80h)
@@ -116,9 +117,9 @@ copy_slot:
         jp (hl)
 
 ; entry 0369
-; Draw the first player's label at IX.
 ; cost draw: 67 T, 7 M1
 ; exit RET
+; Draw the first player's label at IX.
         place 0369h
         ld (ix+0),50h
         ld (ix+1),55h
@@ -126,9 +127,9 @@ copy_slot:
         ret
 
 ; entry 0376
-; Draw the second player's label at IY.
 ; cost draw: 67 T, 7 M1
 ; exit RET
+; Draw the second player's label at IY.
         place 0376h
         ld (iy+0),50h
         ld (iy+1),55h
@@ -136,9 +137,9 @@ copy_slot:
         ret
 
 ; entry 0383
-; Blank the first player's label at IX.
 ; cost blank: 67 T, 7 M1
 ; exit RET
+; Blank the first player's label at IX.
         place 0383h
         ld (ix+0),40h
         ld (ix+1),40h
@@ -146,9 +147,9 @@ copy_slot:
         ret
 
 ; entry 0390
-; Blank the second player's label at IY.
 ; cost blank: 67 T, 7 M1
 ; exit RET
+; Blank the second player's label at IY.
         place 0390h
         ld (iy+0),40h
         ld (iy+1),40h
@@ -156,36 +157,36 @@ copy_slot:
         ret
 
 ; entry 058E
-; (4E02h) += 1.
 ; cost count: 31 T, 3 M1
 ; exit RET
+; (4E02h) += 1.
         place 058Eh
         ld hl,4E02h
         inc (hl)
         ret
 
 ; entry 06A3
-; (4E03h) += 1.
 ; cost count: 31 T, 3 M1
 ; exit RET
+; (4E03h) += 1.
         place 06A3h
         ld hl,4E03h
         inc (hl)
         ret
 
 ; entry 0894
-; (4E04h) += 1.
 ; cost count: 31 T, 3 M1
 ; exit RET
+; (4E04h) += 1.
         place 0894h
         ld hl,4E04h
         inc (hl)
         ret
 
 ; entry 1272
-; (4DD1h) += 1.
 ; cost count: 31 T, 3 M1
 ; exit RET
+; (4DD1h) += 1.
         place 1272h
         ld hl,4DD1h
         inc (hl)
