@@ -19,6 +19,7 @@ std::span<const TranslatedEntry> translated_routines() {
             random_digits_entries(),
             sprite_lists_entries(),
             game_logic_entries(),
+            fills_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

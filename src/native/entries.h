@@ -85,5 +85,22 @@ void at_15B7(Machine& m, uint16_t pc);
 void at_15BA(Machine& m, uint16_t pc);
 void at_15BD(Machine& m, uint16_t pc);
 void at_1A70(Machine& m, uint16_t pc);
+// fills.cpp and maze_scans.cpp: the resumable screen fills 0x23F3, 0x2400,
+// 0x240D (each also at its loop), the maze colour fill's loop 0x24E7, the
+// dot store 0x2487 (and its loop 0x2498), the dot-clearing loop 0x2A35 and
+// its resume addresses 0x2A38-0x2A57.
+std::span<const TranslatedEntry> fills_entries();
+void at_23F3(Machine& m, uint16_t pc);
+void at_23FB(Machine& m, uint16_t pc);
+void at_2400(Machine& m, uint16_t pc);
+void at_2408(Machine& m, uint16_t pc);
+void at_240D(Machine& m, uint16_t pc);
+void at_2414(Machine& m, uint16_t pc);
+void at_2487(Machine& m, uint16_t pc);
+void at_2498(Machine& m, uint16_t pc);
+void at_24E7(Machine& m, uint16_t pc);
+void at_2A35(Machine& m, uint16_t pc);
+// Every instruction start of the dot-clearing loop: pc says which.
+void resume_2A38(Machine& m, uint16_t pc);
 
 }  // namespace vorblix::native

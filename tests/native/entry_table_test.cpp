@@ -110,6 +110,34 @@ constexpr Row rows[] = {
     {"game_logic", 0x15BA, Form::inline_entry, BoundKind::fixed, 1500},
     {"game_logic", 0x15BD, Form::inline_entry, BoundKind::fixed, 1500},
     {"game_logic", 0x1A70, Form::inline_entry, BoundKind::fixed, 415},
+    // resumable fills and maze scans
+    {"fills", 0x23F3, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x23FB, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2400, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2408, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x240D, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2414, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2487, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2498, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x24E7, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2A35, Form::direct, BoundKind::budget, 0},
+    {"fills", 0x2A38, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3B, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3C, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3E, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A3F, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A40, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A42, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A45, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A47, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A4A, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A4C, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A4F, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A50, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A53, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A55, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A56, Form::inline_entry, BoundKind::budget, 0},
+    {"fills", 0x2A57, Form::inline_entry, BoundKind::budget, 0},
 };
 
 struct Group {
@@ -128,6 +156,7 @@ std::vector<Group> groups() {
         {"random_digits", native::random_digits_entries()},
         {"sprite_lists", native::sprite_lists_entries()},
         {"game_logic", native::game_logic_entries()},
+        {"fills", native::fills_entries()},
     };
 }
 

@@ -584,7 +584,6 @@ void Harness::check_frame_end(const Machine& before) const {
         return;
     }
     const native::TranslatedEntry* e = entry(before.pc);
-    const uint32_t unset = unset_registers(before);
     // The routine's own cost, from the start of a frame.
     auto probe = std::make_unique<Machine>(before);
     probe->routines = translated_.get();
@@ -604,6 +603,12 @@ void Harness::check_frame_end(const Machine& before) const {
     const uint32_t stride = std::max<uint32_t>(1, cost / 24);
     for (int64_t f0 = int64_t{machine::frame_tstates} - cost - 3; f0 <= native::last_frame_cycle; f0 += stride)
         if (f0 >= 0) starts.push_back(static_cast<uint32_t>(f0));
+    check_frame_end_at(before, starts);
+}
+
+void Harness::check_frame_end_at(const Machine& before, std::span<const uint32_t> starts, int frames) const {
+    install();
+    const uint32_t unset = unset_registers(before);
     for (uint32_t f0 : starts) {
         auto translated = std::make_unique<Machine>(before);
         translated->routines = translated_.get();
@@ -611,14 +616,20 @@ void Harness::check_frame_end(const Machine& before) const {
         auto generic = std::make_unique<Machine>(before);
         generic->routines = generic_.get();
         generic->frame_cycles = f0;
-        const std::string where = "entry " + hex(before.pc, 4) + " at frame_cycles " + std::to_string(f0);
-        if (!run_to_frame_end(*translated, (where + ", translated table").c_str())) continue;
-        if (!run_to_frame_end(*generic, (where + ", generic table").c_str())) continue;
-        std::vector<std::string> diffs;
-        diff_machines(*translated, *generic, unset, {}, diffs);
-        Machine shown = before;
-        shown.frame_cycles = f0;
-        report((where + ": the frame ends differently").c_str(), shown, diffs);
+        for (int frame = 0; frame < frames; ++frame) {
+            const std::string where = "entry " + hex(before.pc, 4) + " at frame_cycles " + std::to_string(f0) +
+                                      (frame ? ", frame " + std::to_string(frame + 1) : std::string());
+            if (!run_to_frame_end(*translated, (where + ", translated table").c_str())) break;
+            if (!run_to_frame_end(*generic, (where + ", generic table").c_str())) break;
+            std::vector<std::string> diffs;
+            diff_machines(*translated, *generic, unset, {}, diffs);
+            Machine shown = before;
+            shown.frame_cycles = f0;
+            report((where + ": the frame ends differently").c_str(), shown, diffs);
+            if (!diffs.empty()) break;
+            // The next frame starts where this one ended (no interrupt).
+            translated->frame_cycles = generic->frame_cycles = 0;
+        }
     }
 }
 

@@ -150,6 +150,11 @@ public:
     // would pass the frame's end, and compares the two machines after each
     // frame: they must end it on the same instruction with the same state.
     void check_frame_end(const Machine& m) const;
+    // The same from each of the given frame_cycles, for frames frames in a
+    // row (each next frame from 0, without the interrupt, so that a loop
+    // stopped at one frame's end is resumed at the next), compared after
+    // each.
+    void check_frame_end_at(const Machine& m, std::span<const uint32_t> starts, int frames = 1) const;
 
     // The harness's own landing code at 0x3FF0-0x3FFF: fourteen EX DE,HL and
     // a JR to itself, so that every address from landing() to
