@@ -110,7 +110,8 @@ TEST(ProgramRun, ErrorExitsLogWhyAndWriteTheReport) {
         {"a program that does not decode", {"--rom", undecodable}, {}, 2, "The ROM zip was not accepted:"},
         {"SDL cannot start", {"--rom", rom}, {"SDL_VIDEODRIVER=no-such-driver"}, 1, "SDL could not start: ..."},
         {"no hash-log file", {"--rom", rom, "--hashlog", box.dir.file("missing/hash.txt")}, {}, 2,
-         "Cannot write " + box.dir.file("missing/hash.txt")},
+         "Cannot write " + box.dir.file("missing/hash.txt") + " (cannot write " + box.dir.file("missing/hash.txt") +
+             ".tmp: No such file or directory)"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
