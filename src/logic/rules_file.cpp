@@ -136,7 +136,12 @@ std::string rules_file_text() {
 }
 
 bool write_rules_file(const std::string& path, std::string* error) {
-    return write_text(std::fopen(path.c_str(), "wb"), path, error);
+    // Whole or not at all, and never onto a pipe or a device (an open of a
+    // pipe would wait for ever): the reason follows the usual two messages.
+    std::string why;
+    if (files::write_atomically(path, rules_file_text(), &why, files::Folders::existing)) return true;
+    if (error) *error = (why.starts_with("write failed") ? "write failed" : "cannot write " + path) + " (" + why + ")";
+    return false;
 }
 
 bool write_new_rules_file(const std::string& path, std::string* error) {

@@ -6,6 +6,7 @@
 #include "logic/rules.h"
 #include "logic/rules_file.h"
 #include "machine/routine_table.h"
+#include "support/file_limit.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -211,11 +212,24 @@ TEST(RulesFile, WriteFailuresAndNeverOverAnExistingFile) {
     test::TempDir dir;
     std::string error;
     EXPECT_FALSE(logic::write_rules_file(dir.file("no/such/folder/rules.cfg"), &error));
-    EXPECT_EQ(error, "cannot write " + dir.file("no/such/folder/rules.cfg"));
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(logic::write_rules_file("/dev/full", &error));
-        EXPECT_EQ(error, "write failed");
+    EXPECT_EQ(error, "cannot write " + dir.file("no/such/folder/rules.cfg") + " (cannot write " +
+                         dir.file("no/such/folder/rules.cfg") + ".tmp: No such file or directory)");
+    // A pipe is refused at once, a device is left alone.
+    const std::string fifo = dir.file("pipe.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(logic::write_rules_file(fifo, &error));
+    EXPECT_EQ(error, "cannot write " + fifo + " (" + fifo + " is not a file)");
+    EXPECT_FALSE(logic::write_rules_file("/dev/full", &error));
+    EXPECT_EQ(error, "cannot write /dev/full (/dev/full is not a file)");
+    // A full disk half-way: the old file stays whole.
+    const std::string old_file = dir.file("old.cfg");
+    test::write_file(old_file, "mine");
+    {
+        const test::FileSizeLimit full(100);
+        EXPECT_FALSE(logic::write_rules_file(old_file, &error));
     }
+    EXPECT_EQ(error.rfind("write failed (write failed " + old_file + ".tmp: ", 0), 0u) << error;
+    EXPECT_EQ(test::read_file(old_file), "mine");
     const std::string path = dir.file("rules.cfg");
     test::write_file(path, "mine");
     EXPECT_FALSE(logic::write_new_rules_file(path, &error));
