@@ -1,7 +1,9 @@
 #include "sound/wav.h"
 
+#include <cerrno>
 #include <cstdio>
 
+#include "log/file_start.h"
 #include "log/files.h"
 #include "log/log.h"
 
@@ -50,8 +52,10 @@ void save_capture(const std::string& path, const std::vector<int16_t>& samples, 
     std::string error;
     bool ok = files::open_atomic_stream(stream, path, &error);
     if (ok && !write_wav(stream.file, samples, rate)) {
+        const int error_number = errno;
+        error = std::ferror(stream.file) ? "write failed " + stream.temporary + ": " + files::system_reason(error_number)
+                                         : std::string("the capture is too long for a WAV file");
         files::abandon_atomic_stream(stream);
-        error = "the data did not fit or could not be written";
         ok = false;
     }
     if (ok) ok = files::finish_atomic_stream(stream, &error);

@@ -86,7 +86,8 @@ TEST(Wav, FailuresAreNeverReportedAsSaved) {
         const test::FileSizeLimit full(1000);
         sound::save_capture(earlier, samples, 48000);
     }
-    EXPECT_TRUE(log::text.starts_with("Audio: the capture could not be saved to " + earlier + " (")) << log::text;
+    EXPECT_EQ(log::text, "Audio: the capture could not be saved to " + earlier + " (write failed " + earlier +
+                             ".tmp: File too large)\n");
     EXPECT_EQ(test::read_file(earlier), "earlier capture");
     EXPECT_FALSE(std::filesystem::exists(earlier + ".tmp"));
 
