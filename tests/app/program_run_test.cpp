@@ -3,6 +3,7 @@
 // the files of the settings folder and the audio capture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -171,15 +172,20 @@ TEST(ProgramRun, AudioCaptureHoldsTheSyntheticTone) {
     EXPECT_TRUE(lines_in_order(box.out(), {"Audio delay: ...", "Saved the audio handed to the sound card: " + wav}));
 
     // Voice 0 plays a steady tone of about 440 Hz: count the rising zero
-    // crossings over the device buffers that hold sound (the card played
-    // silence before the sound started and where the queue ran dry).
+    // crossings over the device buffers that hold sound only (the card
+    // played silence before the sound started and where the queue ran dry,
+    // which on a busy machine fills part of a buffer; the tone itself never
+    // stays at zero for 8 samples).
     const std::vector<int16_t> samples = test::read_wav_samples(wav);
     constexpr size_t buffer = 480;
     size_t sounding = 0, rises = 0;
     for (size_t at = 0; at + buffer <= samples.size(); at += buffer) {
-        bool silent = true;
-        for (size_t i = at; i < at + buffer; ++i) silent = silent && samples[i] == 0;
-        if (silent) continue;
+        size_t zeros = 0, longest_zeros = 0;
+        for (size_t i = at; i < at + buffer; ++i) {
+            zeros = samples[i] == 0 ? zeros + 1 : 0;
+            longest_zeros = std::max(longest_zeros, zeros);
+        }
+        if (longest_zeros >= 8) continue;
         sounding += buffer;
         for (size_t i = at + 1; i < at + buffer; ++i) rises += samples[i - 1] < 0 && samples[i] >= 0;
     }
