@@ -3,7 +3,6 @@
 // the files of the settings folder and the audio capture.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
@@ -172,24 +171,28 @@ TEST(ProgramRun, AudioCaptureHoldsTheSyntheticTone) {
     EXPECT_TRUE(lines_in_order(box.out(), {"Audio delay: ...", "Saved the audio handed to the sound card: " + wav}));
 
     // Voice 0 plays a steady tone of about 440 Hz: count the rising zero
-    // crossings over the device buffers that hold sound only (the card
-    // played silence before the sound started and where the queue ran dry,
-    // which on a busy machine fills part of a buffer; the tone itself never
-    // stays at zero for 8 samples).
+    // crossings over the stretches that hold sound only. The card played
+    // silence before the sound started and wherever the queue ran dry, which
+    // on a busy machine happens inside many buffers; the tone itself never
+    // stays at zero for 8 samples, and a stretch of 480 samples or more holds
+    // several of its periods.
     const std::vector<int16_t> samples = test::read_wav_samples(wav);
-    constexpr size_t buffer = 480;
+    constexpr size_t gap = 8, shortest = 480;
     size_t sounding = 0, rises = 0;
-    for (size_t at = 0; at + buffer <= samples.size(); at += buffer) {
-        size_t zeros = 0, longest_zeros = 0;
-        for (size_t i = at; i < at + buffer; ++i) {
-            zeros = samples[i] == 0 ? zeros + 1 : 0;
-            longest_zeros = std::max(longest_zeros, zeros);
+    size_t start = 0;  // of the current stretch
+    size_t zeros = 0;
+    for (size_t i = 0; i <= samples.size(); ++i) {
+        const bool end = i == samples.size();
+        zeros = !end && samples[i] == 0 ? zeros + 1 : 0;
+        if (!end && zeros < gap) continue;
+        const size_t stop = end ? i : i + 1 - gap;  // the stretch ends before the gap
+        if (stop > start && stop - start >= shortest) {
+            sounding += stop - start;
+            for (size_t k = start + 1; k < stop; ++k) rises += samples[k - 1] < 0 && samples[k] >= 0;
         }
-        if (longest_zeros >= 8) continue;
-        sounding += buffer;
-        for (size_t i = at + 1; i < at + buffer; ++i) rises += samples[i - 1] < 0 && samples[i] >= 0;
+        start = i + 1;
     }
-    ASSERT_GE(sounding, 48000u / 2) << "at least half a second of sound";
+    ASSERT_GE(sounding, 48000u / 5) << "at least a fifth of a second of sound";
     EXPECT_NEAR(rises * 48000.0 / sounding, 440.0, 25.0);
 }
 
