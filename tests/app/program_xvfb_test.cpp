@@ -26,14 +26,16 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     test::write_synthetic_rom_zip(box.folder());
     const std::string log = box.dir.file("program.log");
     const std::string shot = box.dir.file("screen.png");
-    // The screenshot waits for the first drawn picture, then a little more so
-    // that the X server surely shows it; the run lasts about ten seconds.
+    // The screenshot waits for the first drawn picture, then two seconds
+    // more so that the X server surely shows it even on a busy machine (half
+    // a second was seen to catch a black window); the run lasts about ten
+    // seconds.
     const std::string script = box.dir.file("run.sh");
     test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 600 > '" + log +
                                  "' 2>&1 &\npid=$!\n"
                                  "for i in $(seq 200); do grep -q '^Layout: window' '" + log +
                                  "' && break; sleep 0.1; done\n"
-                                 "sleep 0.5\n" + test::import_program + " -window root '" + shot + "'\n"
+                                 "sleep 2\n" + test::import_program + " -window root '" + shot + "'\n"
                                  "wait $pid\n");
     // X's own libraries keep memory the leak check would count.
     const std::string command = "cd '" + box.folder() + "' && env HOME='" + box.dir.file("home") +
