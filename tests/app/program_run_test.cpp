@@ -167,7 +167,8 @@ TEST(ProgramRun, AudioCaptureHoldsTheSyntheticTone) {
     test::ProgramSandbox box;
     const std::string rom = test::write_synthetic_rom_zip(box.folder());
     const std::string wav = box.dir.file("capture.wav");
-    ASSERT_EQ(box.run({"--ticks", "90", "--audio-capture", wav}), 0) << box.out();
+    // Four seconds of play, so that even a busy machine delivers stretches of tone.
+    ASSERT_EQ(box.run({"--ticks", "240", "--audio-capture", wav}), 0) << box.out();
     EXPECT_TRUE(lines_in_order(box.out(), {"Audio delay: ...", "Saved the audio handed to the sound card: " + wav}));
 
     // Voice 0 plays a steady tone of about 440 Hz: count the rising zero
