@@ -13,19 +13,17 @@ namespace {
 
 constexpr double ticks_per_second = 60.60606060606061;
 
+// Draws the picture and writes it to path; false after the line that names
+// the file and the reason.
 bool write_picture(const RomSet& roms, const Machine& m, const Options& options, const std::string& path) {
     video::draw_machine_picture(roms, m, options);
-    return video::write_png_file(path, video::machine_picture.pixels, picture_width,
-                                 picture_height);
+    return write_machine_picture(path);
 }
 
 int run_dump(const Options& options, const RomSet& roms, Machine& m) {
     // Idle inputs and the standard DIP byte, as the reset left them.
     for (int32_t i = 0; i < options.dump_frames; ++i) machine::run_frame(m);
-    if (!write_picture(roms, m, options, options.dump_path)) {
-        log::write_line("Could not write " + options.dump_path);
-        return end_run(1);
-    }
+    if (!write_picture(roms, m, options, options.dump_path)) return end_run(1);
     log::write_line("Saved frame " + std::to_string(m.frame_count) + " to " + options.dump_path);
     return end_run(0);
 }
@@ -62,8 +60,7 @@ int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
 
     // A picture that cannot be written is reported; the result stands.
     if (options.dump_end_path.empty()) video::draw_machine_picture(roms, m, options);
-    else if (!write_picture(roms, m, options, options.dump_end_path))
-        log::write_line("Could not write " + options.dump_end_path);
+    else write_picture(roms, m, options, options.dump_end_path);
 
     const uint8_t dots = machine::read_byte(m.board, 0x4E0E);
     char line[200];

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/main_loop.h"
@@ -32,10 +33,15 @@ bool exists(const std::string& path) {
 }
 
 // "rules.cfg" next to the program, else in the settings folder: the first
-// one that exists and reads. One that does not read is passed over silently.
+// one that exists and reads. One that exists but does not read (a folder, a
+// pipe, a file too large or without permission) is reported, since the user
+// put it there to change the game, and the next one is tried.
 void read_rules_cfg(const Run& r) {
     for (const std::string& path : rules_file_candidates(r.options.program_folder, r.paths.folder)) {
-        if (exists(path) && read_rules_logged(path, r.flags.purist, nullptr)) return;
+        if (!exists(path)) continue;
+        std::string error;
+        if (read_rules_logged(path, r.flags.purist, &error)) return;
+        log::write_line("Rules file: " + error);
     }
 }
 
@@ -118,7 +124,7 @@ void build_closures(Run& r) {
     c.sprites = &r.sprites;
     c.tick_count = &r.pacing.tick_count;
     c.ticks_this_pass = &r.pacing.ticks_this_pass;
-    c.hash_log = r.hash_log;
+    c.hash_log = r.hash_log.file;
     c.replay_frames = &r.replay_frames;
     c.running = &r.flags.running;
 
@@ -153,9 +159,11 @@ int run_interactive(Run& r) {
     f.replay_on = 0;
     // A --replay file is read here once the replay reader exists.
     if (!o.hashlog_path.empty()) {
-        r.hash_log = std::fopen(o.hashlog_path.c_str(), "wb");
-        if (!r.hash_log) {
-            log::write_line("Cannot write " + o.hashlog_path);
+        // Written through a temporary file that replaces the old log only
+        // when the run ends with the whole log written.
+        std::string error;
+        if (!files::open_atomic_stream(r.hash_log, o.hashlog_path, &error)) {
+            log::write_line("Cannot write " + o.hashlog_path + " (" + error + ")");
             return end_run(2);
         }
     }
@@ -169,6 +177,10 @@ int run_interactive(Run& r) {
         log::write_line(std::string("SDL could not start: ") + SDL_GetError());
         return end_run(1);
     }
+    if (!display_found(std::getenv("SDL_VIDEODRIVER"), SDL_GetCurrentVideoDriver())) {
+        log::write_line("SDL could not start: no display found");
+        return end_run(1);
+    }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
     // The pad symbols, the virtual test pad and the pads are set up here once they exist.
@@ -177,6 +189,9 @@ int run_interactive(Run& r) {
     sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
     sound::sample_ring();
     if (!o.no_audio && !f.replay_on) sound::open_device(r.device, r.audio, !o.audio_capture_path.empty());
+    if (!o.audio_capture_path.empty() && r.device.id == 0)
+        log::write_line("Audio: no sound device is open, so there is nothing to capture to " +
+                        o.audio_capture_path);
     play::init_pump(r.pump, r.device.id, r.device.rate, r.machine, r.chip, r.audio.started);
 
     // >>controls and the tick's inputs
@@ -200,9 +215,7 @@ int run_interactive(Run& r) {
     r.rewind.capacity = 1800;
     f.keeper_in_use = !o.scripted && !f.purist;
     if (f.keeper_in_use && !r.keeper.path.empty()) {
-        log::write_line(r.keeper.stored != 0
-                            ? "High score: " + std::to_string(r.keeper.stored) + " in " + r.keeper.path
-                            : "High score: no saved score yet (" + r.keeper.path + ")");
+        log::write_line(records::high_score_start_line(r.keeper));
     }
     // Vibration, the surround picture, statistics, personal bests and
     // achievements are set up here once they exist.
@@ -241,9 +254,7 @@ int shut_down(Run& r) {
         r.keeper.message.clear();
     }
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
-    if (!r.options.dump_end_path.empty())
-        video::write_png_file(r.options.dump_end_path, video::machine_picture.pixels, picture_width,
-                              picture_height);
+    if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
     // Vibration stops, the light bar is put back, the --stats and --events
     // files and the pad summaries are written here once they exist.
@@ -252,6 +263,9 @@ int shut_down(Run& r) {
     log::write_line(pacing::stats_report(r.pacing_stats));
     // The machine hash line follows once the hash exists.
     sound::finish_audio(r.device, r.audio, play::pump_figures(r.pump), r.options.audio_capture_path);
+    std::string error;
+    if (!files::finish_atomic_stream(r.hash_log, &error))
+        log::write_line("Could not write " + r.options.hashlog_path + " (" + error + ")");
     release(r);
     return end_run(0);
 }

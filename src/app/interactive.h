@@ -11,8 +11,8 @@ namespace vorblix::app {
 
 // Runs the interactive start-up, the main loop and the shutdown over a run
 // whose options, ROM set and machine are ready; returns the exit code (1
-// when SDL, the window or the renderer fails, 2 when the --hashlog file
-// cannot be made).
+// when SDL, the window or the renderer fails or no display is found, 2 when
+// the --hashlog file cannot be made).
 int run_interactive(Run& run);
 
 // After the main loop: the high score saved, the --dump-end picture, the

@@ -10,8 +10,7 @@ Run::~Run() { release(*this); }
 
 void release(Run& r) {
     sound::close_device(r.device);
-    if (r.hash_log) std::fclose(r.hash_log);
-    r.hash_log = nullptr;
+    files::abandon_atomic_stream(r.hash_log);
     video::destroy_textures(r.frame.textures);
     if (r.renderer) SDL_DestroyRenderer(r.renderer);
     r.renderer = nullptr;

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "controls/bindings.h"
 #include "controls/trigger_buttons.h"
+#include "log/files.h"
 #include "log/log.h"
 #include "machine/machine.h"
 #include "play/audio_pump.h"
@@ -87,7 +88,7 @@ struct Run {
     uint8_t invincible = 0;  // the INVINCIBLE cheat, off until its setting exists
     uint32_t replay_frame = 0;
     uint32_t replay_frames = 0;
-    std::FILE* hash_log = nullptr;
+    files::AtomicStream hash_log;  // --hashlog, moved into place whole at the shutdown
     Bindings bindings;
     TriggerButtons triggers;
     uint8_t bindings_page_open = 0;  // no BINDINGS page yet: it never opens
@@ -133,8 +134,9 @@ struct Run {
     std::function<std::string()> title_text;  // the title of the running game
 };
 
-// Closes the sound card, the hash log, the textures, the renderer and the
-// window, and shuts SDL down; what is already released is skipped.
+// Closes the sound card, the textures, the renderer and the window, and
+// shuts SDL down; what is already released is skipped. A hash log still
+// open (an error exit) is dropped, the old file left as it was.
 void release(Run& run);
 
 }  // namespace vorblix::app

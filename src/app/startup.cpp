@@ -11,6 +11,8 @@
 #include "romset/firstrun.h"
 #include "romset/loader.h"
 #include "video/graphics.h"
+#include "video/picture.h"
+#include "video/png_file.h"
 
 namespace vorblix::app {
 namespace {
@@ -42,7 +44,8 @@ std::vector<std::string> rom_candidates(const std::string& program_folder) {
 }
 
 bool dialogs_allowed(const Options& o) {
-    return !o.no_dialog && o.dump_frames < 1 && !(o.measure_seconds > 0) && o.tick_limit < 1 &&
+    // The headless autoplay is a test run too: nobody answers a dialog there.
+    return !o.no_dialog && o.dump_frames < 1 && !(o.autoplay_seconds > 0) && !(o.measure_seconds > 0) && o.tick_limit < 1 &&
            o.replay_path.empty() && log::report_path.empty() && o.shot_path.empty() &&
            o.hashlog_path.empty() && !o.scripted;
 }
@@ -99,6 +102,12 @@ std::vector<std::string> rules_file_candidates(const std::string& program_folder
     return candidates;
 }
 
+bool display_found(const char* requested, const char* driver) {
+    if (requested && *requested) return true;
+    const std::string name = driver ? driver : "";
+    return name != "offscreen" && name != "dummy";
+}
+
 int32_t window_scale(int32_t scale, bool desktop_known, int32_t desktop_w, int32_t desktop_h) {
     int32_t n = std::max(scale, 1);
     if (!desktop_known || n < 2) return n;
@@ -149,8 +158,19 @@ std::vector<std::string> display_lines(const DisplayChoices& d) {
                 (d.frame.scanlines ? "on" : "off") + ", window frame " + (d.borderless ? "off" : "on")};
 }
 
+bool write_machine_picture(const std::string& path) {
+    std::string error;
+    if (video::write_png_file(path, video::machine_picture.pixels, picture_width, picture_height, &error))
+        return true;
+    log::write_line("Could not write " + path + " (" + error + ")");
+    return false;
+}
+
 int end_run(int exit_code) {
-    if (!log::report_path.empty()) log::write_report();
+    std::string error;
+    // The line cannot be in the file that failed, but standard output has it.
+    if (!log::report_path.empty() && !log::write_report(&error))
+        log::write_line("Could not write the report " + log::report_path + " (" + error + ")");
     return exit_code;
 }
 

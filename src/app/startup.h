@@ -52,6 +52,12 @@ bool read_rules_logged(const std::string& path, bool purist, std::string* error)
 std::vector<std::string> rules_file_candidates(const std::string& program_folder,
                                                const std::string& settings_folder);
 
+// False when SDL fell back on its own to a video driver without a screen
+// (offscreen or dummy) because no display was found: the run would go on
+// invisible for ever. A driver that was asked for (requested: the
+// SDL_VIDEODRIVER value, null when unset) is always accepted.
+bool display_found(const char* requested, const char* driver);
+
 // The window scale: scale, lowered while it is 2 or more and the window
 // would not fit a known desktop (79 pixels kept free for the task bar).
 int32_t window_scale(int32_t scale, bool desktop_known, int32_t desktop_w, int32_t desktop_h);
@@ -71,7 +77,12 @@ std::string high_score_path(const Options& options, const std::string& controls_
 // The five lines that tell the display choices in force.
 std::vector<std::string> display_lines(const DisplayChoices& display);
 
-// Writes the report file when --report named one and returns exit_code.
+// Writes the report file when --report named one and returns exit_code; a
+// report that cannot be written is said on standard output.
 int end_run(int exit_code);
+
+// Writes the machine picture as it was last drawn to path as PNG. False
+// after logging "Could not write " + path with the reason.
+bool write_machine_picture(const std::string& path);
 
 }  // namespace vorblix::app

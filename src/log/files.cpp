@@ -1,9 +1,15 @@
 #include "log/files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
 #include <filesystem>
 #include <system_error>
+
+#include "log/file_start.h"
 
 namespace vorblix::files {
 namespace fs = std::filesystem;
@@ -14,51 +20,209 @@ void set_error(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-}  // namespace
+// The file that path finally names: a chain of symbolic links is followed
+// (also to a target that does not exist yet), so that writing replaces the
+// target and not the link.
+std::string link_target(const std::string& path) {
+    fs::path target = path;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
+        const fs::path next = fs::read_symlink(target, ec);
+        if (ec) break;
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    return target.string();
+}
 
-bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error) {
+// The checks and the temporary file: the descriptor of a fresh, empty
+// regular file at target + ".tmp", or -1 with the error set.
+int open_temporary(const std::string& path, const std::string& target, std::string& tmp,
+                   std::string* error, Folders folders) {
     if (path.empty()) {
         set_error(error, "no settings folder found");
-        return false;
+        return -1;
+    }
+    // Only a regular file is ever replaced: a folder would be deleted and a
+    // device or pipe turned into a plain file.
+    struct stat info {};
+    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+        set_error(error, path + " is not a file");
+        return -1;
     }
     std::error_code ec;
-    const fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);  // the open below reports a failure
+    const fs::path parent = fs::path(target).parent_path();
+    // A failure here shows in the open below.
+    if (!parent.empty() && folders == Folders::create) fs::create_directories(parent, ec);
 
-    const std::string tmp = path + ".tmp";
-    std::FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) {
-        set_error(error, "cannot write " + tmp);
-        return false;
-    }
-    // A short write, a failed flush or a failed close all mean the data may
-    // not be on disk: the temporary file goes and the old file stays.
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (!ok) {
-        fs::remove(tmp, ec);
-        set_error(error, "write failed " + tmp);
-        return false;
-    }
+    tmp = target + ".tmp";
+    // A temporary file left by an earlier run (or a link in its place) goes
+    // first; anything else under that name is not ours to remove.
+    if (::lstat(tmp.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
+        ::unlink(tmp.c_str());
+    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) set_error(error, "cannot write " + tmp + ": " + system_reason(errno));
+    return fd;
+}
 
-    fs::rename(tmp, path, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(path, ignored);
-        fs::rename(tmp, path, ec);
-        if (ec) {
-            set_error(error, "cannot replace " + path + ": " + ec.message());
+// Renames tmp over target. A rename that fails over a regular file (as on
+// systems that refuse to replace a file) is tried again once that file is
+// removed. On failure the temporary file goes.
+bool move_into_place(const std::string& path, const std::string& target, const std::string& tmp,
+                     std::string* error) {
+    if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
+    int error_number = errno;
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
+        ::unlink(target.c_str());
+        if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
+        error_number = errno;
+    }
+    ::unlink(tmp.c_str());
+    set_error(error, "cannot replace " + path + ": " + system_reason(error_number));
+    return false;
+}
+
+bool write_all(int fd, std::span<const uint8_t> bytes, int& error_number) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            error_number = n < 0 ? errno : ENOSPC;
             return false;
         }
+        done += static_cast<size_t>(n);
     }
     return true;
 }
 
-bool write_atomically(const std::string& path, const std::string& content, std::string* error) {
+}  // namespace
+
+bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error,
+                      Folders folders) {
+    const std::string target = path.empty() ? path : link_target(path);
+    std::string tmp;
+    const int fd = open_temporary(path, target, tmp, error, folders);
+    if (fd < 0) return false;
+    // A short write or a failed close both mean the data may not be on disk:
+    // the temporary file goes and the old file stays.
+    int error_number = 0;
+    bool ok = write_all(fd, bytes, error_number);
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error_number = errno;
+    }
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        set_error(error, "write failed " + tmp + ": " + system_reason(error_number));
+        return false;
+    }
+    return move_into_place(path, target, tmp, error);
+}
+
+bool write_atomically(const std::string& path, const std::string& content, std::string* error,
+                      Folders folders) {
     return write_atomically(
         path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
-        error);
+        error, folders);
+}
+
+bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::string* error) {
+    stream = AtomicStream{};
+    const std::string target = path.empty() ? path : link_target(path);
+    std::string tmp;
+    const int fd = open_temporary(path, target, tmp, error, Folders::existing);
+    if (fd < 0) return false;
+    stream.file = ::fdopen(fd, "wb");
+    if (!stream.file) {
+        set_error(error, "cannot write " + tmp + ": " + system_reason(errno));
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return false;
+    }
+    stream.path = path;
+    stream.temporary = tmp;
+    return true;
+}
+
+bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
+    if (!stream.file) return true;
+    std::FILE* f = stream.file;
+    stream.file = nullptr;
+    bool ok = std::ferror(f) == 0;
+    int error_number = ok ? 0 : EIO;
+    if (std::fflush(f) != 0 && ok) {
+        ok = false;
+        error_number = errno;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error_number = errno;
+    }
+    if (!ok) {
+        ::unlink(stream.temporary.c_str());
+        set_error(error, "write failed " + stream.temporary + ": " + system_reason(error_number));
+        return false;
+    }
+    return move_into_place(stream.path, link_target(stream.path), stream.temporary, error);
+}
+
+namespace {
+
+// The length of the valid UTF-8 sequence at text[at] for a code point that a
+// terminal shows (not a C1 control), or 0.
+size_t shown_sequence(const std::string& text, size_t at) {
+    const auto byte = [&](size_t k) { return static_cast<uint8_t>(text[at + k]); };
+    const uint8_t lead = byte(0);
+    size_t length = 0;
+    uint32_t code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) length = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF) length = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4) length = 4, code = lead & 0x07;
+    else return 0;
+    if (at + length > text.size()) return 0;
+    for (size_t k = 1; k < length; ++k) {
+        if ((byte(k) & 0xC0) != 0x80) return 0;
+        code = code << 6 | (byte(k) & 0x3F);
+    }
+    const uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < smallest[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return code < 0xA0 ? 0 : length;
+}
+
+}  // namespace
+
+std::string printable(const std::string& text, size_t limit) {
+    const bool cut = text.size() > limit;
+    const std::string part = cut ? text.substr(0, limit) : text;
+    std::string out;
+    out.reserve(part.size());
+    for (size_t i = 0; i < part.size();) {
+        const auto c = static_cast<uint8_t>(part[i]);
+        if (c >= 0x20 && c < 0x7F) {
+            out += part[i++];
+            continue;
+        }
+        if (const size_t n = c >= 0x80 ? shown_sequence(part, i) : 0) {
+            out.append(part, i, n);
+            i += n;
+            continue;
+        }
+        static const char digits[] = "0123456789ABCDEF";
+        out += "\\x";
+        out += digits[c >> 4];
+        out += digits[c & 15];
+        ++i;
+    }
+    if (cut) out += "...";
+    return out;
+}
+
+void abandon_atomic_stream(AtomicStream& stream) {
+    if (!stream.file) return;
+    std::fclose(stream.file);
+    stream.file = nullptr;
+    ::unlink(stream.temporary.c_str());
 }
 
 std::string trim(const std::string& text) {

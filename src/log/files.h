@@ -2,20 +2,49 @@
 // Whole-file writes through a temporary file, and small text helpers for the
 // readers of the settings files.
 #include <cstdint>
+#include <cstdio>
 #include <span>
 #include <string>
 
 namespace vorblix::files {
 
-// Writes bytes as the whole content of path: first to path + ".tmp", then
-// renamed over the old file. False with a message in *error (when given) on
-// any failure; a failed write or close removes the temporary file and leaves
-// the old file untouched.
+// Writes bytes as the whole content of path: first to a fresh path + ".tmp",
+// then renamed over the old file. When path is a symbolic link the file it
+// points to is written, so the link stays. Anything at path that is not a
+// regular file (a folder, a pipe, a device) is refused with "<path> is not a
+// file" and left alone. False with a message in *error (when given) on any
+// failure, the old file untouched and no temporary file left behind.
+// Missing folders above path are made unless the Folders say otherwise (a
+// file the user names on the command line goes only where folders exist).
+enum class Folders { create, existing };
 bool write_atomically(const std::string& path, std::span<const uint8_t> bytes,
-                      std::string* error = nullptr);
+                      std::string* error = nullptr, Folders folders = Folders::create);
 // The same for text.
 bool write_atomically(const std::string& path, const std::string& content,
-                      std::string* error = nullptr);
+                      std::string* error = nullptr, Folders folders = Folders::create);
+
+// A file written piece by piece over a run (the hash log) by the same rule:
+// the pieces go to a temporary file that replaces path only when the stream
+// is finished whole.
+struct AtomicStream {
+    std::FILE* file = nullptr;  // null when not open
+    std::string path;           // where the finished file goes (links followed)
+    std::string temporary;
+};
+// Opens the stream for path (its folder must exist); false with the same
+// messages as write_atomically.
+bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::string* error = nullptr);
+// Closes the stream and removes what it wrote; the old file stays.
+void abandon_atomic_stream(AtomicStream& stream);
+// Closes the stream and moves the file into place; false (the old file
+// untouched, the temporary removed) when a write, the close or the move
+// failed. A stream that is not open gives true.
+bool finish_atomic_stream(AtomicStream& stream, std::string* error = nullptr);
+
+// text as a log line may show it: control bytes and bytes that are not
+// valid UTF-8 written as \xNN, and a text longer than limit bytes cut there
+// with "..." after it.
+std::string printable(const std::string& text, size_t limit = 200);
 // A copy without white space (isspace) at both ends.
 std::string trim(const std::string& text);
 // True exactly for "1", "on", "yes" and "true".

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "log/files.h"
+
 namespace vorblix::log {
 
 std::string text;
@@ -16,11 +18,13 @@ void write_line(const std::string& line) {
     text += '\n';
 }
 
-void write_report() {
-    std::FILE* f = std::fopen(report_path.c_str(), "wb");
-    if (!f) return;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
+bool write_report(std::string* error) {
+    // An empty path would be the "no settings folder" message of the writer.
+    if (report_path.empty()) {
+        if (error) *error = "no report file named";
+        return false;
+    }
+    return files::write_atomically(report_path, text, error, files::Folders::existing);
 }
 
 void write_fatal_report(const std::string& message) {

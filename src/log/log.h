@@ -19,8 +19,10 @@ extern FatalHook fatal_hook;
 
 // Prints the line and "\n" on standard output, flushes, appends to text.
 void write_line(const std::string& line);
-// Writes the whole log text to report_path; says nothing when it cannot open.
-void write_report();
+// Writes the whole log text to report_path, whole or not at all (the
+// atomic writer). False with the reason in *error (when given); nothing is
+// logged here.
+bool write_report(std::string* error = nullptr);
 // Appends the FATAL and please-send lines, picks "crash-report.txt" when no
 // report file was named, then writes the report.
 void write_fatal_report(const std::string& message);

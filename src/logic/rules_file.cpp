@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "log/file_start.h"
+#include "log/files.h"
 
 namespace vorblix::logic {
 namespace {
@@ -58,7 +59,9 @@ bool parse_whole(const std::string& s, int32_t& out) {
 
 void warn(std::string* warnings, int line_number, const std::string& message, const std::string& line) {
     if (!warnings) return;
-    *warnings += "  line " + std::to_string(line_number) + ": " + message + " (ignored): " + line + "\n";
+    // The line is echoed to a terminal: control bytes escaped, a long one cut.
+    *warnings += "  line " + std::to_string(line_number) + ": " + message + " (ignored): " +
+                 files::printable(line) + "\n";
 }
 
 bool write_text(std::FILE* f, const std::string& path, std::string* error) {
@@ -133,7 +136,12 @@ std::string rules_file_text() {
 }
 
 bool write_rules_file(const std::string& path, std::string* error) {
-    return write_text(std::fopen(path.c_str(), "wb"), path, error);
+    // Whole or not at all, and never onto a pipe or a device (an open of a
+    // pipe would wait for ever): the reason follows the usual two messages.
+    std::string why;
+    if (files::write_atomically(path, rules_file_text(), &why, files::Folders::existing)) return true;
+    if (error) *error = (why.starts_with("write failed") ? "write failed" : "cannot write " + path) + " (" + why + ")";
+    return false;
 }
 
 bool write_new_rules_file(const std::string& path, std::string* error) {
@@ -145,7 +153,8 @@ void parse_rules_text(const std::string& text, RulesRecord& record, std::string*
     reset_rules(record);
     bool level_set[2][5][rules_levels] = {};
 
-    size_t start = 0;
+    // Editors on Windows start a UTF-8 file with a byte-order mark.
+    size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
     for (int line_number = 1;; ++line_number) {
         const size_t end = text.find('\n', start);
         const std::string line =
@@ -215,7 +224,8 @@ bool read_rules_file(const std::string& path, RulesRecord& record, std::string* 
     if (!std::filesystem::exists(status)) return fail("");
     if (!std::filesystem::is_regular_file(status)) return fail(" (it is not a file)");
     std::vector<uint8_t> bytes;
-    if (!files::read_file_start(path, max_rules_file_bytes + 1, bytes)) return fail("");
+    std::string why;
+    if (!files::read_file_start(path, max_rules_file_bytes + 1, bytes, &why)) return fail(" (" + why + ")");
     if (bytes.size() > max_rules_file_bytes) return fail(" (it is too large to be a rules file)");
     parse_rules_text(std::string(bytes.begin(), bytes.end()), record, warnings);
     return true;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <vector>
 
@@ -77,13 +78,30 @@ void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path) {
     keeper = HighScoreKeeper{};
     keeper.path = path;
     uint32_t value = 0;
-    if (!path.empty() && read_high_score_file(path, value)) keeper.stored = value;
+    if (!path.empty() && read_high_score_file(path, value, &keeper.read_problem)) keeper.stored = value;
 }
 
-bool read_high_score_file(const std::string& path, uint32_t& value) {
-    std::vector<uint8_t> bytes;
-    if (!files::read_file_start(path, max_file_bytes + 1, bytes) || bytes.size() > max_file_bytes)
+std::string high_score_start_line(const HighScoreKeeper& keeper) {
+    if (keeper.stored != 0) return "High score: " + std::to_string(keeper.stored) + " in " + keeper.path;
+    // A file that is there but unreadable is not called "no score": it is
+    // left as it is, and only a new record replaces it.
+    if (!keeper.read_problem.empty())
+        return "High score: could not read " + keeper.path + " (" + keeper.read_problem +
+               "); it is left as it is until a new record is saved";
+    return "High score: no saved score yet (" + keeper.path + ")";
+}
+
+bool read_high_score_file(const std::string& path, uint32_t& value, std::string* why) {
+    std::string problem;
+    const auto fail = [&](const std::string& text) {
+        if (why) *why = text;
         return false;
+    };
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::status(path, ec))) return fail("");
+    std::vector<uint8_t> bytes;
+    if (!files::read_file_start(path, max_file_bytes + 1, bytes, &problem)) return fail(problem);
+    if (bytes.size() > max_file_bytes) return fail("it is too large to be the high-score file");
     std::istringstream lines(std::string(bytes.begin(), bytes.end()));
     for (std::string line; std::getline(lines, line);) {
         line = line.substr(0, line.find('#'));
@@ -93,11 +111,12 @@ bool read_high_score_file(const std::string& path, uint32_t& value) {
         const std::string text = line.substr(eq + 1);
         char* end = nullptr;
         const long n = std::strtol(text.c_str(), &end, 10);
-        if (end == text.c_str() || n < 0 || n > 999999) return false;
+        if (end == text.c_str() || n < 0 || n > 999999) return fail("its high_score value is not a score");
         value = static_cast<uint32_t>(n);
+        if (why) why->clear();
         return true;
     }
-    return false;
+    return fail("it has no high_score line");
 }
 
 bool write_high_score_file(const std::string& path, uint32_t value, std::string& error) {

@@ -41,6 +41,7 @@ struct HighScoreKeeper {
     uint8_t attract_seen = 0;     // 100 frames run and main state 0 seen
     uint32_t flags = 0;           // AssistFlags of the running game
     uint32_t previous_state = 0;  // RAM 0x4E00 at the last tick
+    std::string read_problem;     // why a file at path could not be read; empty when it was or is missing
 };
 
 namespace play {
@@ -62,8 +63,11 @@ const std::array<AssistFlagInfo, 9>& assist_flag_table();
 // Keeps path, clears everything else, and reads the stored score from path.
 void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path);
 // The value of the first "high_score" line; false when the file cannot be
-// read or that line is not a number 0..999,999.
-bool read_high_score_file(const std::string& path, uint32_t& value);
+// read or that line is not a number 0..999,999, with *why (when given) the
+// reason, left empty when there is no file at all.
+bool read_high_score_file(const std::string& path, uint32_t& value, std::string* why = nullptr);
+// The start-up line about the high-score file of a keeper just set up.
+std::string high_score_start_line(const HighScoreKeeper& keeper);
 // Writes the file through a temporary file; false with the writer's error.
 bool write_high_score_file(const std::string& path, uint32_t value, std::string& error);
 // Once per tick: shows the stored score at the first attract screen and

@@ -182,8 +182,12 @@ void slot_label(std::string& out, int slot, const SlotInfo& info) {
             out += date.empty() ? "OLD SAVE" : "OLD SAVE " + date;
         } else {
             if (!date.empty()) out += date + " ";
-            out +=
-                "L" + std::to_string(std::min(info.round, 99)) + " " + std::to_string(info.score);
+            // Appended piece by piece: the compiler cannot see the bounds of a
+            // literal joined to a temporary string, and warns at no fault.
+            out += 'L';
+            out += std::to_string(std::min(info.round, 99));
+            out += ' ';
+            out += std::to_string(info.score);
         }
     }
     if (out.size() > 24) out.resize(24);

@@ -3,6 +3,8 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <iterator>
+#include <type_traits>
 
 namespace vorblix::states {
 namespace {
@@ -76,6 +78,17 @@ uint32_t read_u32(StateReader& r) {
     return v;
 }
 
+// The voices' running values: 10 bytes each (accumulator, frequency,
+// volume, waveform), read as one block of known size and decoded from it.
+constexpr size_t voice_record_size = 10;
+
+void decode_voice_records(SavedState& s, const uint8_t* b) {
+    for (size_t v = 0; v < std::size(s.records); ++v) {
+        const uint8_t* p = b + voice_record_size * v;
+        s.records[v] = {le32(p), le32(p + 4), p[8], p[9]};
+    }
+}
+
 void decode_chip_block(SavedState& s, const uint8_t* b) {
     std::memcpy(s.chip_regs, b, 32);
     for (int v = 0; v < 3; ++v) {
@@ -113,12 +126,9 @@ bool read_fields(StateReader& r, uint16_t version, SavedState& s, std::string& e
     uint8_t block[chip_block_size];
     read_block(r, block, sizeof block);
     decode_chip_block(s, block);
-    for (VoiceRecord& v : s.records) {
-        v.accumulator = read_u32(r);
-        v.frequency = read_u32(r);
-        v.volume = read_u8(r);
-        v.waveform = read_u8(r);
-    }
+    uint8_t voice_block[voice_record_size * std::extent_v<decltype(SavedState::records)>];
+    read_block(r, voice_block, sizeof voice_block);
+    decode_voice_records(s, voice_block);
     if (!r.ok) {
         error = "the saved state is cut short";
         return false;

@@ -41,6 +41,8 @@ bool choose_rom_file(std::string& path) {
     return true;
 }
 
+bool file_chooser_found() { return true; }
+
 #else
 
 namespace {
@@ -137,6 +139,12 @@ bool run_and_capture(const std::string& program, const std::vector<std::string>&
 }
 
 }  // namespace
+
+bool file_chooser_found() {
+    for (const Chooser& chooser : choosers())
+        if (!find_on_path(chooser.program).empty()) return true;
+    return false;
+}
 
 bool choose_rom_file(std::string& path) {
     for (const Chooser& chooser : choosers()) {

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "log/file_start.h"
 #include "log/files.h"
 #include "romset/loader.h"
 
@@ -12,8 +13,16 @@ namespace {
 
 constexpr int max_choices = 50;
 
+// A candidate is taken when it is a regular file that opens, and also when
+// something else stands under its name (a folder, a pipe): the loader then
+// refuses it and says why, rather than the name being passed over in silence.
+// Nothing here opens anything but a regular file, so no pipe can block.
 bool can_open(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (!std::filesystem::exists(status)) return false;
+    if (!std::filesystem::is_regular_file(status)) return true;
+    std::FILE* f = files::open_regular_file(path);
     if (!f) return false;
     std::fclose(f);
     return true;
@@ -55,7 +64,12 @@ bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
             std::string error;
             if (romset::load_rom_zip(trying, roms, error)) {
                 path = trying;
-                if (chosen) remember_rom_path(settings_folder, trying);
+                std::string why;
+                // The zip is used anyway; the user learns why it will be asked for again.
+                if (chosen && !rom_path_file(settings_folder).empty() &&
+                    !remember_rom_path(settings_folder, trying, &why))
+                    logger("could not remember the ROM zip in " + rom_path_file(settings_folder) + " (" +
+                           why + "); it is used for this run only");
                 return true;
             }
             text = rom_rejected_text(trying, error);
@@ -66,6 +80,10 @@ bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
         }
         if (!ui || !ui->ask || !ui->choose || !ui->ask("Vorblix - ROM needed", text, button)) {
             logger(text);
+            return false;
+        }
+        if (ui->chooser_found && !ui->chooser_found()) {
+            logger(no_chooser_text());
             return false;
         }
         std::string picked;
@@ -122,7 +140,7 @@ std::string rom_path_file(const std::string& settings_folder) {
 std::string load_remembered_rom_path(const std::string& settings_folder) {
     const std::string file = rom_path_file(settings_folder);
     if (file.empty()) return "";
-    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::FILE* f = files::open_regular_file(file);
     if (!f) return "";
     char buffer[4096] = {};
     const size_t got = std::fread(buffer, 1, sizeof buffer - 1, f);
@@ -133,12 +151,21 @@ std::string load_remembered_rom_path(const std::string& settings_folder) {
     return text;
 }
 
-bool remember_rom_path(const std::string& settings_folder, const std::string& path) {
+std::string no_chooser_text() {
+    return "No file chooser was found on this system (zenity or kdialog), so the ROM zip cannot be "
+           "picked here. Start the program with --rom PATH to name your gulpo.zip, or put it in the "
+           "same folder as this program.";
+}
+
+bool remember_rom_path(const std::string& settings_folder, const std::string& path, std::string* error) {
     const std::string file = rom_path_file(settings_folder);
-    if (file.empty()) return false;
+    if (file.empty()) {
+        if (error) *error = "no settings folder found";
+        return false;
+    }
     std::error_code ignored;
     std::filesystem::create_directories(settings_folder, ignored);
-    return files::write_atomically(file, path + "\n");
+    return files::write_atomically(file, path + "\n", error);
 }
 
 }  // namespace vorblix::firstrun

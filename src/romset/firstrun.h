@@ -14,6 +14,8 @@ struct FirstRunUi {
     bool (*ask)(const std::string& title, const std::string& text, const std::string& button) = nullptr;
     // Lets the user pick a file; true with its path.
     bool (*choose)(std::string& path) = nullptr;
+    // False when this system has no file chooser to run; null: there is one.
+    bool (*chooser_found)() = nullptr;
 };
 
 namespace firstrun {
@@ -39,12 +41,18 @@ std::string rom_rejected_text(const std::string& path, const std::string& error)
 std::string rom_path_file(const std::string& settings_folder);
 // The remembered path; empty when there is none or it cannot be read.
 std::string load_remembered_rom_path(const std::string& settings_folder);
-// Remembers path for the next start; false when there is no settings folder
-// or the file cannot be written.
-bool remember_rom_path(const std::string& settings_folder, const std::string& path);
+// The text logged when the user asked for the file chooser and this system
+// has none.
+std::string no_chooser_text();
+// Remembers path for the next start; false with the reason in *error (when
+// given) when there is no settings folder or the file cannot be written.
+bool remember_rom_path(const std::string& settings_folder, const std::string& path,
+                       std::string* error = nullptr);
 // The system's file chooser for the ROM zip; true with the picked path,
 // false on cancel, on failure or when this system has no chooser.
 bool choose_rom_file(std::string& path);
+// True when this system has a file chooser that choose_rom_file can run.
+bool file_chooser_found();
 
 }  // namespace firstrun
 }  // namespace vorblix

@@ -21,7 +21,7 @@ FirstRunUi system_ui() {
         return SDL_ShowMessageBox(&box, &chosen) >= 0 && chosen == 1;
     };
     auto choose_lambda = [](std::string& path) -> bool { return choose_rom_file(path); };
-    return FirstRunUi{ask_lambda, choose_lambda};
+    return FirstRunUi{ask_lambda, choose_lambda, file_chooser_found};
 }
 
 }  // namespace vorblix::firstrun

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "log/file_start.h"
+
 namespace vorblix::romset {
 namespace {
 
@@ -64,9 +66,14 @@ std::string read_rom_file(zip_t* archive, const RomFile& file, std::vector<uint8
 
 bool load_rom_zip(const std::string& path, RomSet& out, std::string& error) {
     clear_regions(out);
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    // Only a regular file is read: a pipe or a device under the name would
+    // make the start-up wait for ever.
+    std::string why;
+    std::FILE* f = files::open_regular_file(path, &why);
     if (!f) {
-        error = "Cannot open the ROM zip \"" + path + "\". Put your own gulpo.zip there.";
+        error = "Cannot open the ROM zip \"" + path + "\"" +
+                (why == files::not_a_file ? std::string(" (") + files::not_a_file + ")" : std::string()) +
+                ". Put your own gulpo.zip there.";
         return false;
     }
     // Room for the whole file (up to the cap) and one chunk, so that the

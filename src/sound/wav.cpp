@@ -1,9 +1,10 @@
 #include "sound/wav.h"
 
+#include <cerrno>
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
 
+#include "log/file_start.h"
+#include "log/files.h"
 #include "log/log.h"
 
 namespace vorblix::sound {
@@ -45,17 +46,21 @@ bool write_wav(std::FILE* f, const std::vector<int16_t>& samples, uint32_t rate)
 }
 
 void save_capture(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return;
-    bool ok = write_wav(f, samples, rate);
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
+    // Through a temporary file: a capture that fails half-way (a full disk)
+    // leaves an earlier file under the name as it was.
+    files::AtomicStream stream;
+    std::string error;
+    bool ok = files::open_atomic_stream(stream, path, &error);
+    if (ok && !write_wav(stream.file, samples, rate)) {
+        const int error_number = errno;
+        error = std::ferror(stream.file) ? "write failed " + stream.temporary + ": " + files::system_reason(error_number)
+                                         : std::string("the capture is too long for a WAV file");
+        files::abandon_atomic_stream(stream);
+        ok = false;
+    }
+    if (ok) ok = files::finish_atomic_stream(stream, &error);
     if (!ok) {
-        // A broken file goes; a device or pipe the path named is left alone.
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(path, ec)) std::filesystem::remove(path, ec);
-        log::write_line("Audio: the capture could not be written to " + path +
-                        " completely, so it was not saved");
+        log::write_line("Audio: the capture could not be saved to " + path + " (" + error + ")");
         return;
     }
     log::write_line("Saved the audio handed to the sound card: " + path);

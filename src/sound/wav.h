@@ -14,10 +14,9 @@ bool wav_put_u32(std::FILE* f, uint32_t value);
 // Writes the 44-byte header and the samples as little-endian int16; false
 // when any write failed or the data would not fit the format's 32-bit sizes.
 bool write_wav(std::FILE* f, const std::vector<int16_t>& samples, uint32_t rate);
-// Writes the capture to path and logs "Saved the audio handed to the sound
-// card: " + path when the file is complete. A path that does not open is
-// skipped without a line; a failed write or close logs that the capture was
-// not saved and removes the broken file when it is a regular one.
+// Writes the capture to path, whole or not at all, and logs "Saved the audio
+// handed to the sound card: " + path when the file is complete, else one
+// line that names the file and the reason.
 void save_capture(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate);
 
 }  // namespace vorblix::sound

@@ -122,9 +122,10 @@ bool take_shot(SDL_Renderer* renderer, std::string& path) {
         pixels.resize(size_t(width) * size_t(height));
         ok = SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), width * 4) == 0;
     }
-    ok = ok && write_png_file(path, pixels.data(), width, height);
+    std::string error = ok ? "" : std::string("the picture could not be read back (") + SDL_GetError() + ")";
+    ok = ok && write_png_file(path, pixels.data(), width, height, &error);
     log::write_line(ok ? "Shot: wrote " + path + " (" + std::to_string(width) + "x" + std::to_string(height) + ")"
-                       : "Shot: could not write " + path);
+                       : "Shot: could not write " + path + " (" + error + ")");
     path.clear();
     return ok;
 }

@@ -3,9 +3,10 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <limits>
 #include <vector>
+
+#include "log/files.h"
 
 namespace vorblix::video {
 namespace {
@@ -69,17 +70,14 @@ bool encode_png(const uint32_t* pixels, int width, int height, std::vector<uint8
 
 }  // namespace
 
-bool write_png_file(const std::string& path, const uint32_t* pixels, int width, int height) {
-    if (!pixels || width <= 0 || height <= 0) return false;
+bool write_png_file(const std::string& path, const uint32_t* pixels, int width, int height,
+                    std::string* error) {
     std::vector<uint8_t> png;
-    if (!encode_png(pixels, width, height, png)) return false;
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    // A full disk often shows only when the buffered data is flushed at the
-    // close, so the close counts as much as the write.
-    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    if (!pixels || width <= 0 || height <= 0 || !encode_png(pixels, width, height, png)) {
+        if (error) *error = "the picture could not be encoded";
+        return false;
+    }
+    return files::write_atomically(path, png, error, files::Folders::existing);
 }
 
 }  // namespace vorblix::video

@@ -51,7 +51,8 @@ TEST(CommandLineExitTest, WriteRulesFileWritesAndEnds) {
     const std::string bad = dir.file("missing/rules.cfg");
     const std::string report = dir.file("report.txt");
     EXPECT_EQ(run_program({"--report", report, "--write-rules-file", bad}, out), 2);
-    EXPECT_EQ(test::read_file(out), "Rules file: cannot write " + bad + "\n");
+    EXPECT_EQ(test::read_file(out),
+              "Rules file: cannot write " + bad + " (cannot write " + bad + ".tmp: No such file or directory)\n");
     EXPECT_EQ(test::read_file(report), test::read_file(out));
 }
 

@@ -96,7 +96,8 @@ TEST(Headless, DumpWritesThePictureAndRunsAreRepeatable) {
     h.options.dump_frames = 1;
     h.options.dump_path = dir.file("missing/frame.png");
     EXPECT_EQ(h.run(), 1);
-    EXPECT_EQ(log::text, "Could not write " + h.options.dump_path + "\n");
+    EXPECT_EQ(log::text, "Could not write " + h.options.dump_path + " (cannot write " + h.options.dump_path +
+                             ".tmp: No such file or directory)\n");
 }
 
 // The synthetic palette entries' colours, from their colour PROM bytes by the

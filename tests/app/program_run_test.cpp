@@ -111,7 +111,8 @@ TEST(ProgramRun, ErrorExitsLogWhyAndWriteTheReport) {
         {"a program that does not decode", {"--rom", undecodable}, {}, 2, "The ROM zip was not accepted:"},
         {"SDL cannot start", {"--rom", rom}, {"SDL_VIDEODRIVER=no-such-driver"}, 1, "SDL could not start: ..."},
         {"no hash-log file", {"--rom", rom, "--hashlog", box.dir.file("missing/hash.txt")}, {}, 2,
-         "Cannot write " + box.dir.file("missing/hash.txt")},
+         "Cannot write " + box.dir.file("missing/hash.txt") + " (cannot write " + box.dir.file("missing/hash.txt") +
+             ".tmp: No such file or directory)"},
     };
     for (const Case& c : cases) {
         std::vector<std::string> args = c.args;
@@ -167,7 +168,8 @@ TEST(ProgramRun, AudioCaptureHoldsTheSyntheticTone) {
     test::ProgramSandbox box;
     const std::string rom = test::write_synthetic_rom_zip(box.folder());
     const std::string wav = box.dir.file("capture.wav");
-    ASSERT_EQ(box.run({"--ticks", "90", "--audio-capture", wav}), 0) << box.out();
+    // Four seconds of play, so that even a busy machine delivers stretches of tone.
+    ASSERT_EQ(box.run({"--ticks", "240", "--audio-capture", wav}), 0) << box.out();
     EXPECT_TRUE(lines_in_order(box.out(), {"Audio delay: ...", "Saved the audio handed to the sound card: " + wav}));
 
     // Voice 0 plays a steady tone of about 440 Hz. The card plays silence

@@ -26,9 +26,10 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     test::write_synthetic_rom_zip(box.folder());
     const std::string log = box.dir.file("program.log");
     const std::string shot = box.dir.file("screen.png");
-    // The screenshot waits for the first drawn picture, then a little more so
-    // that the X server surely shows it on a loaded machine too; the run lasts
-    // about ten seconds.
+    // The screenshot waits for the first drawn picture, then two seconds
+    // more so that the X server surely shows it even on a busy machine (half
+    // a second was seen to catch a black window); the run lasts about ten
+    // seconds.
     const std::string script = box.dir.file("run.sh");
     test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 600 > '" + log +
                                  "' 2>&1 &\npid=$!\n"

@@ -32,6 +32,7 @@ TEST(Startup, EveryTestOptionForbidsDialogs) {
         [](Options& o) { o.measure_seconds = 0.5; }, [](Options& o) { o.tick_limit = 1; },
         [](Options& o) { o.replay_path = "r"; },    [](Options& o) { o.shot_path = "s"; },
         [](Options& o) { o.hashlog_path = "h"; },   [](Options& o) { o.scripted = 1; },
+        [](Options& o) { o.autoplay_seconds = 1; },  // headless: nobody is there to answer
     };
     for (size_t i = 0; i < changes.size(); ++i) {
         Options o;
@@ -41,6 +42,21 @@ TEST(Startup, EveryTestOptionForbidsDialogs) {
     log::report_path = "report.txt";
     EXPECT_FALSE(app::dialogs_allowed(Options{}));
     log::report_path.clear();
+}
+
+TEST(Startup, AScreenlessDriverThatSdlFellBackToIsNoDisplay) {
+    const struct {
+        const char* requested;  // SDL_VIDEODRIVER, null when unset
+        const char* driver;     // what SDL ended up with
+        bool found;
+    } cases[] = {
+        {nullptr, "x11", true},       {nullptr, "wayland", true},   {nullptr, "offscreen", false},
+        {nullptr, "dummy", false},    {"", "offscreen", false},     {"dummy", "dummy", true},
+        {"offscreen", "offscreen", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(app::display_found(c.requested, c.driver), c.found)
+            << (c.requested ? c.requested : "(unset)") << " " << (c.driver ? c.driver : "(none)");
 }
 
 TEST(Startup, WindowScaleFitsTheDesktop) {

@@ -1,10 +1,15 @@
 #include "log/files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <vector>
 
+#include "log/file_start.h"
+#include "support/file_limit.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -38,7 +43,7 @@ TEST(WriteAtomically, Failures) {
         test::write_file(dir.file("plain"), "x");
         const std::string path = dir.file("plain/highscore.txt");
         EXPECT_FALSE(files::write_atomically(path, std::string("new"), &error));
-        EXPECT_EQ(error, "cannot write " + path + ".tmp");
+        EXPECT_EQ(error, "cannot write " + path + ".tmp: Not a directory");
     }
     if (geteuid() != 0) {  // root writes into read-only folders
         test::TempDir dir;
@@ -46,38 +51,176 @@ TEST(WriteAtomically, Failures) {
         test::write_file(path, "old");
         fs::permissions(dir.path, fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_FALSE(files::write_atomically(path, std::string("new"), &error));
-        EXPECT_EQ(error, "cannot write " + path + ".tmp");
+        EXPECT_EQ(error, "cannot write " + path + ".tmp: Permission denied");
         fs::permissions(dir.path, fs::perms::owner_all);
         EXPECT_EQ(test::read_file(path), "old");
     }
+    {
+        // A file the user names goes only into a folder that exists.
+        test::TempDir dir;
+        const std::string path = dir.file("missing/shot.png");
+        EXPECT_FALSE(files::write_atomically(path, std::string("x"), &error, files::Folders::existing));
+        EXPECT_EQ(error, "cannot write " + path + ".tmp: No such file or directory");
+        EXPECT_FALSE(fs::exists(dir.file("missing")));
+    }
 }
 
-TEST(WriteAtomically, FailedWriteKeepsTheOldFileAndRemovesTheTemporary) {
-    // /dev/full accepts the open but fails every flush with "no space".
-    if (!fs::exists("/dev/full")) GTEST_SKIP();
+// What may stand at the path: only a regular file is ever replaced, and a
+// failure leaves the thing at the path and no temporary file.
+TEST(WriteAtomically, NeverReplacesWhatIsNotAFile) {
+    const struct {
+        const char* what;
+        void (*make)(const std::string& path);
+    } cases[] = {
+        {"a named pipe", [](const std::string& p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"an empty folder", [](const std::string& p) { fs::create_directory(p); }},
+        {"a folder with a file", [](const std::string& p) { fs::create_directories(p + "/inner"); }},
+        {"a link to a folder",
+         [](const std::string& p) {
+             fs::create_directory(p + ".target");
+             fs::create_directory_symlink(p + ".target", p);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::TempDir dir;
+        const std::string path = dir.file("highscore.txt");
+        c.make(path);
+        const auto type_before = fs::status(path).type();
+        std::string error;
+        EXPECT_FALSE(files::write_atomically(path, std::string("x"), &error));
+        EXPECT_EQ(error, path + " is not a file");
+        EXPECT_EQ(fs::status(path).type(), type_before);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".target.tmp")));
+    }
+    // A device node (here the one every system has) stays a device.
+    std::string error;
+    EXPECT_FALSE(files::write_atomically("/dev/null", std::string("x"), &error));
+    EXPECT_EQ(error, "/dev/null is not a file");
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+}
+
+TEST(WriteAtomically, ALinkStaysALinkAndItsFileIsWritten) {
+    test::TempDir dir;
+    fs::create_directory(dir.file("real"));
+    const std::string file = dir.file("real/settings.cfg");
+    const std::string link = dir.file("settings.cfg");
+    test::write_file(file, "old");
+    fs::create_symlink("real/settings.cfg", link);  // relative, as users make them
+    std::string error;
+    ASSERT_TRUE(files::write_atomically(link, std::string("new"), &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(test::read_file(file), "new");
+    EXPECT_FALSE(fs::exists(file + ".tmp"));
+
+    // A link to a file that does not exist yet makes that file.
+    const std::string dangling = dir.file("highscore.txt");
+    fs::create_symlink(dir.file("real/highscore.txt"), dangling);
+    ASSERT_TRUE(files::write_atomically(dangling, std::string("7"), &error)) << error;
+    EXPECT_TRUE(fs::is_symlink(dangling));
+    EXPECT_EQ(test::read_file(dir.file("real/highscore.txt")), "7");
+}
+
+TEST(WriteAtomically, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     test::TempDir dir;
     const std::string path = dir.file("quicksave.sav");
     test::write_file(path, "old");
+    // A stale temporary file (or a link where it goes) from an earlier run
+    // is not written through: the new one is made fresh.
     fs::create_symlink("/dev/full", path + ".tmp");
     std::string error;
-    EXPECT_FALSE(files::write_atomically(path, std::string(100000, 'x'), &error));
-    EXPECT_EQ(error, "write failed " + path + ".tmp");
+    {
+        const test::FileSizeLimit full(1000);
+        EXPECT_FALSE(files::write_atomically(path, std::string(100000, 'x'), &error));
+    }
+    EXPECT_EQ(error, "write failed " + path + ".tmp: File too large");
     EXPECT_EQ(test::read_file(path), "old");
     EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
+    EXPECT_TRUE(fs::is_character_file("/dev/full"));
 }
 
-TEST(WriteAtomically, ReplacesAFolderInTheWayOnlyWhenItCanBeRemoved) {
+TEST(AtomicStream, ReplacesTheFileOnlyWhenFinishedWhole) {
     test::TempDir dir;
-    const std::string path = dir.file("controls.cfg");
-    fs::create_directories(path + "/inner");  // a folder that is not empty blocks both renames
+    const std::string path = dir.file("hash.log");
+    test::write_file(path, "old");
+    files::AtomicStream stream;
     std::string error;
-    EXPECT_FALSE(files::write_atomically(path, std::string("x"), &error));
-    EXPECT_EQ(error.rfind("cannot replace " + path + ": ", 0), 0u) << error;
-    EXPECT_EQ(test::read_file(path + ".tmp"), "x");
+    ASSERT_TRUE(files::open_atomic_stream(stream, path, &error)) << error;
+    std::fputs("new\n", stream.file);
+    EXPECT_EQ(test::read_file(path), "old") << "nothing replaced while the stream is open";
+    ASSERT_TRUE(files::finish_atomic_stream(stream, &error)) << error;
+    EXPECT_EQ(test::read_file(path), "new\n");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    EXPECT_TRUE(files::finish_atomic_stream(stream, &error)) << "a closed stream has nothing to do";
 
-    fs::remove(path + "/inner");  // an empty folder is removed and replaced
-    EXPECT_TRUE(files::write_atomically(path, std::string("y"), &error)) << error;
-    EXPECT_EQ(test::read_file(path), "y");
+    // Abandoned (an error exit) or cut short by a full disk: the old file stays.
+    ASSERT_TRUE(files::open_atomic_stream(stream, path, &error));
+    std::fputs("half", stream.file);
+    files::abandon_atomic_stream(stream);
+    EXPECT_EQ(test::read_file(path), "new\n");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    {
+        const test::FileSizeLimit full(1000);
+        ASSERT_TRUE(files::open_atomic_stream(stream, path, &error));
+        for (int i = 0; i < 1000; ++i) std::fputs("0123456789", stream.file);
+        EXPECT_FALSE(files::finish_atomic_stream(stream, &error));
+    }
+    EXPECT_EQ(error.rfind("write failed " + path + ".tmp: ", 0), 0u) << error;
+    EXPECT_EQ(test::read_file(path), "new\n");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+    // The same refusals as the whole-file writer.
+    fs::create_directory(dir.file("folder"));
+    EXPECT_FALSE(files::open_atomic_stream(stream, dir.file("folder"), &error));
+    EXPECT_EQ(error, dir.file("folder") + " is not a file");
+    EXPECT_EQ(stream.file, nullptr);
+}
+
+// A pipe would block the open and a folder or device never ends: none of
+// them is opened, and the reason says why.
+TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
+    test::TempDir dir;
+    test::write_file(dir.file("file"), "abc");
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder"));
+    fs::create_symlink(dir.file("pipe"), dir.file("link to pipe"));
+    fs::create_symlink(dir.file("file"), dir.file("link to file"));
+    const struct {
+        const char* name;
+        const char* why;  // null: it opens
+    } cases[] = {
+        {"file", nullptr},       {"link to file", nullptr},           {"pipe", files::not_a_file},
+        {"folder", files::not_a_file}, {"link to pipe", files::not_a_file}, {"missing", "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        std::vector<uint8_t> bytes;
+        const bool read = files::read_file_start(dir.file(c.name), 100, bytes, &why);
+        EXPECT_EQ(read, c.why == nullptr) << c.name;
+        if (c.why) EXPECT_EQ(why, c.why) << c.name;
+        else EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "abc") << c.name;
+    }
+    std::string why;
+    EXPECT_EQ(files::open_regular_file("/dev/zero", &why), nullptr);
+    EXPECT_EQ(why, files::not_a_file);
+}
+
+TEST(TextHelpers, Printable) {
+    const struct {
+        std::string in;
+        std::string out;
+    } cases[] = {
+        {"key value", "key value"},
+        {"bell\a and escape \x1b[31m", "bell\\x07 and escape \\x1B[31m"},
+        {std::string("nul\0after", 9), "nul\\x00after"},
+        {"tab\tand del\x7f", "tab\\x09and del\\x7F"},
+        {"caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},  // UTF-8 text stays
+        {"lone \xff and C1 \xc2\x9b", "lone \\xFF and C1 \\xC2\\x9B"},
+        {std::string(200, 'a'), std::string(200, 'a')},
+        {std::string(1000000, 'b'), std::string(200, 'b') + "..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(files::printable(c.in), c.out) << c.in.substr(0, 40);
 }
 
 TEST(TextHelpers, Trim) {

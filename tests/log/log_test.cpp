@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "support/file_limit.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -52,11 +53,28 @@ TEST_F(LogTest, FatalReportGoesToCrashReportOrToTheNamedReport) {
     std::filesystem::current_path(old);
 }
 
-TEST_F(LogTest, ReportThatCannotBeOpenedIsSilent) {
+TEST_F(LogTest, AReportThatCannotBeWrittenGivesFalseAndTheReasonAndKeepsTheOldFile) {
+    test::TempDir dir;
     log::text = "line\n";
-    log::report_path = "/nonexistent-folder/report.txt";
-    log::write_report();  // must neither crash nor print
-    SUCCEED();
+    std::string error;
+    log::report_path = dir.file("missing-folder/report.txt");
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(log::write_report(&error));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "the caller says it, not the writer";
+    EXPECT_EQ(error, "cannot write " + log::report_path + ".tmp: No such file or directory");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing-folder"))) << "no folder is made for it";
+    EXPECT_EQ(log::text, "line\n") << "the writer itself logs nothing";
+
+    // A full disk half-way: the report of an earlier run stays whole.
+    log::report_path = dir.file("report.txt");
+    test::write_file(log::report_path, "earlier run\n");
+    log::text = std::string(100000, 'x');
+    {
+        const test::FileSizeLimit full(1000);
+        EXPECT_FALSE(log::write_report(&error));
+    }
+    EXPECT_EQ(test::read_file(log::report_path), "earlier run\n");
+    EXPECT_FALSE(std::filesystem::exists(log::report_path + ".tmp"));
 }
 
 void fatal_hook_writes_marker(const std::string& message) {

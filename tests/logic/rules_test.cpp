@@ -6,6 +6,7 @@
 #include "logic/rules.h"
 #include "logic/rules_file.h"
 #include "machine/routine_table.h"
+#include "support/file_limit.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -84,8 +85,8 @@ TEST(RulesFile, StandardTextRoundTrips) {
 }
 
 struct ReaderCase {
-    const char* text;
-    const char* warnings;
+    std::string text;
+    std::string warnings;
 };
 
 TEST(RulesFile, RejectedLines) {
@@ -115,6 +116,15 @@ TEST(RulesFile, RejectedLines) {
         {"extra_life_score.2 10000",
          "  line 1: this key has no level (ignored): extra_life_score.2 10000\n"},
         {"# c\n\n  bogus 1\r\n", "  line 3: unknown key (ignored): bogus 1\n"},
+        // The echo reaches a terminal: control bytes escaped, a NUL kept
+        // from cutting the output short, a long line cut.
+        {"bogus \x1b[2J\a", "  line 1: unknown key (ignored): bogus \\x1B[2J\\x07\n"},
+        {std::string("bo\0gus 1", 8), "  line 1: unknown key (ignored): bo\\x00gus 1\n"},
+        {"bogus " + std::string(1000000, 'x'),
+         "  line 1: unknown key (ignored): bogus " + std::string(194, 'x') + "...\n"},
+        // A byte-order mark (Windows editors) is not part of the first key.
+        {"\xEF\xBB\xBF# comment\nbogus 1\n", "  line 2: unknown key (ignored): bogus 1\n"},
+        {"\xEF\xBB\xBF""bogus 1", "  line 1: unknown key (ignored): bogus 1\n"},
     };
     for (const auto& c : cases) {
         RulesRecord r;
@@ -183,22 +193,43 @@ TEST(RulesFile, FilesThatCannotBeRead) {
     const std::string fifo = dir.file("pipe.cfg");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     EXPECT_FALSE(logic::read_rules_file(fifo, r, nullptr, &error));  // must not block
+    EXPECT_EQ(error, "cannot open " + fifo + " (it is not a file)");
     const std::string big = dir.file("big.cfg");
     test::write_file(big, std::string((1 << 20) + 1, '#'));
     EXPECT_FALSE(logic::read_rules_file(big, r, nullptr, &error));
     EXPECT_EQ(error, "cannot open " + big + " (it is too large to be a rules file)");
     EXPECT_EQ(r.points[0], 70);
+
+    // A byte-order mark before a good first line: that line counts.
+    test::write_file(dir.file("bom.cfg"), "\xEF\xBB\xBF""dot_points 20\n");
+    std::string warnings;
+    EXPECT_TRUE(logic::read_rules_file(dir.file("bom.cfg"), r, &warnings, &error));
+    EXPECT_EQ(warnings, "");
+    EXPECT_EQ(r.points[0], 20);
 }
 
 TEST(RulesFile, WriteFailuresAndNeverOverAnExistingFile) {
     test::TempDir dir;
     std::string error;
     EXPECT_FALSE(logic::write_rules_file(dir.file("no/such/folder/rules.cfg"), &error));
-    EXPECT_EQ(error, "cannot write " + dir.file("no/such/folder/rules.cfg"));
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(logic::write_rules_file("/dev/full", &error));
-        EXPECT_EQ(error, "write failed");
+    EXPECT_EQ(error, "cannot write " + dir.file("no/such/folder/rules.cfg") + " (cannot write " +
+                         dir.file("no/such/folder/rules.cfg") + ".tmp: No such file or directory)");
+    // A pipe is refused at once, a device is left alone.
+    const std::string fifo = dir.file("pipe.cfg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(logic::write_rules_file(fifo, &error));
+    EXPECT_EQ(error, "cannot write " + fifo + " (" + fifo + " is not a file)");
+    EXPECT_FALSE(logic::write_rules_file("/dev/full", &error));
+    EXPECT_EQ(error, "cannot write /dev/full (/dev/full is not a file)");
+    // A full disk half-way: the old file stays whole.
+    const std::string old_file = dir.file("old.cfg");
+    test::write_file(old_file, "mine");
+    {
+        const test::FileSizeLimit full(100);
+        EXPECT_FALSE(logic::write_rules_file(old_file, &error));
     }
+    EXPECT_EQ(error.rfind("write failed (write failed " + old_file + ".tmp: ", 0), 0u) << error;
+    EXPECT_EQ(test::read_file(old_file), "mine");
     const std::string path = dir.file("rules.cfg");
     test::write_file(path, "mine");
     EXPECT_FALSE(logic::write_new_rules_file(path, &error));

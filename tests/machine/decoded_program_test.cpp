@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <z80ex/z80ex_dasm.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -60,6 +63,84 @@ TEST(ProgramLayout, StopSet) {
     EXPECT_FALSE(native::is_stop_address(0x0001));
     EXPECT_FALSE(native::is_stop_address(0x4000));
     EXPECT_FALSE(native::is_stop_address(0xFFFF));
+}
+
+// The form's mnemonic with its operand filled in as the reference
+// disassembler writes it in decimal: the placeholders are the mnemonic's
+// only lower-case letters (nn, n, e, d, b, p).
+std::string reference_text(const native::OpForm& form, uint16_t operand) {
+    const std::string m = form.mnemonic;
+    const bool packed = form.operand == native::Operand::dn || form.operand == native::Operand::db;
+    const uint8_t low = static_cast<uint8_t>(operand), high = static_cast<uint8_t>(operand >> 8);
+    std::string out;
+    for (size_t i = 0; i < m.size(); ++i) {
+        switch (m[i]) {
+            case 'n':
+                if (i + 1 < m.size() && m[i + 1] == 'n') {
+                    out += std::to_string(operand);
+                    ++i;
+                } else {
+                    out += std::to_string(low);
+                }
+                break;
+            case 'e': out += std::to_string(operand); break;  // the target address
+            case 'd': out += std::to_string(static_cast<int8_t>(packed ? high : low)); break;
+            case 'b': out += std::to_string(low & 7); break;
+            case 'p': {
+                char text[8];
+                std::snprintf(text, sizeof text, "0x%02X", operand);
+                out += text;
+                break;
+            }
+            default: out += m[i];
+        }
+    }
+    // Where the disassembler spells a form its own way.
+    static const struct {
+        const char* ours;
+        const char* reference;
+    } spellings[] = {{"JP (HL)", "JP HL"}, {"JP (IX)", "JP IX"}, {"JP (IY)", "JP IY"}};
+    for (const auto& s : spellings)
+        if (out == s.ours) return s.reference;
+    return out;
+}
+
+std::vector<uint8_t> reference_memory;
+Z80EX_BYTE read_reference_memory(Z80EX_WORD address, void*) {
+    return address < reference_memory.size() ? reference_memory[address] : 0;
+}
+
+// The encoder builds its bytes from the decoder's own form table, so a
+// wrong opcode there would decode back to itself: the bytes are checked
+// against an independent disassembler first.
+TEST(DecodedProgram, EveryFormsBytesAreWhatItsMnemonicSays) {
+    for (int kind = 0; kind < op::count; ++kind) {
+        const native::OpForm& form = native::op_forms()[kind];
+        const uint16_t address = 0x0100;
+        uint16_t operand = 0;
+        switch (form.operand) {
+            case native::Operand::n: operand = 0xA5; break;
+            case native::Operand::nn: operand = 0x1234; break;
+            case native::Operand::e: operand = address - 126; break;
+            case native::Operand::d: operand = 0x00FE; break;
+            case native::Operand::dn: operand = 0x80FF; break;
+            case native::Operand::b: operand = 5; break;
+            case native::Operand::db: operand = 0x7F06; break;
+            case native::Operand::p: operand = 0x28; break;
+            case native::Operand::none: break;
+        }
+        const std::vector<uint8_t> code = test::encode(static_cast<uint8_t>(kind), operand, address);
+        reference_memory.assign(0x200, 0);
+        std::copy(code.begin(), code.end(), reference_memory.begin() + address);
+        char text[64] = {};
+        int t_states = 0, t_states_taken = 0;
+        const int length = z80ex_dasm(text, sizeof text, WORDS_DEC | BYTES_DEC, &t_states, &t_states_taken,
+                                      read_reference_memory, address, nullptr);
+        EXPECT_EQ(text, reference_text(form, operand)) << "op kind " << kind;
+        // The disassembler counts the DD CB / FD CB forms one byte long.
+        const bool index_bit_form = code.size() == 4 && (code[0] == 0xDD || code[0] == 0xFD) && code[1] == 0xCB;
+        EXPECT_EQ(static_cast<size_t>(length), code.size() + (index_bit_form ? 1 : 0)) << form.mnemonic;
+    }
 }
 
 TEST(DecodedProgram, EveryFormDecodesBackToItsOpKind) {

@@ -1,6 +1,7 @@
 #include "play/highscore.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -85,14 +86,40 @@ TEST(HighScoreFile, ParseTable) {
     }
 }
 
-TEST(HighScoreFile, UnreadableFiles) {
+// Each file that is there but cannot be used is said with its reason at
+// start-up, never as "no saved score yet", and stays as it is.
+TEST(HighScoreFile, UnreadableFilesAreSaidAndKept) {
     test::TempDir dir;
-    uint32_t value = 0;
-    EXPECT_FALSE(records::read_high_score_file(dir.file("missing.txt"), value));
-    EXPECT_FALSE(records::read_high_score_file(dir.path.string(), value));  // a folder
     const std::string big = dir.file("big.txt");
     test::write_file(big, "high_score = 5\n" + std::string(100000, '#'));
-    EXPECT_FALSE(records::read_high_score_file(big, value));
+    test::write_file(dir.file("damaged.txt"), "\x01\x02garbage");
+    test::write_file(dir.file("bad value.txt"), "high_score = lots\n");
+    ASSERT_EQ(mkfifo(dir.file("pipe.txt").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        std::string why;  // empty: there is no file
+    } cases[] = {
+        {dir.file("missing.txt"), ""},
+        {dir.path.string(), "it is not a file"},
+        {dir.file("pipe.txt"), "it is not a file"},
+        {big, "it is too large to be the high-score file"},
+        {dir.file("damaged.txt"), "it has no high_score line"},
+        {dir.file("bad value.txt"), "its high_score value is not a score"},
+    };
+    for (const auto& c : cases) {
+        uint32_t value = 0;
+        std::string why = "stale";
+        EXPECT_FALSE(records::read_high_score_file(c.path, value, &why)) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+        HighScoreKeeper keeper;
+        records::init_high_score_keeper(keeper, c.path);
+        EXPECT_EQ(records::high_score_start_line(keeper),
+                  c.why.empty() ? "High score: no saved score yet (" + c.path + ")"
+                                : "High score: could not read " + c.path + " (" + c.why +
+                                      "); it is left as it is until a new record is saved")
+            << c.path;
+    }
+    EXPECT_EQ(test::read_file(dir.file("damaged.txt")), "\x01\x02garbage");
 }
 
 TEST(HighScoreFile, WriteAndInit) {
@@ -110,6 +137,7 @@ TEST(HighScoreFile, WriteAndInit) {
     keeper.message = "old";
     records::init_high_score_keeper(keeper, path);
     EXPECT_EQ(keeper.stored, 31337u);
+    EXPECT_EQ(records::high_score_start_line(keeper), "High score: 31337 in " + path);
     EXPECT_EQ(keeper.flags, 0u);
     EXPECT_EQ(keeper.message, "");
     records::init_high_score_keeper(keeper, "");
@@ -187,7 +215,7 @@ TEST(HighScoreTick, GamesAndAssists) {
          5000, ""},
         {"a record that cannot be written stays in memory", 10, 0,
          {{3, 0, 0, 0}, {3, 20, 0, 0}, {1, 20, 0, 0}}, &blocked, 20,
-         "High score: could not save (cannot write " + blocked + ".tmp)"},
+         "High score: could not save (cannot write " + blocked + ".tmp: Not a directory)"},
         {"a new game clears the flags", 1000, 0,
          {{1, 0, 0, assist_cheat_help}, {3, 0, 0, 0}, {3, 1100, 0, 0}, {1, 1100, 0, 0}}, &path,
          1100, "High score: new record 1100 saved to " + path},

@@ -236,7 +236,7 @@ TEST(Slots, AnUnwritableFolderKeepsTheSlotInMemory) {
     g.store.folder = blocker;
     g.ram(0x4E14) = 3;
     const Bytes saved = g.state();
-    const std::string error = "cannot write " + blocker + "/quicksave.sav.tmp";
+    const std::string error = "cannot write " + blocker + "/quicksave.sav.tmp: Not a directory";
     EXPECT_FALSE(states::save_to_slot(g.store, 1));
     EXPECT_FALSE(g.store.memory[1].empty());
     EXPECT_EQ(g.last_status(),

@@ -90,13 +90,19 @@ TEST_F(FileChooser, NothingPicked) {
 TEST_F(FileChooser, NoChooserInstalled) {
     setenv("PATH", dir.path.string().c_str(), 1);
     std::string path;
+    EXPECT_FALSE(firstrun::file_chooser_found());
     EXPECT_FALSE(firstrun::choose_rom_file(path));
+    EXPECT_FALSE(firstrun::system_ui().chooser_found());
+    install("kdialog", picked, 0);
+    EXPECT_TRUE(firstrun::file_chooser_found());
+    std::filesystem::remove(dir.file("kdialog"));
     // A chooser in the current folder (an empty PATH entry) is never run.
     setenv("PATH", (":" + dir.path.string() + "/none").c_str(), 1);
     const auto working_folder = std::filesystem::current_path();
     std::filesystem::current_path(dir.path);
     install("zenity", picked, 0);
     EXPECT_FALSE(firstrun::choose_rom_file(path));
+    EXPECT_FALSE(firstrun::file_chooser_found());
     std::filesystem::current_path(working_folder);
     EXPECT_EQ(arguments("zenity"), "");
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "romset/firstrun.h"
 #include "support/synthetic_roms.h"
@@ -191,6 +193,84 @@ TEST_F(FirstRun, RememberedPathFile) {
         EXPECT_EQ(firstrun::load_remembered_rom_path(folder), c.path) << c.content.size();
     }
     EXPECT_EQ(firstrun::load_remembered_rom_path(dir.file("none")), "");
+}
+
+// A pipe or a folder where the zip or "rom_path.txt" is looked for is never
+// waited on: as the ROM zip it is refused with the reason, as "rom_path.txt"
+// it counts as no remembered path.
+TEST_F(FirstRun, InputsThatAreNotFilesAreRefusedAtOnce) {
+    const std::string pipe = dir.file("pipe.zip");
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::string folder = dir.file("folder.zip");
+    std::filesystem::create_directory(folder);
+    const auto refused = [](const std::string& path) {
+        return firstrun::rom_rejected_text(
+            path, "Cannot open the ROM zip \"" + path + "\" (it is not a file). Put your own gulpo.zip there.");
+    };
+    for (const std::string& thing : {pipe, folder}) {
+        SCOPED_TRACE(thing);
+        const struct {
+            const char* where;
+            std::string rom;                      // the --rom value
+            std::vector<std::string> candidates;  // where the zip is looked for
+            std::string remembered;               // what "rom_path.txt" holds
+        } cases[] = {
+            {"--rom", thing, {}, ""},
+            {"a candidate", "", {dir.file("absent.zip"), thing}, ""},
+            {"named by rom_path.txt", "", {dir.file("absent.zip")}, thing + "\n"},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.where);
+            logged.clear();
+            std::filesystem::remove_all(settings());
+            if (!c.remembered.empty()) {
+                std::filesystem::create_directories(settings());
+                test::write_file(settings() + "/rom_path.txt", c.remembered);
+            }
+            std::string path = c.rom;
+            EXPECT_FALSE(find(path, c.candidates, nullptr, settings()));
+            EXPECT_EQ(logged, std::vector<std::string>{refused(thing)});
+        }
+    }
+    // "rom_path.txt" itself a pipe or a folder: no remembered path.
+    for (bool as_pipe : {true, false}) {
+        logged.clear();
+        std::filesystem::remove_all(settings());
+        std::filesystem::create_directories(settings());
+        const std::string file = settings() + "/rom_path.txt";
+        if (as_pipe) ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        else std::filesystem::create_directory(file);
+        EXPECT_EQ(firstrun::load_remembered_rom_path(settings()), "");
+        std::string path;
+        EXPECT_FALSE(find(path, {dir.file("prog/gulpo.zip")}, nullptr, settings()));
+        EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text(dir.file("prog"))});
+    }
+}
+
+TEST_F(FirstRun, APickThatCannotBeRememberedIsUsedAndSaid) {
+    const std::string good = good_zip();
+    fake.picks = {good};
+    // A settings "folder" that is a file: nothing can be written inside, even by root.
+    test::write_file(settings(), "in the way");
+    std::string path;
+    EXPECT_TRUE(find(path, {}, &fake_ui, settings()));
+    EXPECT_EQ(path, good);
+    const std::string file = settings() + "/rom_path.txt";
+    EXPECT_EQ(logged, std::vector<std::string>{"could not remember the ROM zip in " + file + " (cannot write " +
+                                               file + ".tmp: Not a directory); it is used for this run only"});
+}
+
+bool no_chooser() { return false; }
+
+TEST_F(FirstRun, WithoutAFileChooserTheRomOptionIsNamed) {
+    const FirstRunUi ui{fake_ask, fake_choose, no_chooser};
+    fake.picks = {good_zip()};
+    std::string path;
+    EXPECT_FALSE(find(path, {}, &ui, settings()));
+    EXPECT_EQ(fake.texts.size(), 1u);
+    EXPECT_EQ(fake.next_pick, 0u) << "no chooser is run";
+    EXPECT_EQ(logged, std::vector<std::string>{firstrun::no_chooser_text()});
+    EXPECT_NE(firstrun::no_chooser_text().find("--rom PATH"), std::string::npos);
 }
 
 TEST(FirstRunTexts, MissingText) {

@@ -9,6 +9,7 @@
 #include "sound/report.h"
 #include "sound/wav.h"
 #include "support/audio_fixture.h"
+#include "support/file_limit.h"
 #include "support/temp_dir.h"
 #include "support/wav_reader.h"
 
@@ -63,21 +64,32 @@ TEST(Wav, FailuresAreNeverReportedAsSaved) {
     test::TempDir dir;
     const std::vector<int16_t> samples = tone(5000);
 
-    // A path that does not open is skipped without a line.
+    // A folder that does not exist: one line with the file and the reason.
     log::text.clear();
     const std::string nowhere = dir.file("missing/capture.wav");
     sound::save_capture(nowhere, samples, 48000);
-    EXPECT_EQ(log::text, "");
-    EXPECT_FALSE(std::filesystem::exists(nowhere));
+    EXPECT_EQ(log::text, "Audio: the capture could not be saved to " + nowhere + " (cannot write " + nowhere +
+                             ".tmp: No such file or directory)\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("missing")));
 
-    // A file that takes no data is not saved, and the device stays.
-    if (std::filesystem::exists("/dev/full")) {
-        sound::save_capture("/dev/full", samples, 48000);
-        EXPECT_EQ(log::text,
-                  "Audio: the capture could not be written to /dev/full completely, so it was not "
-                  "saved\n");
-        EXPECT_TRUE(std::filesystem::exists("/dev/full"));
+    // A device is never written over, and stays.
+    log::text.clear();
+    sound::save_capture("/dev/null", samples, 48000);
+    EXPECT_EQ(log::text, "Audio: the capture could not be saved to /dev/null (/dev/null is not a file)\n");
+    EXPECT_TRUE(std::filesystem::is_character_file("/dev/null"));
+
+    // A full disk half-way leaves the earlier capture whole and no temporary file.
+    log::text.clear();
+    const std::string earlier = dir.file("capture.wav");
+    test::write_file(earlier, "earlier capture");
+    {
+        const test::FileSizeLimit full(1000);
+        sound::save_capture(earlier, samples, 48000);
     }
+    EXPECT_EQ(log::text, "Audio: the capture could not be saved to " + earlier + " (write failed " + earlier +
+                             ".tmp: File too large)\n");
+    EXPECT_EQ(test::read_file(earlier), "earlier capture");
+    EXPECT_FALSE(std::filesystem::exists(earlier + ".tmp"));
 
     // Every write is checked: a stream with room for the header only fails.
     char room[60];

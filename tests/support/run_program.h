@@ -9,7 +9,10 @@ namespace vorblix::test {
 // into err_path (when not empty), in the folder cwd (when not empty), with
 // the test's environment changed by env ("NAME=value" sets or replaces a
 // variable, a bare "NAME" removes it). The exit code, or -1 when it did not
-// exit normally.
+// exit normally or was still running after run_limit_seconds (it is then
+// killed).
+inline constexpr int run_limit_seconds = 300;
+
 int run_program(const std::vector<std::string>& args, const std::string& out_path,
                 const std::string& err_path = "", const std::string& cwd = "",
                 const std::vector<std::string>& env = {});

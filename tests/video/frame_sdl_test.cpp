@@ -238,7 +238,8 @@ TEST_F(FramePass, ShotWritesWhatWasDrawnOnce) {
     EXPECT_FALSE(video::take_shot(w.renderer, bad));
     EXPECT_EQ(bad, "");
     EXPECT_EQ(log::text.substr(log::text.find("Shot: ")),
-              "Shot: wrote " + wanted + " (448x576)\nShot: could not write " + bad_wanted + "\n");
+              "Shot: wrote " + wanted + " (448x576)\nShot: could not write " + bad_wanted + " (cannot write " +
+                  bad_wanted + ".tmp: No such file or directory)\n");
 }
 
 }  // namespace

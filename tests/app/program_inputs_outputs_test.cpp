@@ -1,0 +1,175 @@
+// The built program against bad inputs and outputs: paths that are pipes or
+// folders instead of files never make it wait, every file it is asked to
+// write is written whole or not at all and a failure is said, and a run
+// without any display ends at once.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "program_fixture.h"
+#include "support/file_limit.h"
+
+namespace vorblix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::lines_in_order;
+
+// Well below the time a hang would take (the runner kills a run after
+// run_limit_seconds), and far above a sanitizer build's start-up.
+constexpr double prompt_seconds = 60;
+
+struct Timed {
+    int code;
+    double seconds;
+};
+
+Timed timed_run(const test::ProgramSandbox& box, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) {
+    const auto start = std::chrono::steady_clock::now();
+    const int code = box.run(args, env);
+    return {code, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count()};
+}
+
+// The synthetic set in a folder of its own, where no candidate looks.
+std::string rom_elsewhere(const test::ProgramSandbox& box) {
+    fs::create_directories(box.dir.file("roms-elsewhere"));
+    return test::write_synthetic_rom_zip(box.dir.file("roms-elsewhere"));
+}
+
+// Makes a named pipe or a folder at path.
+void make_not_a_file(const std::string& path, bool pipe) {
+    fs::create_directories(fs::path(path).parent_path());
+    if (pipe) ASSERT_EQ(mkfifo(path.c_str(), 0600), 0) << path;
+    else fs::create_directory(path);
+}
+
+TEST(ProgramInputs, PipesAndFoldersAreRefusedPromptlyWithTheReason) {
+    for (const bool pipe : {true, false}) {
+        SCOPED_TRACE(pipe ? "a pipe" : "a folder");
+        struct Case {
+            const char* where;
+            std::vector<std::string> args;
+            std::string thing;       // made a pipe or a folder
+            std::string remembered;  // written to "rom_path.txt" when not empty
+            int code;
+            std::string line;
+        };
+        test::ProgramSandbox box;
+        const std::string rom = rom_elsewhere(box);
+        const std::string thing = box.dir.file("thing");
+        const std::string refused = "ROM: This file cannot be used:";
+        const std::string cannot_open = "Details: Cannot open the ROM zip \"...";
+        const Case cases[] = {
+            {"--rom", {"--rom", thing}, thing, "", 2, refused},
+            {"gulpo.zip in the current folder", {}, box.dir.file("gulpo.zip"), "", 2, refused},
+            {"named by rom_path.txt", {}, thing, thing, 2, refused},
+            {"rom_path.txt itself", {}, box.settings_folder() + "/rom_path.txt", "", 2,
+             "ROM: The ROM file was not found."},
+            {"--rules-file", {"--rom", rom, "--dump", "1", box.dir.file("d.png"), "--rules-file", thing}, thing, "",
+             0, "Rules file: cannot open " + thing + " (it is not a file)"},
+            {"rules.cfg in the settings folder", {"--rom", rom, "--ticks", "1"},
+             box.settings_folder() + "/rules.cfg", "", 0,
+             "Rules file: cannot open " + box.settings_folder() + "/rules.cfg (it is not a file)"},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.where);
+            fs::remove_all(box.settings_folder());
+            fs::remove_all(thing);
+            fs::remove_all(box.dir.file("gulpo.zip"));
+            make_not_a_file(c.thing, pipe);
+            if (!c.remembered.empty()) {
+                fs::create_directories(box.settings_folder());
+                test::write_file(box.settings_folder() + "/rom_path.txt", c.remembered + "\n");
+            }
+            const Timed run = timed_run(box, c.args);
+            EXPECT_EQ(run.code, c.code) << box.out();
+            EXPECT_LT(run.seconds, prompt_seconds);
+            EXPECT_TRUE(lines_in_order(box.out(), {c.line})) << box.out();
+            if (c.line == refused) {
+                EXPECT_NE(box.out().find("(it is not a file). Put your own gulpo.zip there."), std::string::npos)
+                    << box.out();
+                EXPECT_TRUE(lines_in_order(box.out(), {cannot_open}));
+            }
+            fs::remove_all(c.thing);
+        }
+    }
+}
+
+// Every file an option names: against a folder that does not exist (one
+// line with the file and the system's reason, and the run's exit code), and
+// the dump against a full disk (the old file stays whole).
+TEST(ProgramOutputs, AFileThatCannotBeWrittenIsSaidAndLeavesNothingHalfDone) {
+    test::ProgramSandbox box;
+    const std::string rom = rom_elsewhere(box);
+    const std::string missing = box.dir.file("missing");
+    const auto reason = [](const std::string& path) {
+        return "(cannot write " + path + ".tmp: No such file or directory)";
+    };
+    struct Case {
+        const char* option;
+        std::vector<std::string> args;
+        int code;
+        std::string line;
+    };
+    const std::string png = missing + "/p.png", wav = missing + "/a.wav", txt = missing + "/r.txt";
+    const Case cases[] = {
+        {"--dump", {"--dump", "1", png}, 1, "Could not write " + png + " " + reason(png)},
+        {"--dump-end after --autoplay", {"--autoplay", "0.1", "--dump-end", png}, 1,
+         "Could not write " + png + " " + reason(png)},
+        {"--dump-end at exit", {"--ticks", "2", "--dump-end", png}, 0, "Could not write " + png + " " + reason(png)},
+        {"--shot", {"--ticks", "2", "--shot", png}, 0, "Shot: could not write " + png + " " + reason(png)},
+        {"--audio-capture", {"--ticks", "2", "--audio-capture", wav}, 0,
+         "Audio: the capture could not be saved to " + wav + " " + reason(wav)},
+        {"--report", {"--dump", "1", box.dir.file("ok.png"), "--report", txt}, 0,
+         "Could not write the report " + txt + " " + reason(txt)},
+        {"--audio-capture without sound", {"--ticks", "2", "--no-audio", "--audio-capture", wav}, 0,
+         "Audio: no sound device is open, so there is nothing to capture to " + wav},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.option);
+        std::vector<std::string> args = {"--rom", rom};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(box.run(args), c.code) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {c.line}));
+        EXPECT_FALSE(fs::exists(missing)) << "no folder is made for a file the user names";
+    }
+    // Said once only.
+    const std::string out = box.out();
+    EXPECT_EQ(out.find("nothing to capture"), out.rfind("nothing to capture"));
+
+    // A full disk half-way: the picture of an earlier run stays as it was,
+    // and no temporary file is left (the report is the log's own test).
+    const std::string picture = box.dir.file("frame.png");
+    ASSERT_EQ(box.run({"--rom", rom, "--dump", "300", picture}), 0) << box.out();
+    const std::string good_png = test::read_file(picture);
+    const size_t limit = 1000;
+    ASSERT_GT(good_png.size(), limit);
+    {
+        const test::FileSizeLimit full(limit);
+        EXPECT_EQ(box.run({"--rom", rom, "--dump", "300", picture}), 1);
+    }
+    EXPECT_TRUE(lines_in_order(box.out(), {"Could not write " + picture + " (write failed " + picture +
+                                               ".tmp: File too large)"}))
+        << box.out();
+    EXPECT_EQ(test::read_file(picture), good_png);
+    EXPECT_FALSE(fs::exists(picture + ".tmp"));
+}
+
+TEST(ProgramRun, WithoutAnyDisplayTheRunEndsAtOnce) {
+    test::ProgramSandbox box;
+    const std::string rom = rom_elsewhere(box);
+    // No display at all and no driver asked for: SDL would fall back to a
+    // screenless driver and the run would go on unseen for ever.
+    // (The tick limit only bounds the test should the check be missing.)
+    const Timed run = timed_run(box, {"--rom", rom, "--ticks", "300"}, {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(run.code, 1) << box.out();
+    EXPECT_LT(run.seconds, prompt_seconds);
+    EXPECT_TRUE(lines_in_order(box.out(), {"SDL could not start: no display found"})) << box.out();
+    EXPECT_EQ(box.out().find("Renderer: "), std::string::npos) << box.out();
+}
+
+}  // namespace
+}  // namespace vorblix
