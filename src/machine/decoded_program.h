@@ -318,4 +318,12 @@ const DecodedInstr* find_decoded(uint16_t address);
 // that starts there, -1 where none does.
 const int16_t* decoded_index();
 
+// What the executor needs to know of an address in one lookup: 65,536
+// entries, one per Z80 address, each the number of the record that starts
+// there plus one (0 where none does, and above 0x3FFF), with slot_stop added
+// at the stop addresses.
+constexpr uint16_t slot_stop = 0x8000;
+constexpr uint16_t slot_record = 0x7FFF;  // mask of the record number plus one
+const uint16_t* instruction_slots();
+
 }  // namespace vorblix::native
