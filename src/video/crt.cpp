@@ -131,16 +131,15 @@ void vignette_pixels(int width, int height, int curve_level, uint32_t* out) {
     }
 }
 
-bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, int x, int y) {
-    if (mesh.built && mesh.level == level && mesh.game_width == game_width && mesh.height == height &&
-        mesh.x == x && mesh.y == y)
+bool change_area(CurveArea& a, int level, int game_width, int height, int x, int y) {
+    if (a.built && a.level == level && a.game_width == game_width && a.height == height && a.x == x && a.y == y)
         return false;
-    mesh.built = true;
-    mesh.level = level;
-    mesh.game_width = game_width;
-    mesh.height = height;
-    mesh.x = x;
-    mesh.y = y;
+    a = CurveArea{true, level, game_width, height, x, y};
+    return true;
+}
+
+bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, int x, int y) {
+    if (!change_area(mesh.area, level, game_width, height, x, y)) return false;
     // k bends, s shrinks the whole so that the bent edges stay inside.
     const double k = level == 1 ? 0.04 : level == 2 ? 0.09 : 0.0;
     const double s = level == 1 ? 1.08 : level == 2 ? 1.18 : 1.0;
@@ -171,6 +170,44 @@ bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, i
         }
     }
     return true;
+}
+
+void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
+                            uint32_t uncovered, uint32_t* out, int out_stride) {
+    const int width = map.area.game_width, height = map.area.height;
+    // The mask leaves one channel of each column and multiplies the two
+    // others by v: a byte table of c * v / 255 for that v.
+    const uint32_t v = mask_colour(1, mask_level) & 0xFF;
+    std::array<uint8_t, 256> masked;
+    for (uint32_t c = 0; c < 256; ++c) masked[c] = static_cast<uint8_t>(c * v / 255);
+    const bool mask = mask_level == 1 || mask_level == 2;
+    for (int y = 0; y < height; ++y) {
+        const size_t row = size_t(y) * size_t(width);
+        uint32_t* dst = out + size_t(y) * size_t(out_stride);
+        for (int x = 0; x < width; ++x) {
+            const int32_t from = map.picture[row + x];
+            if (from < 0) {
+                dst[x] = uncovered;
+                continue;
+            }
+            const uint32_t p = canvas[from];
+            uint32_t c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
+            const int32_t glow_from = glow ? map.glow[row + x] : -1;
+            if (glow_from >= 0) {
+                const uint32_t g = glow[glow_from];
+                c[0] = std::min(255u, c[0] + ((g >> 16) & 0xFF));
+                c[1] = std::min(255u, c[1] + ((g >> 8) & 0xFF));
+                c[2] = std::min(255u, c[2] + (g & 0xFF));
+            }
+            if (mask) {
+                const int kept = x % 3;  // red, green, blue stripes from the left edge
+                for (int k = 0; k < 3; ++k)
+                    if (k != kept) c[k] = masked[c[k]];
+            }
+            const uint32_t grey = map.vignette[row + x];
+            dst[x] = 0xFF000000u | (c[0] * grey / 255) << 16 | (c[1] * grey / 255) << 8 | (c[2] * grey / 255);
+        }
+    }
 }
 
 int scanline_thickness(double scale) { return std::max(1, static_cast<int>(scale * 0.25)); }
