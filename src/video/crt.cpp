@@ -172,42 +172,54 @@ bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, i
     return true;
 }
 
-void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
-                            uint32_t uncovered, uint32_t* out, int out_stride) {
+namespace {
+
+// c * m / 255 rounded down, as a modulating texture multiplies.
+inline uint32_t modulate(uint32_t c, uint32_t m) { return c * m / 255; }
+
+template <bool with_glow>
+void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, const uint32_t* mask,
+                  uint32_t uncovered, uint32_t* out, int out_stride) {
     const int width = map.area.game_width, height = map.area.height;
-    // The mask leaves one channel of each column and multiplies the two
-    // others by v: a byte table of c * v / 255 for that v.
-    const uint32_t v = mask_colour(1, mask_level) & 0xFF;
-    std::array<uint8_t, 256> masked;
-    for (uint32_t c = 0; c < 256; ++c) masked[c] = static_cast<uint8_t>(c * v / 255);
-    const bool mask = mask_level == 1 || mask_level == 2;
     for (int y = 0; y < height; ++y) {
         const size_t row = size_t(y) * size_t(width);
+        const int32_t* from = map.picture.data() + row;
+        const int32_t* glow_from = map.glow.data() + row;
+        const uint8_t* grey = map.vignette.data() + row;
         uint32_t* dst = out + size_t(y) * size_t(out_stride);
         for (int x = 0; x < width; ++x) {
-            const int32_t from = map.picture[row + x];
-            if (from < 0) {
+            if (from[x] < 0) {
                 dst[x] = uncovered;
                 continue;
             }
-            const uint32_t p = canvas[from];
-            uint32_t c[3] = {(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF};
-            const int32_t glow_from = glow ? map.glow[row + x] : -1;
-            if (glow_from >= 0) {
-                const uint32_t g = glow[glow_from];
-                c[0] = std::min(255u, c[0] + ((g >> 16) & 0xFF));
-                c[1] = std::min(255u, c[1] + ((g >> 8) & 0xFF));
-                c[2] = std::min(255u, c[2] + (g & 0xFF));
+            const uint32_t p = canvas[from[x]];
+            uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (with_glow && glow_from[x] >= 0) {
+                const uint32_t q = glow[glow_from[x]];
+                r = std::min(255u, r + ((q >> 16) & 0xFF));
+                g = std::min(255u, g + ((q >> 8) & 0xFF));
+                b = std::min(255u, b + (q & 0xFF));
             }
-            if (mask) {
-                const int kept = x % 3;  // red, green, blue stripes from the left edge
-                for (int k = 0; k < 3; ++k)
-                    if (k != kept) c[k] = masked[c[k]];
-            }
-            const uint32_t grey = map.vignette[row + x];
-            dst[x] = 0xFF000000u | (c[0] * grey / 255) << 16 | (c[1] * grey / 255) << 8 | (c[2] * grey / 255);
+            const uint32_t m = mask[x], v = grey[x];
+            r = modulate(modulate(r, (m >> 16) & 0xFF), v);
+            g = modulate(modulate(g, (m >> 8) & 0xFF), v);
+            b = modulate(modulate(b, m & 0xFF), v);
+            dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
         }
     }
+}
+
+}  // namespace
+
+void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
+                            uint32_t uncovered, uint32_t* out, int out_stride) {
+    // Each column's mask colour; white (c * 255 / 255 = c) without a mask.
+    std::vector<uint32_t> mask(size_t(std::max(0, map.area.game_width)));
+    for (size_t x = 0; x < mask.size(); ++x) mask[x] = mask_colour(int(x), mask_level);
+    if (glow)
+        compose_rows<true>(map, canvas, glow, mask.data(), uncovered, out, out_stride);
+    else
+        compose_rows<false>(map, canvas, glow, mask.data(), uncovered, out, out_stride);
 }
 
 int scanline_thickness(double scale) { return std::max(1, static_cast<int>(scale * 0.25)); }
