@@ -201,11 +201,11 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
     // One lookup per address gives both the record and the stop flag: the
     // lookup that tests an instruction's successor for a stop also finds the
     // record that runs next.
-    const uint16_t* const slots = instruction_slots();
+    const uint32_t* const slots = instruction_slots();
     const DecodedInstr* const records = decoded_program().data();
     const bool patched = invincible_patch_on != 0;
     uint32_t countdown = instruction_cap;
-    uint16_t slot = slots[pc];
+    uint32_t slot = slots[pc];
 
     for (;;) {
         // The budget and the prefix cut in one test: both only matter with
@@ -243,9 +243,9 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
             const int8_t d = static_cast<int8_t>(ins.operand);         // plain (IX+d) / (IY+d)
             const int8_t dh = static_cast<int8_t>(ins.operand >> 8);   // LD (IX+d),n and bit ops on (IX+d)
             const uint16_t bit = ins.operand & 7;
-            next = static_cast<uint16_t>(pc + ins.length);
+            next = static_cast<uint16_t>(pc + (slot >> slot_length_shift));
 
-            switch (ins.op) {
+            switch ((slot >> slot_op_shift) & 0xFF) {
                 // >>loads
                 case op::ld_c_n: s.c = n; charge(s, 7, 1); break;
                 case op::ld_b_n: s.b = n; charge(s, 7, 1); break;
