@@ -3,7 +3,9 @@
 // is a loop of the kind the game runs: loads, ALU work, (IX+d) and (IY+d)
 // accesses, conditional jumps, a call with a conditional return, and a block
 // move. The last benchmark runs both in turns and prints the executor's speed
-// as a multiple of the reference's.
+// as a multiple of the reference's. Before timing, both sides run 300 frames
+// to the same state, one instruction per executor call and in the batched
+// frames that are timed.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -153,7 +155,39 @@ struct ReferenceRun {
         }
         return instructions;
     }
+
+    // A frame as the executor's batched frames end: after the instruction in
+    // which the frame's last T-state falls, or right after a DD or FD prefix
+    // byte (libz80ex runs a prefix as a step of its own; CB and ED prefixes
+    // are never cut).
+    void frame_cut_at_index_prefixes() {
+        uint32_t used = 0;
+        while (used < machine::frame_tstates) {
+            used += static_cast<uint32_t>(z80ex_step(z.cpu));
+            while (z80ex_last_op_type(z.cpu) == 0xCB || z80ex_last_op_type(z.cpu) == 0xED)
+                used += static_cast<uint32_t>(z80ex_step(z.cpu));
+        }
+    }
 };
+
+// The registers and work RAM in which ours and the reference differ.
+std::string difference(const ExecutorRun& ours, const ReferenceRun& ref) {
+    std::string text;
+    auto check = [&text](const char* name, uint32_t mine, uint32_t theirs) {
+        if (mine != theirs) text += std::string(" ") + name;
+    };
+    const test::ReferenceZ80& z = ref.z;
+    check("PC", ours.pc, z.reg(regPC));
+    check("SP", ours.sp, z.reg(regSP));
+    check("AF", ours.s.af(), z.reg(regAF));
+    check("BC", ours.s.bc(), z.reg(regBC));
+    check("DE", ours.s.de(), z.reg(regDE));
+    check("HL", ours.s.hl(), z.reg(regHL));
+    check("IX", ours.s.ix, z.reg(regIX));
+    check("IY", ours.s.iy, z.reg(regIY));
+    check("RAM", std::memcmp(ours.machine->board.ram, z.machine->board.ram, sizeof ours.machine->board.ram), 0);
+    return text;
+}
 
 bool install(std::string& error) {
     std::vector<native::DecodedInstr> records;
@@ -166,21 +200,33 @@ bool install(std::string& error) {
 }
 
 // Instructions per frame on average, after checking that both sides run the
-// same program to the same state.
+// same program to the same state: one instruction per executor call, and
+// the batched frames that the benchmarks time.
 double instructions_per_frame(std::string& error) {
     if (!install(error)) return 0;
-    ExecutorRun ours;
-    ReferenceRun ref;
     uint64_t counted = 0, reference = 0;
-    for (int i = 0; i < check_frames; ++i) {
-        counted += ours.counted_frame();
-        reference += ref.frame();
+    {
+        ExecutorRun ours;
+        ReferenceRun ref;
+        for (int i = 0; i < check_frames; ++i) {
+            counted += ours.counted_frame();
+            reference += ref.frame();
+        }
+        const std::string diff = difference(ours, ref);
+        if (counted != reference || !diff.empty()) {
+            error = "one instruction a call: the executor and the reference differ in" + diff;
+            return 0;
+        }
     }
-    const bool same = counted == reference && ours.pc == ref.z.reg(regPC) && ours.s.af() == ref.z.reg(regAF) &&
-                      ours.s.hl() == ref.z.reg(regHL) && ours.sp == ref.z.reg(regSP) &&
-                      std::memcmp(ours.machine->board.ram, ref.z.machine->board.ram, sizeof ours.machine->board.ram) == 0;
-    if (!same) {
-        error = "the executor and the reference ran the program differently";
+    ExecutorRun batched;
+    ReferenceRun ref;
+    for (int i = 0; i < check_frames; ++i) {
+        batched.frame();
+        ref.frame_cut_at_index_prefixes();
+    }
+    const std::string diff = difference(batched, ref);
+    if (!diff.empty() || batched.prefix_cut != (z80ex_last_op_type(ref.z.cpu) != 0)) {
+        error = "batched frames: the executor and the reference differ in" + diff;
         return 0;
     }
     return static_cast<double>(counted) / check_frames;

@@ -1,8 +1,8 @@
-// One drawing pass with glow and curve on, in milliseconds against the
-// 16.5 ms of a machine tick: the canvas upload, the glow, the bent picture
-// and glow through the curve mesh, the mask and the vignette, on SDL's dummy
-// video driver (its software renderer does all the work on the CPU, so a
-// graphics card only does better). And the glow alone, the CPU part of a
+// One drawing pass with glow and curve on (light, and the strongest look), in
+// milliseconds against the 16.5 ms of a machine tick: the canvas upload, the
+// glow, the bent picture and glow through the curve mesh, the mask and the
+// vignette, on SDL's dummy video driver (its software renderer does all the
+// work on the CPU, so a graphics card only does better). And the glow alone, the CPU part of a
 // composing pass whatever the renderer.
 #include <SDL.h>
 #include <benchmark/benchmark.h>
@@ -24,8 +24,9 @@ void report_ms(benchmark::State& state, double total_ms) {
     state.counters["%_of_tick"] = benchmark::Counter(total_ms * 100 / tick_ms, benchmark::Counter::kAvgIterations);
 }
 
-void BM_DrawingPassGlowAndCurve(benchmark::State& state) {
-    const int scale = int(state.range(0));
+// Passes that compose a picture with glow, curve and mask all at level, in a
+// window of the game area at scale.
+void drawing_passes(benchmark::State& state, int scale, int level) {
     test::RenderWindow w(224 * scale, 288 * scale, "dummy", SDL_RENDERER_SOFTWARE);
     if (!w.error.empty()) {
         state.SkipWithError(w.error.c_str());
@@ -34,9 +35,9 @@ void BM_DrawingPassGlowAndCurve(benchmark::State& state) {
     auto canvas = std::make_unique<Canvas>();
     test::synthetic_canvas(*canvas);
     video::FrameSettings settings;
-    settings.glow = 1;
-    settings.curve = 1;
-    settings.mask = 1;
+    settings.glow = level;
+    settings.curve = level;
+    settings.mask = level;
     w.draw(settings, *canvas);  // makes the textures and the mesh
     double total_ms = 0;
     for (auto _ : state) {
@@ -49,7 +50,13 @@ void BM_DrawingPassGlowAndCurve(benchmark::State& state) {
     report_ms(state, total_ms);
     state.SetLabel("dummy driver, software renderer, scale " + std::to_string(scale));
 }
+
+void BM_DrawingPassGlowAndCurve(benchmark::State& state) { drawing_passes(state, int(state.range(0)), 1); }
 BENCHMARK(BM_DrawingPassGlowAndCurve)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
+
+// The strongest look (glow, curve and mask strong), as the OLD TV preset has it.
+void BM_DrawingPassStrongestLook(benchmark::State& state) { drawing_passes(state, 3, 2); }
+BENCHMARK(BM_DrawingPassStrongestLook)->Unit(benchmark::kMillisecond);
 
 void BM_Glow(benchmark::State& state) {
     auto canvas = std::make_unique<Canvas>();

@@ -61,8 +61,16 @@ bool open_window(Run& r) {
         return false;
     }
     r.title = "Vorblix";
+    // The software renderer draws into the window's surface, which SDL by
+    // default shows through a texture of an accelerated renderer: without a
+    // GPU driver that costs more than the drawing. It is shown straight.
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!r.renderer) r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_SOFTWARE);
+    if (!r.renderer) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!r.renderer) {
         log::write_line(std::string("Could not create a renderer: ") + SDL_GetError());
         return false;

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "machine/program_layout.h"
+
 namespace vorblix::native {
 namespace {
 
@@ -368,7 +370,11 @@ bool decode_one(std::span<const uint8_t> image, const DecodedRun& run, uint32_t 
 struct Installed {
     std::vector<DecodedInstr> records;
     std::array<int16_t, 16384> index;
-    Installed() { index.fill(-1); }
+    std::array<uint32_t, 65536> slots;
+    Installed() {
+        index.fill(-1);
+        for (uint32_t a = 0; a < slots.size(); ++a) slots[a] = is_stop_address(static_cast<uint16_t>(a)) ? slot_stop : 0;
+    }
 };
 
 Installed& installed() {
@@ -427,10 +433,16 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
     for (const DecodedInstr& r : program.records) {
         if (r.address < program.index.size()) program.index[r.address] = -1;
     }
+    for (uint32_t& slot : program.slots) slot &= slot_stop;
     program.records = std::move(copy);
     for (size_t i = 0; i < program.records.size() && i <= INT16_MAX; ++i) {
         const uint16_t address = program.records[i].address;
-        if (address < program.index.size()) program.index[address] = static_cast<int16_t>(i);
+        if (address >= program.index.size()) continue;
+        program.index[address] = static_cast<int16_t>(i);
+        if (i < slot_record)
+            program.slots[address] = (program.slots[address] & slot_stop) | uint32_t(i + 1) |
+                                     uint32_t{program.records[i].op} << slot_op_shift |
+                                     uint32_t{program.records[i].length} << slot_length_shift;
     }
 }
 
@@ -444,5 +456,7 @@ const DecodedInstr* find_decoded(uint16_t address) {
 }
 
 const int16_t* decoded_index() { return installed().index.data(); }
+
+const uint32_t* instruction_slots() { return installed().slots.data(); }
 
 }  // namespace vorblix::native

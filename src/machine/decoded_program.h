@@ -318,4 +318,16 @@ const DecodedInstr* find_decoded(uint16_t address);
 // that starts there, -1 where none does.
 const int16_t* decoded_index();
 
+// What the executor needs to know of an address in one lookup: 65,536
+// entries, one per Z80 address, each the number of the record that starts
+// there plus one in the low 15 bits (0 where none does, and above 0x3FFF),
+// slot_stop at the stop addresses, the record's op kind from bit 16 and its
+// length from bit 24. The executor then finds the next instruction's address
+// and dispatches without waiting for the record itself.
+constexpr uint32_t slot_stop = 0x8000;
+constexpr uint32_t slot_record = 0x7FFF;  // mask of the record number plus one
+constexpr uint32_t slot_op_shift = 16;
+constexpr uint32_t slot_length_shift = 24;
+const uint32_t* instruction_slots();
+
 }  // namespace vorblix::native

@@ -87,7 +87,9 @@ inline void load_a_via(ExecState& s, uint16_t pair) {
     charge(s, 7, 1);
 }
 
-inline void shift_reg(ExecState& s, uint8_t& reg, uint8_t (*shift)(uint8_t, uint8_t&)) {
+// The rule is a template argument so that it is inlined like every other step.
+template <uint8_t (*shift)(uint8_t, uint8_t&)>
+inline void shift_reg(ExecState& s, uint8_t& reg) {
     reg = shift(reg, s.f);
     charge(s, 8, 2);
 }
@@ -98,7 +100,8 @@ inline void set_bit(ExecState& s, uint8_t& reg, uint16_t b) {
 }
 
 // SBC HL,rr and ADC HL,rr by their flag rule; WZ = old HL + 1.
-inline void hl_with_carry(ExecState& s, uint16_t v, uint8_t (*rule)(uint16_t, uint16_t, uint8_t, uint16_t&)) {
+template <uint8_t (*rule)(uint16_t, uint16_t, uint8_t, uint16_t&)>
+inline void hl_with_carry(ExecState& s, uint16_t v) {
     const uint16_t hl = s.hl();
     uint16_t result = 0;
     s.f = rule(hl, v, s.f & flag::c, result);
@@ -192,49 +195,57 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
     return true;
 }
 
-}  // namespace
-
-void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t budget, bool prefix_done) {
-    out = ExecResult{};
-    const int16_t* const index = decoded_index();
+// The loop of execute on its own copies of the context.
+[[gnu::always_inline]] inline void run(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t budget,
+                                       bool prefix_done) {
+    // One lookup per address gives both the record and the stop flag: the
+    // lookup that tests an instruction's successor for a stop also finds the
+    // record that runs next.
+    const uint32_t* const slots = instruction_slots();
     const DecodedInstr* const records = decoded_program().data();
-    const uint8_t* const stops = stop_flags();
     const bool patched = invincible_patch_on != 0;
     uint32_t countdown = instruction_cap;
+    uint32_t slot = slots[pc];
 
     for (;;) {
-        if (s.t_states >= budget) break;
+        // The budget and the prefix cut in one test: both only matter with
+        // fewer than 5 T-states left.
+        if (s.t_states + 4 >= budget) [[unlikely]] {
+            if (s.t_states >= budget) break;
+            if (!prefix_done && !(patched && pc == 0x1763) && (slot & slot_record)) {
+                // A frame may end between a DD/FD prefix and its opcode; the
+                // routine table finishes the instruction in the next frame.
+                // Only an instruction start can be cut: any other address
+                // costs nothing.
+                const uint8_t first = read_mem(s, pc);
+                if (first == 0xDD || first == 0xFD) {
+                    charge(s, 4, 1);
+                    out.next_pc = static_cast<uint16_t>(pc + 1);
+                    out.prefix_exit = first == 0xDD ? 1 : 2;
+                    return;
+                }
+            }
+        }
         uint16_t next = 0;
         if (patched && pc == 0x1763) [[unlikely]] {
             out.ei = 0;
             if (!invincible_block(s, sp, out)) return;
             pc = 0x177A;
+            slot = slots[pc];
             goto count;
         }
-        if (!prefix_done && budget - s.t_states <= 4 && pc < 0x4000 && index[pc] >= 0) [[unlikely]] {
-            // A frame may end between a DD/FD prefix and its opcode; the
-            // routine table finishes the instruction in the next frame. Only
-            // an instruction start can be cut: any other address costs nothing.
-            const uint8_t first = read_mem(s, pc);
-            if (first == 0xDD || first == 0xFD) {
-                charge(s, 4, 1);
-                out.next_pc = static_cast<uint16_t>(pc + 1);
-                out.prefix_exit = first == 0xDD ? 1 : 2;
-                return;
-            }
-        }
         out.ei = 0;
-        if (pc >= 0x4000 || index[pc] < 0) break;
+        if (!(slot & slot_record)) break;
         {
-            const DecodedInstr ins = records[index[pc]];
+            const DecodedInstr ins = records[(slot & slot_record) - 1];
             const uint16_t nn = ins.operand;
             const uint8_t n = static_cast<uint8_t>(ins.operand);
             const int8_t d = static_cast<int8_t>(ins.operand);         // plain (IX+d) / (IY+d)
             const int8_t dh = static_cast<int8_t>(ins.operand >> 8);   // LD (IX+d),n and bit ops on (IX+d)
             const uint16_t bit = ins.operand & 7;
-            next = static_cast<uint16_t>(pc + ins.length);
+            next = static_cast<uint16_t>(pc + (slot >> slot_length_shift));
 
-            switch (ins.op) {
+            switch ((slot >> slot_op_shift) & 0xFF) {
                 // >>loads
                 case op::ld_c_n: s.c = n; charge(s, 7, 1); break;
                 case op::ld_b_n: s.b = n; charge(s, 7, 1); break;
@@ -450,9 +461,9 @@ void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t 
                 case op::add_hl_hl: add_hl(s, s.hl()); break;
                 case op::add_ix_de: add16(s, s.ix, s.de(), 15); break;
                 case op::add_iy_de: add16(s, s.iy, s.de(), 15); break;
-                case op::sbc_hl_bc: hl_with_carry(s, s.bc(), sbc16); break;
-                case op::sbc_hl_de: hl_with_carry(s, s.de(), sbc16); break;
-                case op::adc_hl_hl: hl_with_carry(s, s.hl(), adc16); break;
+                case op::sbc_hl_bc: hl_with_carry<sbc16>(s, s.bc()); break;
+                case op::sbc_hl_de: hl_with_carry<sbc16>(s, s.de()); break;
+                case op::adc_hl_hl: hl_with_carry<adc16>(s, s.hl()); break;
                 case op::inc_bc: s.set_bc(static_cast<uint16_t>(s.bc() + 1)); charge(s, 6, 1); break;
                 case op::inc_de: s.set_de(static_cast<uint16_t>(s.de() + 1)); charge(s, 6, 1); break;
                 case op::inc_hl: s.set_hl(static_cast<uint16_t>(s.hl() + 1)); charge(s, 6, 1); break;
@@ -467,13 +478,13 @@ void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t 
                 case op::rrca: rotate_a(s, static_cast<uint8_t>(s.a >> 1 | s.a << 7), s.a & 1); break;
                 case op::rla: rotate_a(s, static_cast<uint8_t>(s.a << 1 | (s.f & flag::c)), s.a >> 7); break;
                 case op::rra: rotate_a(s, static_cast<uint8_t>(s.a >> 1 | (s.f & flag::c) << 7), s.a & 1); break;
-                case op::rlc_b: shift_reg(s, s.b, rlc); break;
-                case op::rlc_e: shift_reg(s, s.e, rlc); break;
-                case op::rl_b: shift_reg(s, s.b, rl); break;
-                case op::sla_h: shift_reg(s, s.h, sla); break;
-                case op::srl_a: shift_reg(s, s.a, srl); break;
-                case op::srl_c: shift_reg(s, s.c, srl); break;
-                case op::srl_e: shift_reg(s, s.e, srl); break;
+                case op::rlc_b: shift_reg<rlc>(s, s.b); break;
+                case op::rlc_e: shift_reg<rlc>(s, s.e); break;
+                case op::rl_b: shift_reg<rl>(s, s.b); break;
+                case op::sla_h: shift_reg<sla>(s, s.h); break;
+                case op::srl_a: shift_reg<srl>(s, s.a); break;
+                case op::srl_c: shift_reg<srl>(s, s.c); break;
+                case op::srl_e: shift_reg<srl>(s, s.e); break;
                 case op::rl_ixd: {
                     const uint16_t address = indexed(s, s.ix, d);
                     write_mem(s, address, rl(read_mem(s, address), s.f));
@@ -615,15 +626,47 @@ void execute(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t 
                     return;
             }
         }
-        if (next < 0x4000 && stops[next]) {
+        slot = slots[next];
+        if (slot & slot_stop) {
             out.next_pc = next;
             return;
         }
         pc = next;
     count:
-        if (--countdown == 0) break;
+        if (--countdown == 0) [[unlikely]]
+            break;
     }
     out.next_pc = pc;
+}
+
+// Every register and counter of from into to (both on the same machine).
+void copy_context(ExecState& to, const ExecState& from) {
+    to.a = from.a, to.f = from.f, to.b = from.b, to.c = from.c;
+    to.d = from.d, to.e = from.e, to.h = from.h, to.l = from.l;
+    to.ix = from.ix, to.iy = from.iy, to.wz = from.wz;
+    to.bc_alt = from.bc_alt, to.de_alt = from.de_alt, to.hl_alt = from.hl_alt;
+    to.t_states = from.t_states;
+    to.m1 = from.m1;
+}
+// A reference, 20 bytes of registers, two counters and padding: a new field
+// must be copied above too.
+static_assert(sizeof(ExecState) == 40, "copy_context copies every field");
+
+}  // namespace
+
+// flatten: every helper is inlined, so that the copies below never leave this
+// function and no memory write of the program can reach them; the compiler
+// then keeps the registers and counters in machine registers for the whole
+// run and they are stored once, at the end.
+[[gnu::flatten]] void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint32_t budget,
+                              bool prefix_done) {
+    ExecState s = state;
+    uint16_t stack = sp;
+    ExecResult result;
+    run(result, s, stack, pc, budget, prefix_done);
+    copy_context(state, s);
+    sp = stack;
+    out = result;
 }
 
 }  // namespace vorblix::native

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "log/log.h"
+#include "machine/routine_table.h"
 
 namespace vorblix::machine {
 
@@ -26,9 +27,28 @@ void fatal_no_native_routine_at(uint16_t pc) {
 
 void fatal_no_native_routine(const Machine& m) { fatal_no_native_routine_at(m.pc); }
 
+namespace {
+
+// A halted machine whose entry at pc idles (the ordinary step, or none) does
+// nothing but HALT cycles until the frame's end: every dispatch there would
+// come back to the same entry with the machine otherwise unchanged.
+bool idles_to_frame_end(const Machine& m) {
+    if (!m.halted) [[likely]]
+        return false;
+    const NativeRoutine routine = m.routines ? m.routines[m.pc] : nullptr;
+    return routine == nullptr || routine == native::exec_step;
+}
+
+}  // namespace
+
 uint32_t run_frame(Machine& m) {
     m.frame_cycles = 0;
     do {
+        if (idles_to_frame_end(m)) {
+            // The cycles that start before the frame's last T-state.
+            idle_halt(m, (frame_tstates - m.frame_cycles + 3) / 4);
+            break;
+        }
         dispatch(m);
     } while (m.frame_cycles < frame_tstates);
     m.frame_count += 1;

@@ -139,12 +139,13 @@ inline void advance_r(Machine& m, uint32_t fetches) {
     m.r = static_cast<uint8_t>(((m.r + fetches) & 0x7F) | (m.r & 0x80));
 }
 
-// One HALT cycle of a halted machine with nothing to dispatch: one opcode
-// fetch of 4 T-states.
-inline void idle_halt(Machine& m) {
+// HALT cycles of a halted machine with nothing to dispatch: each one opcode
+// fetch of 4 T-states. R counts modulo 128, so n cycles at once leave the
+// machine as n single ones do.
+inline void idle_halt(Machine& m, uint32_t cycles = 1) {
     m.irq_blocked = 0;
-    advance_r(m, 1);
-    m.frame_cycles += 4;
+    advance_r(m, cycles);
+    m.frame_cycles += 4 * cycles;
 }
 
 // The fatal error for a pc without a native routine; does not return.
@@ -162,7 +163,9 @@ inline void dispatch(Machine& m) {
         fatal_no_native_routine(m);
 }
 
-// Runs one frame of 50,688 T-states and returns the new frame_count.
+// Runs one frame of 50,688 T-states and returns the new frame_count. A
+// halted machine idles the rest of the frame in one step, with the same
+// T-states, R and irq_blocked as one dispatch per HALT cycle would give.
 uint32_t run_frame(Machine& m);
 // The vertical-blank interrupt (mode 2), taken when latch 0, iff1 and not
 // irq_blocked.

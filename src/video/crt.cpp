@@ -131,16 +131,15 @@ void vignette_pixels(int width, int height, int curve_level, uint32_t* out) {
     }
 }
 
-bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, int x, int y) {
-    if (mesh.built && mesh.level == level && mesh.game_width == game_width && mesh.height == height &&
-        mesh.x == x && mesh.y == y)
+bool change_area(CurveArea& a, int level, int game_width, int height, int x, int y) {
+    if (a.built && a.level == level && a.game_width == game_width && a.height == height && a.x == x && a.y == y)
         return false;
-    mesh.built = true;
-    mesh.level = level;
-    mesh.game_width = game_width;
-    mesh.height = height;
-    mesh.x = x;
-    mesh.y = y;
+    a = CurveArea{true, level, game_width, height, x, y};
+    return true;
+}
+
+bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, int x, int y) {
+    if (!change_area(mesh.area, level, game_width, height, x, y)) return false;
     // k bends, s shrinks the whole so that the bent edges stay inside.
     const double k = level == 1 ? 0.04 : level == 2 ? 0.09 : 0.0;
     const double s = level == 1 ? 1.08 : level == 2 ? 1.18 : 1.0;
@@ -171,6 +170,56 @@ bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, i
         }
     }
     return true;
+}
+
+namespace {
+
+// c * m / 255 rounded down, as a modulating texture multiplies.
+inline uint32_t modulate(uint32_t c, uint32_t m) { return c * m / 255; }
+
+template <bool with_glow>
+void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, const uint32_t* mask,
+                  uint32_t uncovered, uint32_t* out, int out_stride) {
+    const int width = map.area.game_width, height = map.area.height;
+    for (int y = 0; y < height; ++y) {
+        const size_t row = size_t(y) * size_t(width);
+        const int32_t* from = map.picture.data() + row;
+        const int32_t* glow_from = map.glow.data() + row;
+        const uint8_t* grey = map.vignette.data() + row;
+        uint32_t* dst = out + size_t(y) * size_t(out_stride);
+        for (int x = 0; x < width; ++x) {
+            if (from[x] < 0) {
+                dst[x] = uncovered;
+                continue;
+            }
+            const uint32_t p = canvas[from[x]];
+            uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (with_glow && glow_from[x] >= 0) {
+                const uint32_t q = glow[glow_from[x]];
+                r = std::min(255u, r + ((q >> 16) & 0xFF));
+                g = std::min(255u, g + ((q >> 8) & 0xFF));
+                b = std::min(255u, b + (q & 0xFF));
+            }
+            const uint32_t m = mask[x], v = grey[x];
+            r = modulate(modulate(r, (m >> 16) & 0xFF), v);
+            g = modulate(modulate(g, (m >> 8) & 0xFF), v);
+            b = modulate(modulate(b, m & 0xFF), v);
+            dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
+        }
+    }
+}
+
+}  // namespace
+
+void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
+                            uint32_t uncovered, uint32_t* out, int out_stride) {
+    // Each column's mask colour; white (c * 255 / 255 = c) without a mask.
+    std::vector<uint32_t> mask(size_t(std::max(0, map.area.game_width)));
+    for (size_t x = 0; x < mask.size(); ++x) mask[x] = mask_colour(int(x), mask_level);
+    if (glow)
+        compose_rows<true>(map, canvas, glow, mask.data(), uncovered, out, out_stride);
+    else
+        compose_rows<false>(map, canvas, glow, mask.data(), uncovered, out, out_stride);
 }
 
 int scanline_thickness(double scale) { return std::max(1, static_cast<int>(scale * 0.25)); }

@@ -5,6 +5,7 @@
 // presets. crt_sdl.h draws them.
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "video/layout.h"
 
@@ -56,13 +57,22 @@ struct CurveVertex {
     float u = 0, v = 0;  // texture coordinates in the 352-wide canvas
 };
 
-struct CurveMesh {
-    bool built = false;  // the fields below say what it was built for
+// The curve level and game area {x, y, game_width, height} that a mesh or
+// map was built for.
+struct CurveArea {
+    bool built = false;
     int32_t level = 0;
     int32_t game_width = 0;
     int32_t height = 0;
     int32_t x = 0;
     int32_t y = 0;
+};
+
+// Records the level and area in built_for; false when it held them already.
+bool change_area(CurveArea& built_for, int level, int game_width, int height, int x, int y);
+
+struct CurveMesh {
+    CurveArea area;
     std::array<CurveVertex, curve_vertex_count> vertices{};
     std::array<int32_t, curve_index_count> indices{};
 };
@@ -70,6 +80,26 @@ struct CurveMesh {
 // Rebuilds the mesh over the game area {x, y, game_width, height} when it
 // was not built for exactly that area and level; true when it did.
 bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, int x, int y);
+
+// Where each window pixel of the bent game area takes its colour from, for
+// bending the picture on the CPU the way the renderer bends it through the
+// mesh: an index into the canvas (rows of 352 pixels) and one into the glow
+// picture (rows of 224), -1 where the mesh does not cover the pixel; and the
+// vignette's grey of each pixel.
+struct CurveMap {
+    CurveArea area;
+    std::vector<int32_t> picture;
+    std::vector<int32_t> glow;
+    std::vector<uint8_t> vignette;
+};
+
+// The bent game area as the renderer draws it, pixel for pixel: the canvas
+// through the map, the glow added (saturating; glow null: none), then the
+// mask (level 0: none) and the vignette multiplied in as modulating
+// textures do (c * m / 255, rounded down). A pixel the mesh does not cover
+// gets uncovered. out has rows of out_stride pixels.
+void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
+                            uint32_t uncovered, uint32_t* out, int out_stride);
 
 // The width in window pixels of the dark line at the right edge of each of
 // the 224 game columns: max(1, int(scale * 0.25)).

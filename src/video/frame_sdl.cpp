@@ -28,12 +28,19 @@ void destroy_texture(SDL_Texture*& t) {
     t = nullptr;
 }
 
+bool software_renderer(SDL_Renderer* renderer) {
+    SDL_RendererInfo info;
+    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
+
 // Uploads the new canvas and makes its glow.
 void upload(SDL_Renderer* renderer, FrameState& state, const FrameSettings& settings, const FramePlan& plan,
             const Canvas& canvas, const SurroundSteps& surround) {
     FrameTextures& t = state.textures;
     if (t.sharp) SDL_UpdateTexture(t.sharp, nullptr, canvas.pixels, canvas_pitch);
     if (t.smooth) SDL_UpdateTexture(t.smooth, nullptr, canvas.pixels, canvas_pitch);
+    if (state.bend_on_cpu && software_renderer(renderer))
+        state.shown_canvas.assign(std::begin(canvas.pixels), std::end(canvas.pixels));
     if (plan.surround && surround.compose) surround.compose(canvas);
     if (!plan.glow) return;
     if (!t.glow)
@@ -58,16 +65,65 @@ void draw_flat(SDL_Renderer* renderer, FrameState& state, const FrameSettings& s
     if (plan.mask) crt::draw_mask(renderer, t.mask, settings.mask, plan.game_width, l);
 }
 
-void draw_curved(SDL_Renderer* renderer, FrameState& state, const FrameSettings& settings, const FramePlan& plan) {
+// The side panel, when shown, beside the curved game area: it is never bent.
+void draw_side_panel(SDL_Renderer* renderer, FrameTextures& t, const FramePlan& plan) {
+    if (plan.picture_w != canvas_width) return;
+    const Layout& l = plan.layout;
+    const SDL_Rect from{canvas_game_width, 0, canvas_width - canvas_game_width, canvas_height};
+    const SDL_Rect to{l.x + plan.game_width, l.y, l.width - plan.game_width, l.height};
+    SDL_RenderCopy(renderer, t.smooth, &from, &to);
+}
+
+// The bent game area's texture for this pass's size; null when it cannot be made.
+SDL_Texture* bent_texture(SDL_Renderer* renderer, FrameTextures& t, int width, int height) {
+    if (t.bent && t.bent_width == width && t.bent_height == height) return t.bent;
+    destroy_texture(t.bent);
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
+    t.bent = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, width, height);
+    t.bent_width = width;
+    t.bent_height = height;
+    return t.bent;
+}
+
+// The curved game area bent on the CPU, as the mesh, glow, mask and
+// vignette would draw it, copied to the window pixel for pixel. With a
+// surround under the game area, the mask and the vignette darken it first
+// and the pixels outside the mesh let it through; else they are black.
+// False when the texture cannot be had: the mesh is drawn instead.
+bool draw_bent_on_cpu(SDL_Renderer* renderer, FrameState& state, const FrameSettings& settings,
+                      const FramePlan& plan, bool under_surround) {
     const Layout& l = plan.layout;
     FrameTextures& t = state.textures;
-    crt::draw_curved_picture(renderer, state.mesh, t.smooth, false, settings.curve, plan.game_width, l);
-    if (plan.picture_w == canvas_width) {
-        // The side panel is never bent.
-        const SDL_Rect from{canvas_game_width, 0, canvas_width - canvas_game_width, canvas_height};
-        const SDL_Rect to{l.x + plan.game_width, l.y, l.width - plan.game_width, l.height};
-        SDL_RenderCopy(renderer, t.smooth, &from, &to);
+    if (state.shown_canvas.empty()) return false;
+    SDL_Texture* bent = bent_texture(renderer, t, plan.game_width, l.height);
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (!bent || SDL_LockTexture(bent, nullptr, &pixels, &pitch) != 0) return false;
+    if (under_surround) {
+        if (plan.mask) crt::draw_mask(renderer, t.mask, settings.mask, plan.game_width, l);
+        crt::draw_vignette(renderer, t.vignette, settings.curve, plan.game_width, l);
     }
+    const bool glow = plan.glow && t.glow;
+    crt::compose_curved_picture(state.curve_map, state.shown_canvas.data(), glow ? state.glow_pixels.data() : nullptr,
+                                plan.mask ? settings.mask : 0, under_surround ? 0u : 0xFF000000u,
+                                static_cast<uint32_t*>(pixels), pitch / 4);
+    SDL_UnlockTexture(bent);
+    SDL_SetTextureBlendMode(bent, under_surround ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
+    const SDL_Rect to{l.x, l.y, plan.game_width, l.height};
+    SDL_RenderCopy(renderer, bent, nullptr, &to);
+    return true;
+}
+
+void draw_curved(SDL_Renderer* renderer, FrameState& state, const FrameSettings& settings, const FramePlan& plan,
+                 bool on_cpu, bool under_surround) {
+    const Layout& l = plan.layout;
+    FrameTextures& t = state.textures;
+    if (on_cpu && draw_bent_on_cpu(renderer, state, settings, plan, under_surround)) {
+        draw_side_panel(renderer, t, plan);
+        return;
+    }
+    crt::draw_curved_picture(renderer, state.mesh, t.smooth, false, settings.curve, plan.game_width, l);
+    draw_side_panel(renderer, t, plan);
     if (plan.glow && t.glow)
         crt::draw_curved_picture(renderer, state.mesh, t.glow, true, settings.curve, plan.game_width, l);
     if (plan.mask) crt::draw_mask(renderer, t.mask, settings.mask, plan.game_width, l);
@@ -90,6 +146,7 @@ void destroy_textures(FrameTextures& textures) {
     destroy_texture(textures.sharp);
     destroy_texture(textures.smooth);
     destroy_texture(textures.glow);
+    destroy_texture(textures.bent);
     crt::destroy(textures.mask);
     crt::destroy(textures.vignette);
 }
@@ -100,15 +157,20 @@ FramePlan draw_frame(SDL_Renderer* renderer, SDL_Window* window, FrameState& sta
     SDL_GetWindowSize(window, &window_w, &window_h);
     const FramePlan plan = plan_frame(settings, window_w, window_h);
     if (composed) upload(renderer, state, settings, plan, canvas, surround);
+    // The map is made by drawing into the window, so before it is cleared.
+    const bool on_cpu = plan.curved && state.bend_on_cpu && software_renderer(renderer) &&
+                        crt::update_curve_map(renderer, state.curve_map, state.mesh, settings.curve,
+                                              plan.game_width, plan.layout);
 
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     log_layout(state.log, window_w, window_h, plan.layout);
-    if (plan.surround && surround.draw) surround.draw(plan.layout, window_w, window_h);
+    const bool surround_drawn = plan.surround && surround.draw;
+    if (surround_drawn) surround.draw(plan.layout, window_w, window_h);
     log_curve(state.log, settings);
     if (plan.curved)
-        draw_curved(renderer, state, settings, plan);
+        draw_curved(renderer, state, settings, plan, on_cpu, surround_drawn);
     else
         draw_flat(renderer, state, settings, plan);
     return plan;

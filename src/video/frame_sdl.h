@@ -30,12 +30,23 @@ struct FrameTextures {
     SDL_Texture* glow = nullptr;    // 224 x 288 streaming, linear, additive; made on first use
     crt::CachedTexture mask;
     crt::CachedTexture vignette;
+    // The game area bent on the CPU (software renderers): streaming, the
+    // game area's size, made when missing or that size changed.
+    SDL_Texture* bent = nullptr;
+    int bent_width = 0;
+    int bent_height = 0;
 };
 
 // What the drawing pass keeps from one pass to the next.
 struct FrameState {
     FrameTextures textures;
     crt::CurveMesh mesh;
+    // On a software renderer the curved picture is bent on the CPU through
+    // this map, the same picture for a fraction of the work of drawing the
+    // mesh twice; cleared, the mesh is drawn whatever the renderer.
+    bool bend_on_cpu = true;
+    crt::CurveMap curve_map;
+    std::vector<uint32_t> shown_canvas;  // the canvas last uploaded, which the CPU bends
     FrameLog log;
     std::vector<uint32_t> glow_pixels = std::vector<uint32_t>(canvas_game_width * canvas_height);
 };

@@ -314,6 +314,35 @@ TEST(DecodedProgram, InstallAndFind) {
     EXPECT_EQ(native::decoded_index()[0x0020], 0);
 }
 
+// The executor's one lookup per address says what find_decoded and
+// is_stop_address say, also after a program replaced another.
+TEST(DecodedProgram, InstructionSlotsAgreeWithTheIndexAndTheStopSet) {
+    std::vector<uint8_t> first(16384, 0xAF);
+    test::place(first, 0x0000, {0xF3, 0x3E, 0x01, 0x10, 0xFE, 0xDD, 0x21, 0x34, 0x12});
+    std::vector<uint8_t> second(16384, 0x00);
+    test::place(second, 0x0004, {0xFD, 0x36, 0x05, 0x77, 0x3C});
+    for (int program = 0; program < 2; ++program) {
+        if (program == 0)
+            test::install_program(first, {{0x0000, 0x3FFF}});
+        else
+            test::install_program(second, {{0x0004, 0x0008}});
+        const uint32_t* slots = native::instruction_slots();
+        for (uint32_t a = 0; a < 65536; ++a) {
+            const uint16_t address = static_cast<uint16_t>(a);
+            const uint32_t slot = slots[a];
+            const DecodedInstr* d = native::find_decoded(address);
+            ASSERT_EQ((slot & native::slot_stop) != 0, native::is_stop_address(address)) << std::hex << a;
+            if (!d) {
+                ASSERT_EQ(slot & native::slot_record, 0u) << std::hex << a;
+                continue;
+            }
+            ASSERT_EQ(&native::decoded_program()[(slot & native::slot_record) - 1], d) << std::hex << a;
+            ASSERT_EQ((slot >> native::slot_op_shift) & 0xFF, d->op) << std::hex << a;
+            ASSERT_EQ(slot >> native::slot_length_shift, d->length) << std::hex << a;
+        }
+    }
+}
+
 TEST(DecodedProgram, InstallsTheProgramOfARomSet) {
     // XOR A in every byte of every standard run decodes; a NOP inside one does not.
     std::vector<uint8_t> program(16384, 0x00);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 
@@ -185,6 +186,67 @@ TEST_F(FramePass, CurvedPictureBendsTheGameAreaOnly) {
     EXPECT_EQ(draw(1056, 864, flat).at(3, 3), test::corner_colour);
 }
 
+// The largest difference in any channel between two pictures of one size.
+int largest_difference(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    int largest = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        for (int shift : {0, 8, 16}) largest = std::max(largest, std::abs(channel(a[i], shift) - channel(b[i], shift)));
+    return largest;
+}
+
+TEST_F(FramePass, CurveBentOnTheCpuMatchesTheMeshDrawnByTheRenderer) {
+    const struct {
+        const char* name;
+        int width, height;
+        int level;  // glow, curve and mask
+        bool help_panel;
+        bool surround;
+    } cases[] = {
+        {"strongest look at scale 3", 672, 864, 2, false, false},
+        {"light look at scale 2 with the side panel", 704, 576, 1, true, false},
+        {"strongest look at a scale of 2.6, over a surround", 700, 750, 2, false, true},
+        {"curve alone, glow and mask off", 448, 576, 0, false, false},
+    };
+    // A surround that is not plain: the mask and vignette darken it the same
+    // way on both paths, and it shows where the mesh does not reach.
+    SDL_Renderer* renderer = nullptr;
+    video::SurroundSteps surround;
+    surround.draw = [&renderer](const Layout&, int window_w, int window_h) {
+        for (int y = 0; y < window_h; y += 16) {
+            SDL_SetRenderDrawColor(renderer, uint8_t(y), uint8_t(255 - y / 4), 0x80, 0xFF);
+            const SDL_Rect band{0, y, window_w, 16};
+            SDL_RenderFillRect(renderer, &band);
+        }
+    };
+    const std::unique_ptr<Canvas> blank = std::make_unique<Canvas>();
+    for (const auto& c : cases) {
+        FrameSettings s;
+        s.glow = s.mask = c.level;
+        s.curve = c.level == 0 ? 2 : c.level;
+        s.help_panel = c.help_panel;
+        s.fill = true;
+        std::vector<uint32_t> pictures[2];
+        for (bool on_cpu : {true, false}) {
+            test::RenderWindow w(c.width, c.height, "dummy", SDL_RENDERER_SOFTWARE);
+            ASSERT_EQ(w.error, "");
+            renderer = w.renderer;
+            w.frame.bend_on_cpu = on_cpu;
+            // The second pass reuses the map and the textures; the third
+            // composes nothing and shows the last canvas, not the one it is given.
+            const video::SurroundSteps steps = c.surround ? surround : video::SurroundSteps{};
+            video::draw_frame(w.renderer, w.window, w.frame, s, true, *canvas, steps);
+            video::draw_frame(w.renderer, w.window, w.frame, s, true, *canvas, steps);
+            video::draw_frame(w.renderer, w.window, w.frame, s, false, *blank, steps);
+            EXPECT_EQ(w.frame.curve_map.picture.empty(), !on_cpu) << c.name;
+            int width = 0, height = 0;
+            pictures[on_cpu] = w.read_back(width, height);
+        }
+        const int largest = largest_difference(pictures[0], pictures[1]);
+        EXPECT_LE(largest, 2) << c.name;
+        std::printf("%s: largest difference %d\n", c.name, largest);
+    }
+}
+
 TEST_F(FramePass, MenuOpenDrawsFlat) {
     log::text.clear();
     test::RenderWindow w(1056, 864, "dummy", SDL_RENDERER_SOFTWARE);
@@ -203,8 +265,9 @@ TEST_F(FramePass, MenuOpenDrawsFlat) {
     w.draw(s, *canvas);
     EXPECT_EQ(w.read_back(width, height)[3 * width + 192 + 3], 0u);
     EXPECT_NE(w.frame.textures.glow, nullptr);
-    EXPECT_NE(w.frame.textures.mask.texture, nullptr);
-    EXPECT_NE(w.frame.textures.vignette.texture, nullptr);
+    // The software renderer's curve is bent on the CPU, mask and vignette
+    // included.
+    EXPECT_NE(w.frame.textures.bent, nullptr);
     EXPECT_EQ(log::text,
               "Layout: window 1056x864, picture 192,0 672x864\n"
               "Curve: on (picture bent)\n"
