@@ -12,6 +12,7 @@ std::span<const TranslatedEntry> translated_routines() {
         const std::span<const TranslatedEntry> groups[] = {
             restarts_entries(),
             dispatch_entries(),
+            text_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;
