@@ -100,17 +100,22 @@ void digit_2ACE(Machine& m, RegisterBytes& r, CycleTally& t) {
     t.add(7 + 6 + 10, 3);
 }
 
-// The block fill of the restart at 0x0008 with its RST: LD (HL),A; INC HL;
-// DJNZ 0008; RET, B bytes (0 counts 256). The return address goes below SP.
-void restart_08(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_address, CycleTally& t) {
-    push_at(m, sp, return_address);
-    t.add(11, 1);
+// LD (HL),A; INC HL; DJNZ back: B bytes of A from HL (0 counts 256).
+void fill_bytes(Machine& m, RegisterBytes& r, CycleTally& t) {
     do {
         poke(m, hl_of(r), r.a);
         set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
         --r.b;
         t.add(7 + 6 + (r.b != 0 ? 13 : 8), 3);
     } while (r.b != 0);
+}
+
+// The block fill of the restart at 0x0008 with its RST: the fill loop, then
+// RET. The return address goes below SP.
+void restart_08(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_address, CycleTally& t) {
+    push_at(m, sp, return_address);
+    t.add(11, 1);
+    fill_bytes(m, r, t);
     t.add(10, 1);
 }
 
@@ -422,12 +427,7 @@ void body_2BCD(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
         push_at(m, sp, hl_of(r));
         push_at(m, static_cast<uint16_t>(sp - 2), word(r.b, r.c));
         t.add(22, 2);
-        do {
-            poke(m, hl_of(r), r.a);
-            set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
-            --r.b;
-            t.add(7 + 6 + (r.b != 0 ? 13 : 8), 3);
-        } while (r.b != 0);
+        fill_bytes(m, r, t);
         const uint16_t bc = peek_word(m, static_cast<uint16_t>(sp - 4));
         r.b = static_cast<uint8_t>(bc >> 8), r.c = static_cast<uint8_t>(bc);
         set_hl(r, add_pair(m, r.f, peek_word(m, static_cast<uint16_t>(sp - 2)), de_of(r)));
