@@ -226,7 +226,7 @@ void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 
 // 0x2C5E: message B & 0x7F of the table at 0x36A5, erased (every character
 // as the empty tile) when bit 7 of B is set:
-//   LD HL,36A5; RST 18; LD E,(HL); INC HL; LD D,(HL); INC HL
+//   LD HL,36A5; RST 18; INC HL; LD E,(HL); INC HL; LD D,(HL); INC HL
 //   LD IX,4000; ADD IX,DE; LD C,B; LD B,0; LD A,D; LD DE,FFE0; BIT 7,A
 //   JR Z,+3; LD DE,FFFF; PUSH IX; LD A,C; BIT 7,A; JR NZ,erase
 //   chars: LD A,(HL); CP 2F; JR Z,colours; LD (IX+0),A; ADD IX,DE; INC HL;
@@ -241,10 +241,11 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     r.h = static_cast<uint8_t>(message_table >> 8), r.l = static_cast<uint8_t>(message_table);
     t.add(10, 1);
     restart_18(m, r, sp, 0x2C62, t);
-    uint16_t text = hl_of(r);
-    const uint16_t offset = word(peek(m, static_cast<uint16_t>(text + 1)), peek(m, text));
-    text = static_cast<uint16_t>(text + 2);
-    set_hl(r, text);
+    // The pointer is the address just before the message: INC HL before
+    // each of the offset's bytes and before the first character.
+    const uint16_t pointer = hl_of(r);
+    const uint16_t offset = word(peek(m, static_cast<uint16_t>(pointer + 2)), peek(m, static_cast<uint16_t>(pointer + 1)));
+    set_hl(r, static_cast<uint16_t>(pointer + 3));
     ix = add_pair(m, r.f, 0x4000, offset);
     r.c = r.b;
     r.b = 0;
@@ -253,7 +254,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     const bool across = (offset & 0x8000) != 0;  // the step -1, else -32
     const uint16_t step = across ? 0xFFFF : 0xFFE0;
     set_de(r, step);
-    t.add(7 + 6 + 7 + 6 + 14 + 15 + 4 + 7 + 4 + 10 + 8 + (across ? 7 + 10 : 12), 17 - (across ? 0 : 1));
+    t.add(6 + 7 + 6 + 7 + 6 + 14 + 15 + 4 + 7 + 4 + 10 + 8 + (across ? 7 + 10 : 12), 18 - (across ? 0 : 1));
     push_at(m, sp, ix);
     r.a = r.c;
     r.f = flags_bit(r.f, 7, r.a, r.a);
@@ -292,14 +293,15 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     t.add(10, 1);
 }
 
-// The cost limit of message n: from the message's first character the
-// bytes up to and including the terminator are read (at most 256, never past
-// the program ROM); e is the number of characters, 256 for an empty message
-// (its colour loop then runs 256 times). Erasing also counts the search for
-// the next terminator after it. 0: no limit can be given.
+// The cost limit of message n: from the message's first character (the
+// pointer + 3: the pointer is the byte before the two-byte screen offset)
+// the bytes up to and including the terminator are read (at most 256, never
+// past the program ROM); e is the number of characters, 256 for an empty
+// message (its colour loop then runs 256 times). Erasing also counts the
+// search for the next terminator after it. 0: no limit can be given.
 uint32_t message_cost(const Machine& m, uint8_t n, bool erase) {
     const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * (n & 0x7F)));
-    constexpr uint32_t first_character = 2;  // after the two-byte screen offset
+    constexpr uint32_t first_character = 3;
     const uint32_t start = pointer + first_character;
     uint32_t e = 0;
     bool found = false;
@@ -580,8 +582,10 @@ void at_2AAF(Machine& m, uint16_t) {
     });
 }
 
+uint32_t bound_2ABE(const Machine& m) { return 219 * count_of(static_cast<uint8_t>(m.bc >> 8)) + 10; }
+
 void at_2ABE(Machine& m, uint16_t) {
-    if (over_bound(m, 219 * count_of(static_cast<uint8_t>(m.bc >> 8)) + 10)) return fallback(m);
+    if (over_bound(m, bound_2ABE(m))) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2ABE(m, r, m.sp, t); });
 }
 
@@ -591,9 +595,14 @@ void at_2ABE(Machine& m, uint16_t) {
 //   LD DE,4E82; LD HL,43FC; LD BC,0304; CALL 2ABE
 //   LD DE,4E86; LD HL,43E9; LD BC,0304; LD A,(4E70); AND A; JR NZ,+2;
 //   LD C,6; JR 2ABE
-void at_2AE0(Machine& m, uint16_t) {
+// No limit for message 0: a bound larger than any frame.
+uint32_t bound_2AE0(const Machine& m) {
     const uint32_t message = message_cost(m, 0, false);
-    if (message == 0 || over_bound(m, message + 1934)) return fallback(m);
+    return message == 0 ? UINT32_MAX / 2 : message + 1934;
+}
+
+void at_2AE0(Machine& m, uint16_t) {
+    if (over_bound(m, bound_2AE0(m))) return fallback(m);
     uint16_t ix = m.ix;
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         const uint16_t sp = m.sp;
@@ -671,8 +680,10 @@ void at_2B4A(Machine& m, uint16_t) {
 // redrawn from (0x4E15):
 //   LD A,(4E00); CP 1; RET Z; CALL 2BCD (five bytes at 2B73);
 //   LD A,(4E15); LD B,A; JR 2B4A
+uint32_t bound_2B6A(const Machine& m) { return rectangle_rows(m, rectangle_2B73, 60) + 3112; }
+
 void at_2B6A(Machine& m, uint16_t) {
-    if (over_bound(m, rectangle_rows(m, rectangle_2B73, 60) + 3112)) return fallback(m);
+    if (over_bound(m, bound_2B6A(m))) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         r.a = peek(m, main_state);
         r.f = flags_cp(r.a, 1);
@@ -708,24 +719,34 @@ void at_2B8F(Machine& m, uint16_t) {
 
 // 0x2BA1: both messages' limits count, whichever the credit byte picks, so
 // that the bound holds for either (the one drawn without a limit falls back).
-void at_2BA1(Machine& m, uint16_t) {
+uint32_t bound_2BA1(const Machine& m) {
     const uint32_t one = message_cost(m, 1, false), two = message_cost(m, 2, false);
-    if (one == 0 || two == 0 || over_bound(m, 400 + std::max(one, two))) return fallback(m);
+    return one == 0 || two == 0 ? UINT32_MAX / 2 : 400 + std::max(one, two);
+}
+
+void at_2BA1(Machine& m, uint16_t) {
+    if (over_bound(m, bound_2BA1(m))) return fallback(m);
     uint16_t ix = m.ix;
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2BA1(m, r, ix, m.sp, t); });
     m.ix = ix;
 }
 
+uint32_t bound_2BCD(const Machine& m) { return rectangle_bound(m, peek_word(m, m.sp)); }
+
 void at_2BCD(Machine& m, uint16_t) {
-    if (over_bound(m, rectangle_bound(m, peek_word(m, m.sp)))) return fallback(m);
+    if (over_bound(m, bound_2BCD(m))) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2BCD(m, r, m.sp, t); });
 }
 
 // 0x2BEA's bound from the level byte: n = (0x4E13) + 1 items; n = 0 (level
 // byte 0xFF) would draw 256 and is left to the generic step.
-void at_2BEA(Machine& m, uint16_t) {
+uint32_t bound_2BEA(const Machine& m) {
     const uint32_t n = static_cast<uint8_t>(peek(m, level) + 1);
-    if (n == 0 || over_bound(m, (n < 8 ? 380 * n : 2660) + 3220)) return fallback(m);
+    return n == 0 ? UINT32_MAX / 2 : (n < 8 ? 380 * n : 2660) + 3220;
+}
+
+void at_2BEA(Machine& m, uint16_t) {
+    if (over_bound(m, bound_2BEA(m))) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2BEA(m, r, m.sp, t); });
 }
 
@@ -735,17 +756,17 @@ std::span<const TranslatedEntry> text_entries() {
     // Computed bounds hold their largest value.
     static constexpr TranslatedEntry entries[] = {
         {0x2AAF, at_2AAF, direct, fixed, 721},
-        {0x2ABE, at_2ABE, direct, computed, 219 * 256 + 10},
-        {0x2AE0, at_2AE0, direct, computed, 142 * 256 + 400 + 1934},
+        {0x2ABE, at_2ABE, direct, computed, 219 * 256 + 10, false, bound_2ABE},
+        {0x2AE0, at_2AE0, direct, computed, 142 * 256 + 400 + 1934, false, bound_2AE0},
         {0x2B33, at_2B33, direct, fixed, 2912},
         {0x2B4A, at_2B4A, direct, fixed, 2712},
-        {0x2B6A, at_2B6A, direct, computed, 256 * (26 * 256 + 60) + 3112},
+        {0x2B6A, at_2B6A, direct, computed, 256 * (26 * 256 + 60) + 3112, false, bound_2B6A},
         {0x2B7E, at_2B7E, direct, fixed, 120},
         {0x2B80, at_2B80, direct, fixed, 113},
         {0x2B8F, at_2B8F, direct, fixed, 125},
-        {0x2BA1, at_2BA1, direct, computed, 400 + 142 * 256 + 400},
-        {0x2BCD, at_2BCD, direct, computed, 200 + 256 * (26 * 256 + 64)},
-        {0x2BEA, at_2BEA, direct, computed, 2660 + 3220},
+        {0x2BA1, at_2BA1, direct, computed, 400 + 142 * 256 + 400, false, bound_2BA1},
+        {0x2BCD, at_2BCD, direct, computed, 200 + 256 * (26 * 256 + 64), false, bound_2BCD},
+        {0x2BEA, at_2BEA, direct, computed, 2660 + 3220, false, bound_2BEA},
     };
     return entries;
 }

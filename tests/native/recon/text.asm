@@ -42,7 +42,7 @@ table_byte:
 ; Restart 0x18: HL = the word at HL + 2 * B; bit 7 of B drops out of the
 ; doubling, so B & 0x7F picks the entry. DE is left at the entry's high
 ; byte; the inner RST 10h leaves 0x001B below the caller's return address.
-; 101 T-states with the RST, 13 fetches.
+; 101 T-states with the RST, 16 fetches.
       place 0018h
 table_word:
       ld a,b
@@ -452,11 +452,13 @@ draw_bonus_capped:
 ; routine costs 384 + 137 * N T-states with a colour byte per character and
 ; 379 + 124 * N with one colour for all; 5 less with the step -32, 5 more
 ; when erasing (N = 0 counts 256 in the colour loop).
-; cost message 0 (10 characters, one colour): 1619 T, 207 M1
-; cost message 1 (6 characters, a colour each): 1206 T, 159 M1
-; cost message 2 (9 characters, one colour): 1495 T, 192 M1
-; cost message 3 (6 characters, step -32): 1118 T, 146 M1
-; cost message 3 erased: 1123 T, 146 M1
+; (The figures of the message routine itself, which has no entry of its
+; own, for the routine as the generic step runs it from 0x2C5E.)
+; message figure 0 (10 characters, one colour): 1619 T, 207 M1
+; message figure 1 (6 characters, a colour each): 1206 T, 159 M1
+; message figure 2 (9 characters, one colour): 1495 T, 192 M1
+; message figure 3 (6 characters, step -32): 1118 T, 146 M1
+; message figure 3 erased: 1123 T, 146 M1
       place 2C5Eh
 draw_message:
       ld hl,36A5h
