@@ -565,6 +565,26 @@ uint32_t rectangle_bound(const Machine& m, uint16_t parameters) {
     return 200 + rectangle_rows(m, parameters, 64);
 }
 
+// True when a row of the rectangle could write into the six bytes of the
+// routine's stack words (its return address at sp, the HL and BC that each
+// row pushes below it), counting every address that decodes alike (bits 13
+// and 15 are not decoded). The row count would then come back from the
+// fill and the bound would not hold, so the generic step runs it instead.
+bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
+    const uint16_t start = peek_word(m, parameters);
+    const uint32_t w = count_of(peek(m, static_cast<uint16_t>(parameters + 3)));
+    const uint32_t h = count_of(peek(m, static_cast<uint16_t>(parameters + 4)));
+    for (uint32_t row = 0; row < h; ++row) {
+        const uint16_t first = static_cast<uint16_t>(start + 32 * row);
+        for (int k = -4; k < 2; ++k)
+            for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+                const uint16_t a = static_cast<uint16_t>((sp + k) ^ alias);
+                if (static_cast<uint16_t>(a - first) < w) return true;
+            }
+    }
+    return false;
+}
+
 }  // namespace
 
 // 0x2AAF: LD A,(4E09); LD HL,43FC; AND A; JR Z,+3; LD HL,43E9; LD BC,0304,
@@ -680,7 +700,11 @@ void at_2B4A(Machine& m, uint16_t) {
 // redrawn from (0x4E15):
 //   LD A,(4E00); CP 1; RET Z; CALL 2BCD (five bytes at 2B73);
 //   LD A,(4E15); LD B,A; JR 2B4A
-uint32_t bound_2B6A(const Machine& m) { return rectangle_rows(m, rectangle_2B73, 60) + 3112; }
+// (A rectangle over the stack words has no bound: larger than any frame.)
+uint32_t bound_2B6A(const Machine& m) {
+    if (rectangle_over_stack(m, rectangle_2B73, static_cast<uint16_t>(m.sp - 2))) return UINT32_MAX / 2;
+    return rectangle_rows(m, rectangle_2B73, 60) + 3112;
+}
 
 void at_2B6A(Machine& m, uint16_t) {
     if (over_bound(m, bound_2B6A(m))) return fallback(m);
@@ -731,7 +755,10 @@ void at_2BA1(Machine& m, uint16_t) {
     m.ix = ix;
 }
 
-uint32_t bound_2BCD(const Machine& m) { return rectangle_bound(m, peek_word(m, m.sp)); }
+uint32_t bound_2BCD(const Machine& m) {
+    const uint16_t parameters = peek_word(m, m.sp);
+    return rectangle_over_stack(m, parameters, m.sp) ? UINT32_MAX / 2 : rectangle_bound(m, parameters);
+}
 
 void at_2BCD(Machine& m, uint16_t) {
     if (over_bound(m, bound_2BCD(m))) return fallback(m);

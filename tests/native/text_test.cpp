@@ -485,6 +485,23 @@ TEST(Text, TallRectangleFitsItsBound) {
     }
 }
 
+// A rectangle whose rows reach the bytes that the routine pushes: the fill
+// would change its own row count, so the entry leaves it to the generic
+// step, which runs what the routine does.
+TEST(Text, RectangleOverItsStackRunsGeneric) {
+    for (const uint16_t sp : {0x4F40, 0x4F52}) {
+        auto m = at(0, 0x2BCD);
+        test::set_stack(*m, sp);
+        rectangle(*m, static_cast<uint16_t>(sp - 0x40), 0x01, 8, 3);  // row 2: the return address and above
+        m->frame_cycles = 0;
+        EXPECT_FALSE(text().check(*m).ran);
+        rectangle(*m, static_cast<uint16_t>(sp - 0x40 + 0x8000), 0x01, 8, 3);  // the same through an alias
+        EXPECT_FALSE(text().check(*m).ran);
+        rectangle(*m, static_cast<uint16_t>(sp - 0x40), 0x01, 8, 1);  // one row, well below the stack
+        EXPECT_TRUE(text().check(*m).ran);
+    }
+}
+
 // >>bonus items
 
 TEST(Text, BonusItems) {
