@@ -30,6 +30,9 @@ struct TranslatedEntry {
     BoundKind bound_kind = BoundKind::fixed;
     uint32_t bound = 0;
     bool resumable = false;
+    // A computed bound: the entry's own rule, from the machine before the
+    // run (bound then holds the largest value it can take).
+    uint32_t (*bound_of)(const Machine& m) = nullptr;
 };
 
 // The 132 entry addresses of the translated routines (the 17 resume addresses

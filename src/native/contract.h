@@ -113,6 +113,18 @@ struct RamCopyContext {
 
 // >>entry steps
 
+// The bound rule of an entry whose bound is the exact cost of the path it
+// takes, known before it writes anything: that cost, from a run on a scratch
+// copy at the start of a frame.
+template <NativeRoutine routine>
+uint32_t path_cost(const Machine& m) {
+    static Machine scratch;  // large; one per entry, used only to measure
+    scratch = m;
+    scratch.frame_cycles = 0;
+    routine(scratch, scratch.pc);
+    return scratch.frame_cycles;
+}
+
 // The T-states a resumable body may use: what is left of the frame (all of
 // it outside a frame, as in the live DIP change).
 inline uint32_t resume_budget(const Machine& m) {

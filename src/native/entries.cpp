@@ -20,6 +20,7 @@ std::span<const TranslatedEntry> translated_routines() {
             sprite_lists_entries(),
             game_logic_entries(),
             fills_entries(),
+            text_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "machine/routine_table.h"
+#include "native/contract.h"
 
 namespace vorblix::native {
 
@@ -102,5 +103,34 @@ void at_24E7(Machine& m, uint16_t pc);
 void at_2A35(Machine& m, uint16_t pc);
 // Every instruction start of the dot-clearing loop: pc says which.
 void resume_2A38(Machine& m, uint16_t pc);
+// text.cpp: the score, message, lives, credit, rectangle and bonus-item
+// drawing 0x2AAF-0x2BEA, with the message routine 0x2C5E performed in place.
+std::span<const TranslatedEntry> text_entries();
+void at_2AAF(Machine& m, uint16_t pc);
+void at_2ABE(Machine& m, uint16_t pc);
+void at_2AE0(Machine& m, uint16_t pc);
+void at_2B33(Machine& m, uint16_t pc);
+void at_2B4A(Machine& m, uint16_t pc);
+void at_2B6A(Machine& m, uint16_t pc);
+void at_2B7E(Machine& m, uint16_t pc);
+void at_2B80(Machine& m, uint16_t pc);
+void at_2B8F(Machine& m, uint16_t pc);
+void at_2BA1(Machine& m, uint16_t pc);
+void at_2BCD(Machine& m, uint16_t pc);
+void at_2BEA(Machine& m, uint16_t pc);
+// The bodies, each with its own RET in its tally; sp is SP at the body's
+// first instruction. The message routine also moves IX.
+void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
+void body_2B4A(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
+void body_2B80(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
+void body_2B8F(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
+void body_2BA1(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTally& t);
+void body_2BCD(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
+void body_2BEA(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
+void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTally& t);
+// The cost limit of drawing (erase false) or erasing message n; 0 when none
+// can be given (no terminator within 256 bytes, or the text runs past the
+// program ROM).
+uint32_t message_cost(const Machine& m, uint8_t n, bool erase);
 
 }  // namespace vorblix::native

@@ -306,7 +306,7 @@ std::span<const TranslatedEntry> game_logic_entries() {
     using enum Form;
     using enum BoundKind;
     static constexpr TranslatedEntry entries[] = {
-        {0x0EAD, at_0EAD, inline_entry, computed, bonus_release_bound},
+        {0x0EAD, at_0EAD, inline_entry, computed, bonus_release_bound, false, path_cost<at_0EAD>},
         {0x1000, at_1000, inline_entry, fixed, 1500},
         {0x1004, at_1004, inline_entry, fixed, 1500},
         {0x1066, at_1066, ram_copy, after, 0},

@@ -168,7 +168,7 @@ void at_2B0B(Machine& m, uint16_t) {
 std::span<const TranslatedEntry> random_digits_entries() {
     static constexpr TranslatedEntry entries[] = {
         {0x2A23, at_2A23, Form::inline_entry, BoundKind::fixed, bound::random, false},
-        {0x2A89, at_2A89, Form::inline_entry, BoundKind::computed, bound::high_score, false},
+        {0x2A89, at_2A89, Form::inline_entry, BoundKind::computed, bound::high_score, false, path_cost<at_2A89>},
         {0x2ACE, at_2ACE, Form::inline_entry, BoundKind::fixed, bound::digit, false},
         {0x2B0B, at_2B0B, Form::inline_entry, BoundKind::fixed, bound::score, false},
     };

@@ -138,6 +138,21 @@ constexpr Row rows[] = {
     {"fills", 0x2A55, Form::inline_entry, BoundKind::budget, 0},
     {"fills", 0x2A56, Form::inline_entry, BoundKind::budget, 0},
     {"fills", 0x2A57, Form::inline_entry, BoundKind::budget, 0},
+    // text, score and icon routines (computed bounds at their largest: B = 0
+    // counting 256, messages of 256 characters, rectangles of 256 x 256;
+    // the rectangle counts 64 a row, its real cost, not 60)
+    {"text", 0x2AAF, Form::direct, BoundKind::fixed, 721},
+    {"text", 0x2ABE, Form::direct, BoundKind::computed, 219 * 256 + 10},
+    {"text", 0x2AE0, Form::direct, BoundKind::computed, 142 * 256 + 400 + 1934},
+    {"text", 0x2B33, Form::direct, BoundKind::fixed, 2912},
+    {"text", 0x2B4A, Form::direct, BoundKind::fixed, 2712},
+    {"text", 0x2B6A, Form::direct, BoundKind::computed, 256 * (26 * 256 + 60) + 3112},
+    {"text", 0x2B7E, Form::direct, BoundKind::fixed, 120},
+    {"text", 0x2B80, Form::direct, BoundKind::fixed, 113},
+    {"text", 0x2B8F, Form::direct, BoundKind::fixed, 125},
+    {"text", 0x2BA1, Form::direct, BoundKind::computed, 400 + 142 * 256 + 400},
+    {"text", 0x2BCD, Form::direct, BoundKind::computed, 200 + 256 * (26 * 256 + 64)},
+    {"text", 0x2BEA, Form::direct, BoundKind::computed, 2660 + 3220},
 };
 
 struct Group {
@@ -157,6 +172,7 @@ std::vector<Group> groups() {
         {"sprite_lists", native::sprite_lists_entries()},
         {"game_logic", native::game_logic_entries()},
         {"fills", native::fills_entries()},
+        {"text", native::text_entries()},
     };
 }
 
@@ -180,6 +196,7 @@ TEST(EntryTable, EveryRegisteredEntryMatchesItsRow) {
         EXPECT_EQ(e.bound_kind, r->bound_kind);
         EXPECT_EQ(e.bound, r->bound);
         EXPECT_EQ(e.resumable, r->bound_kind == BoundKind::budget);
+        EXPECT_EQ(e.bound_of != nullptr, r->bound_kind == BoundKind::computed) << "a computed bound has its rule";
     }
 }
 
