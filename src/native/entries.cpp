@@ -12,6 +12,8 @@ std::span<const TranslatedEntry> translated_routines() {
         const std::span<const TranslatedEntry> groups[] = {
             restarts_entries(),
             dispatch_entries(),
+            levels_entries(),
+            hybrids_level_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

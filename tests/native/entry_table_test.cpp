@@ -45,6 +45,17 @@ constexpr Row rows[] = {
     {"dispatch", 0x03D4, Form::inline_entry, BoundKind::fixed, 400},
     {"dispatch", 0x05E5, Form::inline_entry, BoundKind::fixed, 400},
     {"dispatch", 0x06BE, Form::inline_entry, BoundKind::fixed, 400},
+    // level, phase and ghost-house routines
+    {"levels", 0x0E36, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x1376, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x13DD, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x2069, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x208C, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x20AF, Form::ram_copy, BoundKind::after, 0},
+    // hybrids: level set-up, eating a dot, adding points
+    {"hybrids_level", 0x070E, Form::hybrid, BoundKind::after, 0},
+    {"hybrids_level", 0x19CD, Form::hybrid, BoundKind::after, 0},
+    {"hybrids_level", 0x2A5A, Form::hybrid, BoundKind::after, 0},
 };
 
 struct Group {
@@ -56,6 +67,8 @@ std::vector<Group> groups() {
     return {
         {"restarts", native::restarts_entries()},
         {"dispatch", native::dispatch_entries()},
+        {"levels", native::levels_entries()},
+        {"hybrids_level", native::hybrids_level_entries()},
     };
 }
 
