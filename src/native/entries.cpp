@@ -21,6 +21,8 @@ std::span<const TranslatedEntry> translated_routines() {
             game_logic_entries(),
             fills_entries(),
             text_entries(),
+            levels_entries(),
+            hybrids_level_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

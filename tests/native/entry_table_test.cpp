@@ -153,6 +153,17 @@ constexpr Row rows[] = {
     {"text", 0x2BA1, Form::direct, BoundKind::computed, 400 + 142 * 256 + 400},
     {"text", 0x2BCD, Form::direct, BoundKind::computed, 200 + 256 * (26 * 256 + 64)},
     {"text", 0x2BEA, Form::direct, BoundKind::computed, 2660 + 3220},
+    // level, phase and ghost-house routines
+    {"levels", 0x0E36, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x1376, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x13DD, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x2069, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x208C, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x20AF, Form::ram_copy, BoundKind::after, 0},
+    // hybrids: level set-up, eating a dot, adding points
+    {"hybrids_level", 0x070E, Form::hybrid, BoundKind::after, 0},
+    {"hybrids_level", 0x19CD, Form::hybrid, BoundKind::after, 0},
+    {"hybrids_level", 0x2A5A, Form::hybrid, BoundKind::after, 0},
 };
 
 struct Group {
@@ -173,6 +184,8 @@ std::vector<Group> groups() {
         {"game_logic", native::game_logic_entries()},
         {"fills", native::fills_entries()},
         {"text", native::text_entries()},
+        {"levels", native::levels_entries()},
+        {"hybrids_level", native::hybrids_level_entries()},
     };
 }
 
