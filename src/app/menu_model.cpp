@@ -133,14 +133,15 @@ const MenuItem* page_items(int32_t page, int& count) {
     }
 }
 
-const MenuItem* achievement_items(int& count, const AchievementText* table) {
-    AchievementRows& rows = achievement_rows();
-    if (table && !rows.table) {
-        rows.table = table;
-        for (int i = 0; i < achievement_count; ++i) rows.items[i].label = table[i].title;
-    }
+const MenuItem* achievement_items(int& count) {
     count = achievement_count + 1;
-    return rows.items;
+    return achievement_rows().items;
+}
+
+void set_achievement_table(const AchievementText* table) {
+    AchievementRows& rows = achievement_rows();
+    rows.table = table;
+    for (int i = 0; i < achievement_count; ++i) rows.items[i].label = table ? table[i].title : "";
 }
 
 bool achievement_table_known() { return achievement_rows().table != nullptr; }

@@ -102,9 +102,12 @@ int32_t action_argument(Action a);
 // The rows of a page (the main page's for 0, 6 and any number outside 1-5, 7, 8).
 const MenuItem* page_items(int32_t page, int& count);
 // The 23 ACHIEVEMENTS rows: the 22 titles of the achievement table (empty
-// labels until one is given), then BACK. The first call with a table keeps it.
-const MenuItem* achievement_items(int& count, const AchievementText* table = nullptr);
-// Whether the achievement table has been given.
+// labels while there is none), then BACK.
+const MenuItem* achievement_items(int& count);
+// Gives the achievement table (22 rows) whose titles and descriptions the
+// page shows, or takes it away with null.
+void set_achievement_table(const AchievementText* table);
+// Whether an achievement table has been given.
 bool achievement_table_known();
 // The description of achievement i, empty without a table.
 const char* achievement_description(int i);
