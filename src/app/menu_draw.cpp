@@ -150,10 +150,6 @@ std::vector<std::string> page_lines(const MenuState& s, const UiView& v) {
     return lines;
 }
 
-bool pad_hints(const UiView& v) {
-    return !v.purist && v.pad_kind != 0 && (v.hints == 2 || (v.hints == 0 && v.device == 3));
-}
-
 std::vector<std::string> wrap_description(const std::string& description) {
     std::vector<std::string> lines;
     std::string rest = description;

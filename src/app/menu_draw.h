@@ -30,8 +30,6 @@ constexpr int pin_x0 = 224, pin_x1 = 351, pin_y0 = 4, pin_y1 = 19;
 const char* page_title(int32_t page);
 // The text of each row of the current page, value texts padded to 24 columns.
 std::vector<std::string> page_lines(const MenuState& state, const UiView& view);
-// Whether the menu and the panel show pad buttons instead of keys.
-bool pad_hints(const UiView& view);
 // Splits an achievement's description into at most three lines of at most
 // 24 characters, breaking at spaces.
 std::vector<std::string> wrap_description(const std::string& text);
