@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "app/main_loop.h"
+#include "app/menu_events.h"
 #include "controls/play_input_sdl.h"
 #include "log/log.h"
 #include "logic/rules.h"
@@ -237,7 +238,8 @@ int run_interactive(Run& r) {
     r.draw.tile_cache_stale = true;
     for (const std::string& line : display_lines(r.display)) log::write_line(line);
     r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
-    // The test scripts are parsed and the menu set up here once they exist.
+    // The test scripts are parsed here once they exist.
+    menu::install_pages(r);
     r.loop.panel_shown = f.help_panel;
     if (r.display.borderless) SDL_SetWindowBordered(r.window, SDL_FALSE);
 

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include "app/menu_commands.h"
+#include "app/menu_events.h"
 #include "log/log.h"
 #include "video/canvas.h"
 #include "video/frame_plan.h"
@@ -36,7 +38,7 @@ void flip_pause(Run& r, const char* paused_title) {
 
 void focus_pause(Run& r) {
     ShellFlags& f = r.flags;
-    if (!r.settings.pause_on_focus_loss || f.purist || replay_or_scripted(r) || f.paused || r.menu_open ||
+    if (!r.settings.pause_on_focus_loss || f.purist || replay_or_scripted(r) || f.paused || r.menu.open ||
         r.bindings_page_open)
         return;
     f.paused = f.focus_paused = f.redraw = 1;
@@ -92,10 +94,21 @@ void window_event(Run& r, uint8_t which, uint32_t now) {
 // SAVE and LOAD, Escape's menu, F2, F4 and F5 to F12 are menu commands.
 
 void pad_button_down(Run& r, int button) {
-    if (r.bindings_page_open || r.menu_open || replay_or_scripted(r)) return;
+    if (r.bindings_page_open) return;
+    if (r.menu.open) return menu::menu_pad_button(r, button);
+    if (replay_or_scripted(r)) return;
     switch (controls::pad_front_end_command(r.bindings, button)) {
+        case 1:  // MENU
+            menu::open(r);
+            break;
         case 2:  // PAUSE
             flip_pause(r, title_pad_pause);
+            break;
+        case 3:  // SAVE
+            menu::run_command(r, cmd_save_state, 1);
+            break;
+        case 4:  // LOAD
+            menu::run_command(r, cmd_load_state, 1);
             break;
         case 5:  // REWIND, without the keeper only its notice
             if (!r.flags.keeper_in_use) r.show_status("rewind is switched off in Purist mode");
@@ -107,18 +120,42 @@ void pad_button_down(Run& r, int button) {
 }
 
 void pad_button_up(Run& r, int button) {
-    if (r.bindings_page_open || r.menu_open || replay_or_scripted(r)) return;
+    if (r.bindings_page_open || r.menu.open || replay_or_scripted(r)) return;
     if (button == r.bindings.pad[pad_rewind]) r.flags.rewind_held = 0;
 }
 
 void key_down(Run& r, SDL_Keycode key) {
-    if (r.bindings_page_open || r.menu_open) return;
-    if (key == SDLK_ESCAPE) {
+    if (r.bindings_page_open) return;
+    if (r.menu.open && menu::menu_key(r, key)) return;
+    if (!r.menu.open && key == SDLK_ESCAPE) {
         // A scripted run or a replay has no menu to open: Escape ends it.
-        if (replay_or_scripted(r)) r.flags.running = 0;
+        if (replay_or_scripted(r))
+            r.flags.running = 0;
+        else
+            menu::open(r);
         return;
     }
-    if (key == SDLK_F1 && !r.options.scripted) flip_pause(r, title_f1_pause);
+    const bool scripted = r.options.scripted != 0;
+    if (key == SDLK_F9) return menu::run_command(r, cmd_change_keys, 1);
+    if (key == SDLK_F10) return menu::run_command(r, cmd_change_pad, 1);
+    if (key == SDLK_F12) return menu::run_command(r, cmd_reset_keys, 1);
+    if (!scripted && key == SDLK_F1) {
+        if (r.menu.open) return menu::run_command(r, cmd_resume, 1);
+        return flip_pause(r, title_f1_pause);
+    }
+    if (!scripted && key == SDLK_F2) return menu::run_command(r, cmd_save_state, 1);
+    if (!scripted && key == SDLK_F4) return menu::run_command(r, cmd_load_state, 1);
+    menu::function_key_shortcut(r, key);
+}
+
+// The mouse acts only in the open menu; the pointer is read from SDL, not
+// taken from the event.
+void mouse_event(Run& r, const SDL_Event& e) {
+    if (!r.menu.open || r.bindings_page_open) return;
+    int mx = 0, my = 0, w = 0, h = 0;
+    SDL_GetMouseState(&mx, &my);
+    if (r.window) SDL_GetWindowSize(r.window, &w, &h);
+    menu::menu_mouse(r, e, mx, my, w, h);
 }
 
 bool backspace_bound(const Bindings& b) {
@@ -131,16 +168,16 @@ bool backspace_bound(const Bindings& b) {
 
 // The pointer shows only while the menu is open.
 void update_pointer(Run& r) {
-    if (r.menu_open == r.loop.menu_open_before) return;
-    SDL_ShowCursor(r.menu_open ? SDL_ENABLE : SDL_DISABLE);
-    log::write_line(r.menu_open ? "Menu: mouse pointer shown" : "Menu: mouse pointer hidden");
+    if (r.menu.open == r.loop.menu_open_before) return;
+    SDL_ShowCursor(r.menu.open ? SDL_ENABLE : SDL_DISABLE);
+    log::write_line(r.menu.open ? "Menu: mouse pointer shown" : "Menu: mouse pointer hidden");
 }
 
 // The window widens for the side panel while the menu is open or the panel
 // is pinned, and narrows back, keeping its scale. Returns whether the panel
 // is wanted.
 bool update_window_width(Run& r) {
-    const bool wanted = r.menu_open || r.flags.help_panel;
+    const bool wanted = r.menu.open || r.flags.help_panel;
     if (wanted == bool(r.loop.panel_shown)) return wanted;
     if (r.window && !(SDL_GetWindowFlags(r.window) & fixed_size_flags)) {
         int w = 0, h = 0;
@@ -156,7 +193,7 @@ PassFlags pass_flags(const Run& r) {
     PassFlags p;
     p.paused = r.flags.paused;
     p.rewinding = r.flags.rewinding;
-    p.menu_open = r.menu_open;
+    p.menu_open = r.menu.open;
     p.redraw = r.flags.redraw;
     p.focus_paused = r.flags.focus_paused;
     return p;
@@ -170,8 +207,8 @@ bool compose(Run& r, uint64_t now) {
     r.flags.redraw = 0;
     ComposePass pass;
     pass.moved_sprites = r.pacing.sprite_motion && !r.options.fast && !f.paused && !f.rewinding &&
-                         !r.menu_open && !r.bindings_page_open && !f.focus_paused;
-    pass.menu_open = r.menu_open;
+                         !r.menu.open && !r.bindings_page_open && !f.focus_paused;
+    pass.menu_open = r.menu.open;
     pass.blend = video::sprite_blend(r.pacing.tick_deadline, static_cast<double>(now), r.pacing.tick_period);
     pass.tiles_only = r.options.tiles_only;
     pass.board_sprites = r.options.board_sprites;
@@ -179,7 +216,7 @@ bool compose(Run& r, uint64_t now) {
 
     overlay::copy_machine_picture(video::machine_picture, overlay::canvas);
     overlay::PageView view;
-    view.menu_open = r.menu_open;
+    view.menu_open = r.menu.open;
     view.bindings_shown = r.bindings_page_open;
     view.help_panel = f.help_panel;
     view.paused = f.paused;
@@ -199,7 +236,7 @@ void draw_and_present(Run& r, uint64_t now) {
     const PictureStep step = pacing::picture_step(r.pacing, r.pacing_options, flags, r.clock);
     if (step == PictureStep::skip) return;
     const bool composed = step == PictureStep::compose && compose(r, now);
-    r.display.frame.menu_open = r.menu_open;
+    r.display.frame.menu_open = r.menu.open;
     video::draw_frame(r.renderer, r.window, r.frame, r.display.frame, composed, overlay::canvas, r.surround);
     if (video::shot_due(r.options.shot_path, r.options.tick_limit, r.pacing.tick_count))
         video::take_shot(r.renderer, r.options.shot_path);
@@ -237,8 +274,13 @@ void handle_event(Run& r, const SDL_Event& e, uint32_t now) {
         case SDL_KEYDOWN:
             if (!e.key.repeat) key_down(r, e.key.keysym.sym);
             break;
+        case SDL_MOUSEMOTION:
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEWHEEL:
+            mouse_event(r, e);
+            break;
         default:
-            // Pad hot-plug belongs to the pads; the mouse acts only in the menu.
+            // Pad hot-plug belongs to the pads.
             break;
     }
 }
@@ -262,7 +304,7 @@ void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
     // when a new game clears the flags (the notice line joins with the
     // window-title module).
     const uint32_t assists = r.keeper.flags;
-    if (assists != r.loop.assist_flags_before && f.status_until == 0 && !f.paused && !r.menu_open &&
+    if (assists != r.loop.assist_flags_before && f.status_until == 0 && !f.paused && !r.menu.open &&
         !r.bindings_page_open)
         set_title(r, r.title_text());
 
@@ -280,7 +322,7 @@ void run_pass(Run& r) {
     // Triggers as buttons and the pad-kind check come first once the pads exist.
     update_pointer(r);
     const bool panel_wanted = update_window_width(r);
-    const uint8_t menu_open = r.menu_open;
+    const uint8_t menu_open = r.menu.open;
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(r, event, SDL_GetTicks());

@@ -8,9 +8,11 @@
 #include <functional>
 #include <string>
 
+#include "app/menu_model.h"
 #include "app/options.h"
 #include "app/settings.h"
 #include "app/startup.h"
+#include "app/ui_view.h"
 #include "controls/bindings.h"
 #include "controls/trigger_buttons.h"
 #include "log/files.h"
@@ -92,7 +94,10 @@ struct Run {
     Bindings bindings;
     TriggerButtons triggers;
     uint8_t bindings_page_open = 0;  // no BINDINGS page yet: it never opens
-    uint8_t menu_open = 0;           // no menu yet: it never opens
+    MenuState menu;
+    UiView ui;                  // what the menu and the help panel read
+    int32_t pending_reset = 0;  // a RESET TO DEFAULTS asked once: 1 DISPLAY, 2 GAME OPTIONS
+    uint8_t unsaved_told = 0;   // the log told once that changed settings are not saved
 
     // >>window and drawing
     bool sdl_started = false;

@@ -224,7 +224,8 @@ bool save_to_slot(SlotStore& store, int slot) {
     return written;
 }
 
-bool load_from_slot(SlotStore& store, int slot) {
+bool load_from_slot(SlotStore& store, int slot, bool* was_empty) {
+    if (was_empty) *was_empty = false;
     if (!valid_slot(slot)) return false;
     const std::string n = std::to_string(slot);
     const std::string path = slot_file_path(store.folder, slot);
@@ -238,6 +239,7 @@ bool load_from_slot(SlotStore& store, int slot) {
     } else {
         switch (read_slot(path, file, &error)) {
             case SlotFile::missing:
+                if (was_empty) *was_empty = true;
                 log::write_line("State: slot " + n + " is empty");
                 show(store, slot == 1 ? "nothing saved yet (F2 saves)" : "slot " + n + " is empty");
                 return false;
@@ -251,6 +253,7 @@ bool load_from_slot(SlotStore& store, int slot) {
     std::vector<uint8_t> state;
     SlotInfo info;
     if (!parse_slot_container(file, state, &info)) {
+        if (was_empty) *was_empty = true;
         show(store, "slot " + n + " is empty");
         return false;
     }

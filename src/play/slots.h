@@ -88,8 +88,9 @@ void slot_label(std::string& out, int slot, const SlotInfo& info);
 // false when the slot is kept in memory only or is outside 1..8.
 bool save_to_slot(SlotStore& store, int slot);
 // Loads slot 1..8 and tells the jump to the other records. True only when a
-// state was put in place.
-bool load_from_slot(SlotStore& store, int slot);
+// state was put in place; on failure the status line tells why, and
+// *was_empty (when given) says whether the slot simply held nothing.
+bool load_from_slot(SlotStore& store, int slot, bool* was_empty = nullptr);
 
 // Sets both halves of a sprite history (the four 16-byte arrays
 // previous_attr, current_attr, previous_xy, current_xy) to the machine's

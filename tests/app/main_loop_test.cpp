@@ -68,7 +68,7 @@ TEST_F(MainLoop, FocusLossPausesOnlyAGameNothingElseHolds) {
         {"scripted", [](app::Run& r) { r.options.scripted = 1; }, SDL_WINDOWEVENT_FOCUS_LOST, false},
         {"replay", [](app::Run& r) { r.flags.replay_on = 1; }, SDL_WINDOWEVENT_FOCUS_LOST, false},
         {"already paused", [](app::Run& r) { r.flags.paused = 1; }, SDL_WINDOWEVENT_FOCUS_LOST, false},
-        {"menu open", [](app::Run& r) { r.menu_open = 1; }, SDL_WINDOWEVENT_FOCUS_LOST, false},
+        {"menu open", [](app::Run& r) { r.menu.open = 1; }, SDL_WINDOWEVENT_FOCUS_LOST, false},
     };
     for (const Case& c : cases) {
         run = std::make_unique<app::Run>();
@@ -141,6 +141,10 @@ TEST_F(MainLoop, F1AndThePadPauseFlipThePause) {
 TEST_F(MainLoop, ScriptedRunsAndReplaysEndOnEscapeAndIgnoreThePause) {
     send(key(SDLK_ESCAPE));  // the menu's key: the run goes on
     EXPECT_TRUE(run->flags.running);
+    EXPECT_TRUE(run->menu.open);
+    send(key(SDLK_ESCAPE));  // back on the main page resumes
+    EXPECT_FALSE(run->menu.open);
+    EXPECT_FALSE(run->flags.paused);
 
     run->options.scripted = 1;
     send(key(SDLK_F1));

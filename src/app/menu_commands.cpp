@@ -1,0 +1,477 @@
+// The menu's commands over the run's records.
+#include "app/menu_commands.h"
+
+#include <SDL.h>
+
+#include <filesystem>
+
+#include "app/main_loop.h"
+#include "app/menu_draw.h"
+#include "app/menu_model.h"
+#include "logic/rules.h"
+#include "logic/rules_file.h"
+#include "play/states.h"
+
+namespace vorblix::menu {
+namespace {
+
+using app::DisplayChoices;
+using app::Run;
+
+constexpr uint32_t full_screen_flags = SDL_WINDOW_FULLSCREEN_DESKTOP;  // 0x1001, either kind
+static_assert(full_screen_flags == 0x1001);
+
+constexpr const char* purist_status = "that is switched off by the --purist test flag";
+
+// Achievement goals of the progress bars (0 = no bar), by achievement index.
+constexpr int32_t achievement_goals[achievement_count] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5,
+                                                          0, 2, 3, 4, 6, 2, 5, 9, 13, 17, 3};
+
+// Commands whose part of the program is not in this version yet, with the
+// name the log gives them. Their rows are shown, and choosing one says so.
+const char* unavailable_name(int32_t command) {
+    switch (command) {
+        case cmd_bindings:
+        case cmd_change_keys: return "the BINDINGS screen";
+        case cmd_change_pad: return "the BINDINGS screen for a pad";
+        case cmd_restart: return "restarting the game";
+        case cmd_game_options_reset: return "GAME OPTIONS > RESET TO DEFAULTS (it restarts the game)";
+        case cmd_one_button_start: return "one-button Start";
+        case cmd_vibration: return "vibration";
+        case cmd_pad_symbols: return "pad symbols";
+        case cmd_hints: return "pad button pictures";
+        case cmd_light_bar: return "the light bar";
+        case cmd_run_summary: return "the run summary page";
+        case cmd_surround: return "the surround picture";
+        case cmd_invincible: return "the invincibility cheat";
+        default: return nullptr;
+    }
+}
+
+const char* on_off(bool on) { return on ? "on" : "off"; }
+const char* three_step_word(int32_t v) { return v == 0 ? "off" : v == 1 ? "light" : "strong"; }
+
+void message(Run& r, std::string text) { r.menu.message = std::move(text); }
+
+void not_available(Run& r, const char* name) {
+    message(r, "NOT AVAILABLE YET");
+    log::write_line(std::string("Menu: ") + name + " is not available in this version yet");
+}
+
+// The settings file joins with the settings store; until then a change
+// lasts for this run, and the log says so once.
+void save_settings(Run& r) {
+    Settings& s = r.settings;
+    const DisplayChoices& d = r.display;
+    s.scanlines = d.frame.scanlines;
+    s.fill = d.frame.fill;
+    s.smooth = d.smooth;
+    s.window_frame = !d.borderless;
+    s.help_panel = r.flags.help_panel;
+    s.frame_rate = d.frame_rate;
+    s.crt_mask = d.frame.mask;
+    s.glow = d.frame.glow;
+    s.curve = d.frame.curve;
+    s.surround = d.surround;
+    s.lives = r.chosen_dip.lives;
+    s.bonus = r.chosen_dip.bonus;
+    s.difficulty = r.chosen_dip.difficulty;
+    s.ghost_names = r.chosen_dip.ghost_names;
+    s.rules = r.flags.readable_rules;
+    if (!r.unsaved_told && r.flags.settings_in_use) {
+        r.unsaved_told = 1;
+        log::write_line("Settings: changes last for this run only (the settings file is not available in this "
+                        "version yet)");
+    }
+}
+
+int32_t step(int32_t value, int32_t argument, int32_t count) {
+    return (value + (argument < 0 ? count - 1 : 1)) % count;
+}
+
+void mark_picture_stale(Run& r) {
+    r.draw.new_tick = true;
+    r.draw.tile_cache_stale = true;
+    r.flags.redraw = 1;
+}
+
+void apply_frame_rate(Run& r) {
+    pacing::apply_frame_rate(r.pacing, r.pacing_options, r.clock, r.display.frame_rate, r.display.smooth);
+    mark_picture_stale(r);
+}
+
+void game_option(Run& r, int32_t command, const char* what) {
+    refresh_ui_view(r);
+    log::write_line(std::string("Game options: ") + what + " " + value_text(command, r.ui) +
+                    " (applies from the next game, no restart needed)");
+}
+
+void smooth_pacing(Run& r) {
+    DisplayChoices& d = r.display;
+    const bool not_sixty = d.frame_rate >= 0 && d.frame_rate <= 6 && pacing::frame_rate_at(d.frame_rate) != 60;
+    if (not_sixty) {
+        d.smooth = !d.smooth;
+        message(r, "SMOOTH NEEDS RATE 60");
+        log::write_line(std::string("Pacing: smooth pacing is built for the classic 60 pictures a second; ") +
+                        (d.smooth ? "it is saved as on and starts when FRAME RATE is 60" : "it is saved as off"));
+    } else {
+        pacing::choose_tick_pacing(r.pacing, r.pacing_options, r.clock, !r.pacing.smooth);
+        // A screen that cannot do it leaves the setting off.
+        d.smooth = r.pacing.smooth;
+        mark_picture_stale(r);
+    }
+    save_settings(r);
+}
+
+void display_reset(Run& r) {
+    if (r.pending_reset != 1) {
+        r.pending_reset = 1;
+        message(r, "ENTER AGAIN TO RESET");
+        log::write_line("Menu: press Enter again on DISPLAY > RESET TO DEFAULTS to put the display settings back to "
+                        "their standard values (the game is not restarted and not changed)");
+        return;
+    }
+    r.pending_reset = 0;
+    DisplayChoices& d = r.display;
+    d.frame.scanlines = false;
+    d.frame.fill = false;
+    d.smooth = 0;
+    d.frame_rate = 1;
+    apply_frame_rate(r);
+    if (d.borderless && r.window) SDL_SetWindowBordered(r.window, SDL_TRUE);
+    d.borderless = 0;
+    r.flags.help_panel = 0;
+    d.frame.help_panel = false;
+    r.settings.run_summary = 1;
+    d.frame.mask = d.frame.glow = d.frame.curve = 0;
+    d.surround = 0;
+    save_settings(r);
+    refresh_ui_view(r);
+    log::write_line("Settings: the display settings are back to their standard values (frame rate, scanlines, "
+                    "pacing, scaling, window frame, key panel, run summary, CRT mask, glow, curve, surround); "
+                    "nothing else was changed and the game was not restarted");
+    message(r, "DISPLAY RESET");
+}
+
+void crt_look(Run& r, int32_t argument) {
+    video::FrameSettings& f = r.display.frame;
+    const auto& looks = crt_looks();
+    const int n = int(looks.size());
+    const int now = crt_look_index(f.mask, f.glow, f.curve, f.scanlines);
+    const int next = now < 0 ? (argument < 0 ? n - 1 : 0) : (now + (argument < 0 ? n - 1 : 1)) % n;
+    const CrtLook& look = looks[size_t(next)];
+    f.mask = look.mask;
+    f.glow = look.glow;
+    f.curve = look.curve;
+    f.scanlines = look.scanlines;
+    save_settings(r);
+    log::write_line(std::string("Display: CRT look ") + look.name + " (mask " + three_step_word(look.mask) +
+                    ", glow " + three_step_word(look.glow) + ", curve " + three_step_word(look.curve) +
+                    ", scanlines " + on_off(look.scanlines) + ")");
+}
+
+void write_rules(Run& r) {
+    const std::string path = rules_file_target(r.paths.controls);
+    std::error_code ignored;
+    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+        message(r, "RULES.CFG EXISTS ALREADY");
+        log::write_line("Rules file: " + path + " exists already, not overwritten");
+        return;
+    }
+    // An exclusive create: a file that appeared since the check is not replaced either.
+    std::string error;
+    if (logic::write_new_rules_file(path, &error)) {
+        message(r, "RULES.CFG WRITTEN");
+        log::write_line("Rules file: wrote the standard rules to " + path +
+                        " (edit it with Notepad, then restart the program)");
+    } else {
+        message(r, "COULD NOT WRITE");
+        log::write_line("Rules file: " + error);
+    }
+}
+
+void rules(Run& r) {
+    if (logic::loaded_rules().modded) {
+        message(r, "A RULES FILE IS IN USE");
+        log::write_line("Game options: a rules file is in use, so the game runs the readable rules (remove "
+                        "rules.cfg to choose)");
+        return;
+    }
+    r.flags.readable_rules = !r.flags.readable_rules;
+    r.machine.routines = logic::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
+    save_settings(r);
+    refresh_ui_view(r);
+    log::write_line("Game options: rules " + value_text(cmd_rules, r.ui));
+}
+
+void load_slot(Run& r, int32_t slot, bool from_row) {
+    if (!r.flags.keeper_in_use || slot < 1 || slot > 8) {
+        log::write_line("State: loading is not available here");
+        return;
+    }
+    bool empty = false;
+    if (states::load_from_slot(r.slots, slot, &empty)) {
+        if (r.menu.open) close(r);
+        return;
+    }
+    // The status line says why a slot that holds something did not load.
+    if (from_row) message(r, "SLOT " + std::to_string(slot) + (empty ? " IS EMPTY" : " DID NOT LOAD"));
+}
+
+}  // namespace
+
+std::string rules_file_target(const std::string& controls_path) {
+    const std::string folder = controls_path.empty() ? "" : settings::folder_of(controls_path);
+    if (folder.empty()) return "rules.cfg";
+    return (std::filesystem::path(folder) / "rules.cfg").string();
+}
+
+void refresh_ui_view(Run& r) {
+    UiView& v = r.ui;
+    const DisplayChoices& d = r.display;
+    const Settings& s = r.settings;
+    v.purist = r.flags.purist;
+    v.scanlines = d.frame.scanlines;
+    v.smooth = d.smooth && (r.flags.purist || pacing::frame_rate_at(d.frame_rate) == 60);
+    v.window_frame = !d.borderless;
+    v.fill = d.frame.fill;
+    v.full_screen = r.window && (SDL_GetWindowFlags(r.window) & full_screen_flags) != 0;
+    v.one_button_start = r.bindings.one_button_start;
+    v.help_panel = r.flags.help_panel;
+    v.frame_rate = d.frame_rate;
+    v.vibration = s.vibration;
+    v.focus_pause = s.pause_on_focus_loss;
+    v.hints = s.hints;
+    v.light_bar = s.lightbar;
+    v.run_summary = s.run_summary;
+    v.crt_mask = d.frame.mask;
+    v.glow = d.frame.glow;
+    v.curve = d.frame.curve;
+    v.surround = d.surround;
+    v.device = 1;  // the last-device tracking joins with the pads
+    for (int i = 0; i < 3; ++i) v.pad_buttons_first[size_t(i)] = r.bindings.pad[i];
+    v.key_labels = controls::help_key_labels(r.bindings);
+    v.pad_symbols = s.pad_symbols;
+    v.lives = r.chosen_dip.lives;
+    v.bonus = r.chosen_dip.bonus;
+    v.difficulty = r.chosen_dip.difficulty;
+    v.ghost_names = r.chosen_dip.ghost_names;
+    v.readable = r.flags.readable_rules;
+    v.rules_modded = logic::loaded_rules().modded;
+    v.achievements_blocked = !(r.machine.board.dip == 0xC9 && !v.readable && !v.rules_modded);
+
+    v.banner.clear();
+    const uint32_t assists = r.keeper.flags;
+    for (const AssistFlagInfo& info : records::assist_flag_table())
+        if (assists & info.bit) {
+            v.banner = info.label;
+            break;
+        }
+    v.dip_differs = machine::pack_dip(r.chosen_dip) != machine::pack_dip(r.dip_in_force);
+    v.pad_kind = 0;  // no pad is opened in this version yet
+    for (int i = 0; i < 5; ++i) v.pad_buttons_rest[size_t(i)] = r.bindings.pad[pad_menu + i];
+    v.pad_labels = controls::help_pad_labels(r.bindings);
+    // No achievement run is counted yet, so every bar stands at 0.
+    v.progress.fill(0);
+    for (int i = 0; i < achievement_count; ++i) v.goal[size_t(i)] = achievement_goals[i];
+    v.invincible = r.invincible;
+    v.achievement_bits = 0;
+    if (r.menu.open && r.menu.page >= page_save_state) states::refresh_slot_infos(r.slots);
+    for (int i = 0; i < 8; ++i) states::slot_label(v.slot_labels[size_t(i)], i + 1, r.slots.infos[size_t(i + 1)]);
+    v.key_lines = controls::help_key_lines(r.bindings);
+}
+
+void open(Run& r) {
+    r.pending_reset = 0;
+    refresh_ui_view(r);
+    r.menu.message.clear();
+    r.menu.open = 1;
+    r.menu.page = page_main;
+    r.menu.row[page_main] = 0;
+    r.flags.paused = 1;
+    r.flags.redraw = 1;
+    app::set_title(r, "Vorblix - MENU");
+    log::write_line("Menu: opened (the game is paused)");
+}
+
+void close(Run& r) {
+    r.pending_reset = 0;
+    r.menu.open = 0;
+    r.menu.message.clear();
+    r.flags.paused = 0;
+    r.flags.redraw = 1;
+    app::set_title(r, r.title_text ? r.title_text() : std::string("Vorblix"));
+}
+
+void handle_key(Run& r, int32_t key) {
+    refresh_ui_view(r);
+    const Action a = navigate(r.menu, key, r.flags.purist);
+    // The ACHIEVEMENTS page needs the achievement table, which this version
+    // does not have yet: the row says so instead of opening an empty page.
+    if (r.menu.page == page_achievements && !achievement_table_known()) {
+        r.menu.page = page_main;
+        not_available(r, "the ACHIEVEMENTS page");
+    }
+    if (action_command(a) != cmd_none) run_command(r, action_command(a), action_argument(a));
+}
+
+void function_key_shortcut(Run& r, int32_t key_code) {
+    switch (key_code) {
+        case SDLK_F5: return run_command(r, cmd_scanlines, 1);
+        case SDLK_F6: return run_command(r, cmd_smooth_pacing, 1);
+        case SDLK_F7: return run_command(r, cmd_window_frame, 1);
+        case SDLK_F8: return run_command(r, cmd_scaling, 1);
+        case SDLK_F11: return run_command(r, cmd_full_screen, 1);
+        default: return;
+    }
+}
+
+void run_command(Run& r, int32_t command, int32_t argument) {
+    if (command != cmd_display_reset && command != cmd_game_options_reset) r.pending_reset = 0;
+    refresh_ui_view(r);
+    if (r.flags.purist && locked_by_purist(uint32_t(command))) {
+        message(r, "LOCKED (TEST FLAG)");
+        if (r.show_status) r.show_status(purist_status);
+        return;
+    }
+    r.menu.message.clear();
+    if (const char* name = unavailable_name(command)) return not_available(r, name);
+
+    DisplayChoices& d = r.display;
+    Settings& s = r.settings;
+    switch (command) {
+        case cmd_resume:
+            close(r);
+            log::write_line("Menu: resumed");
+            break;
+        case cmd_save_state:
+            if (!r.flags.keeper_in_use) {
+                log::write_line("State: saving is not available here");
+                break;
+            }
+            states::save_to_slot(r.slots, 1);
+            message(r, "STATE SAVED");
+            break;
+        case cmd_load_state:
+            load_slot(r, 1, false);
+            break;
+        case cmd_lives:
+            r.chosen_dip.lives = step(r.chosen_dip.lives & 3, argument, 4);
+            save_settings(r);
+            game_option(r, command, "lives");
+            break;
+        case cmd_bonus_life:
+            r.chosen_dip.bonus = step(r.chosen_dip.bonus & 3, argument, 4);
+            save_settings(r);
+            game_option(r, command, "bonus life");
+            break;
+        case cmd_difficulty:
+            r.chosen_dip.difficulty = !r.chosen_dip.difficulty;
+            save_settings(r);
+            game_option(r, command, "difficulty");
+            break;
+        case cmd_ghost_names:
+            r.chosen_dip.ghost_names = !r.chosen_dip.ghost_names;
+            save_settings(r);
+            game_option(r, command, "ghost names");
+            break;
+        case cmd_reset_keys:
+            controls::default_bindings(r.bindings);
+            log::write_line("Controls: back to the standard controls");
+            message(r, "KEYS RESET");
+            break;
+        case cmd_frame_rate:
+            d.frame_rate = step(d.frame_rate >= 0 && d.frame_rate <= 6 ? d.frame_rate : 1, argument, 7);
+            apply_frame_rate(r);
+            save_settings(r);
+            break;
+        case cmd_scanlines:
+            d.frame.scanlines = !d.frame.scanlines;
+            save_settings(r);
+            log::write_line(std::string("Display: scanlines ") + on_off(d.frame.scanlines));
+            break;
+        case cmd_smooth_pacing:
+            smooth_pacing(r);
+            break;
+        case cmd_window_frame:
+            d.borderless = !d.borderless;
+            if (r.window) SDL_SetWindowBordered(r.window, d.borderless ? SDL_FALSE : SDL_TRUE);
+            save_settings(r);
+            log::write_line(std::string("Display: window frame ") + on_off(!d.borderless));
+            break;
+        case cmd_scaling:
+            d.frame.fill = !d.frame.fill;
+            save_settings(r);
+            log::write_line(d.frame.fill ? "Display: fill scaling" : "Display: whole-number scaling");
+            break;
+        case cmd_full_screen: {
+            const bool full = r.window && (SDL_GetWindowFlags(r.window) & full_screen_flags) != 0;
+            if (r.window) SDL_SetWindowFullscreen(r.window, full ? 0 : full_screen_flags);
+            log::write_line(std::string("Display: full screen ") + on_off(!full));
+            break;
+        }
+        case cmd_help_panel:
+            r.flags.help_panel = !r.flags.help_panel;
+            d.frame.help_panel = r.flags.help_panel;
+            save_settings(r);
+            log::write_line(std::string("Display: key help beside the game ") + on_off(r.flags.help_panel));
+            break;
+        case cmd_display_reset:
+            display_reset(r);
+            break;
+        case cmd_quit:
+            r.flags.running = 0;
+            log::write_line("Menu: quit");
+            break;
+        case cmd_focus_pause:
+            s.pause_on_focus_loss = !s.pause_on_focus_loss;
+            save_settings(r);
+            log::write_line(std::string("Controls: pause when the window loses focus ") +
+                            on_off(s.pause_on_focus_loss));
+            break;
+        case cmd_crt_mask:
+            d.frame.mask = step(d.frame.mask, argument, 3);
+            save_settings(r);
+            log::write_line(std::string("Display: CRT mask ") + three_step_word(d.frame.mask));
+            break;
+        case cmd_glow:
+            d.frame.glow = step(d.frame.glow, argument, 3);
+            save_settings(r);
+            log::write_line(std::string("Display: glow ") + three_step_word(d.frame.glow));
+            break;
+        case cmd_curve:
+            d.frame.curve = step(d.frame.curve, argument, 3);
+            save_settings(r);
+            log::write_line(std::string("Display: curve ") + three_step_word(d.frame.curve) +
+                            (d.frame.curve ? " (the curve is flat while this menu is open)" : ""));
+            break;
+        case cmd_crt_look:
+            crt_look(r, argument);
+            break;
+        case cmd_save_slot:
+            if (!r.flags.keeper_in_use || argument < 1 || argument > 8) {
+                log::write_line("State: saving is not available here");
+                break;
+            }
+            states::save_to_slot(r.slots, argument);
+            message(r, "SAVED TO SLOT " + std::to_string(argument));
+            break;
+        case cmd_load_slot:
+            load_slot(r, argument, true);
+            break;
+        case cmd_rules:
+            rules(r);
+            break;
+        case cmd_write_rules_file:
+            write_rules(r);
+            break;
+        case cmd_locked_notice:
+            message(r, "LOCKED (TEST FLAG)");
+            if (r.show_status) r.show_status(purist_status);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace vorblix::menu

@@ -1,0 +1,328 @@
+// The menu's commands, the UI view and the menu's keys and mouse over a run
+// without a window: each command's message and log line, the two-press
+// confirmations, the Purist lock, the slot and rules-file commands.
+#include "app/menu_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/main_loop.h"
+#include "app/menu_events.h"
+#include "log/log.h"
+#include "logic/rules.h"
+#include "play/states.h"
+#include "support/temp_dir.h"
+
+namespace vorblix {
+namespace {
+
+SDL_Event key(SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    return e;
+}
+
+class MenuCommands : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::text.clear();
+        app::Run& r = *run;
+        r.title_text = [] { return std::string("Vorblix"); };
+        r.show_status = log::make_show_status(
+            {[this](const std::string& t) { app::set_title(*run, t); }, nullptr, &run->flags.status_until});
+        r.clock.frequency = 1000000;
+        r.clock.counter = [] { return uint64_t{1000}; };
+        r.clock.sleep = [](uint32_t) {};
+        r.clock.set_vsync = [](bool) {};
+        r.paths.controls = dir.file("controls.cfg");
+        r.paths.folder = dir.path.string();
+        SlotStore& s = r.slots;
+        s.folder = dir.path.string();
+        s.machine = &r.machine;
+        s.chip = &r.chip;
+        s.keeper = &r.keeper;
+        s.rewind = &r.rewind;
+        s.redraw = &r.flags.redraw;
+        s.show_status = r.show_status;
+    }
+    void TearDown() override { logic::loaded_rules().modded = 0; }
+    // Runs the command and returns the log lines it wrote.
+    std::string command(int32_t id, int32_t argument = 1) {
+        log::text.clear();
+        menu::run_command(*run, id, argument);
+        return log::text;
+    }
+
+    test::TempDir dir;
+    std::unique_ptr<app::Run> run = std::make_unique<app::Run>();
+};
+
+TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
+    struct Case {
+        int32_t id, argument;
+        void (*set_up)(app::Run&);
+        const char* message;
+        const char* log;
+    };
+    const auto none = [](app::Run&) {};
+    const Case cases[] = {
+        {5, -1, [](app::Run& r) { r.chosen_dip.lives = 0; }, "",
+         "Game options: lives 5 (applies from the next game, no restart needed)\n"},
+        {6, 1, [](app::Run& r) { r.chosen_dip.bonus = 3; }, "",
+         "Game options: bonus life 10000 (applies from the next game, no restart needed)\n"},
+        {7, 1, none, "", "Game options: difficulty HARD (applies from the next game, no restart needed)\n"},
+        {8, -1, none, "", "Game options: ghost names ALTERNATE (applies from the next game, no restart needed)\n"},
+        {12, 1, [](app::Run& r) { r.bindings.keys[0].key1 = 4; }, "KEYS RESET",
+         "Controls: back to the standard controls\n"},
+        {15, 1, none, "", "Display: scanlines on\n"},
+        {17, 1, none, "", "Display: window frame off\n"},
+        {18, 1, none, "", "Display: fill scaling\n"},
+        {19, 1, none, "", "Display: full screen on\n"},
+        {20, 1, none, "", "Display: key help beside the game on\n"},
+        {26, 1, none, "", "Controls: pause when the window loses focus off\n"},
+        {30, -1, none, "", "Display: CRT mask strong\n"},
+        {31, 1, none, "", "Display: glow light\n"},
+        {32, 1, none, "", "Display: curve light (the curve is flat while this menu is open)\n"},
+        {32, -1, [](app::Run& r) { r.display.frame.curve = 1; }, "", "Display: curve off\n"},
+        {33, 1, [](app::Run& r) { r.display.frame.mask = r.display.frame.glow = 1; }, "",
+         "Display: CRT look ARCADE MONITOR (mask light, glow light, curve off, scanlines on)\n"},
+        {33, 1, [](app::Run& r) { r.display.frame.mask = r.display.frame.glow = r.display.frame.curve = 2; }, "",
+         "Display: CRT look OFF (mask off, glow off, curve off, scanlines off)\n"},
+        {33, -1, [](app::Run& r) { r.display.frame.mask = 2; }, "",
+         "Display: CRT look OLD TV (mask strong, glow strong, curve strong, scanlines off)\n"},
+        {33, 1, [](app::Run& r) { r.display.frame.mask = 2; }, "",
+         "Display: CRT look OFF (mask off, glow off, curve off, scanlines off)\n"},
+        {23, 1, none, "", "Menu: quit\n"},
+        {40, 1, none, "LOCKED (TEST FLAG)", "State: that is switched off by the --purist test flag\n"},
+        {37, 1, none, "", "Game options: rules READABLE\n"},
+        {2, 1, none, "NOT AVAILABLE YET", "Menu: the BINDINGS screen is not available in this version yet\n"},
+        {9, 1, none, "NOT AVAILABLE YET", "Menu: restarting the game is not available in this version yet\n"},
+        {38, 1, none, "NOT AVAILABLE YET", "Menu: the invincibility cheat is not available in this version yet\n"},
+        {3, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: saving is not available here\n"},
+        {4, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: loading is not available here\n"},
+        {35, 9, none, "", "State: saving is not available here\n"},
+        {99, 1, none, "", ""},
+    };
+    for (const Case& c : cases) {
+        run = std::make_unique<app::Run>();
+        SetUp();
+        run->flags.settings_in_use = 0;  // no once-a-run settings note in these lines
+        run->menu.open = 1;
+        run->menu.message = "OLD";
+        c.set_up(*run);
+        EXPECT_EQ(command(c.id, c.argument), c.log) << c.id << " " << c.argument;
+        EXPECT_EQ(run->menu.message, c.message) << c.id << " " << c.argument;
+    }
+}
+
+TEST_F(MenuCommands, StepsWrapBothWays) {
+    app::Run& r = *run;
+    r.display.frame_rate = 0;
+    command(14, -1);
+    EXPECT_EQ(r.display.frame_rate, 6);
+    command(14, 1);
+    EXPECT_EQ(r.display.frame_rate, 0);
+    r.chosen_dip.lives = 0;
+    command(5, -1);
+    EXPECT_EQ(r.chosen_dip.lives, 3);
+    command(5, 1);
+    EXPECT_EQ(r.chosen_dip.lives, 0);
+    r.display.frame.glow = 0;
+    command(31, -1);
+    EXPECT_EQ(r.display.frame.glow, 2);
+}
+
+TEST_F(MenuCommands, SmoothPacingAtAnotherRateOnlyFlipsTheSetting) {
+    app::Run& r = *run;
+    r.display.frame_rate = 2;  // 75
+    EXPECT_EQ(command(16), "Pacing: smooth pacing is built for the classic 60 pictures a second; it is saved as on "
+                           "and starts when FRAME RATE is 60\n"
+                           "Settings: changes last for this run only (the settings file is not available in this "
+                           "version yet)\n");
+    EXPECT_EQ(r.menu.message, "SMOOTH NEEDS RATE 60");
+    EXPECT_EQ(r.display.smooth, 1);
+    menu::refresh_ui_view(r);
+    EXPECT_EQ(r.ui.smooth, 0);  // shown as EXACT: it cannot run at 75
+    r.display.frame_rate = 1;
+    menu::refresh_ui_view(r);
+    EXPECT_EQ(r.ui.smooth, 1);
+
+    // At 60 on a screen of unknown refresh smooth pacing cannot start: the
+    // setting stays off.
+    r.display.smooth = 0;
+    command(16);
+    EXPECT_EQ(r.display.smooth, 0);
+    EXPECT_EQ(r.menu.message, "");
+}
+
+TEST_F(MenuCommands, ResetToDefaultsNeedsTwoPressesInARow) {
+    app::Run& r = *run;
+    r.menu.open = 1;
+    r.display.frame.scanlines = true;
+    r.display.frame.mask = 2;
+    command(21);
+    EXPECT_EQ(r.menu.message, "ENTER AGAIN TO RESET");
+    EXPECT_TRUE(r.display.frame.scanlines);
+    menu::close(r);  // Escape and back: the first press is forgotten
+    menu::open(r);
+    command(21);
+    EXPECT_EQ(r.menu.message, "ENTER AGAIN TO RESET");
+    command(15);  // any other command forgets it too
+    command(21);
+    EXPECT_EQ(r.menu.message, "ENTER AGAIN TO RESET");
+    EXPECT_EQ(r.display.frame.mask, 2);
+    const std::string lines = command(21);
+    EXPECT_EQ(r.menu.message, "DISPLAY RESET");
+    EXPECT_FALSE(r.display.frame.scanlines);
+    EXPECT_EQ(r.display.frame.mask, 0);
+    EXPECT_EQ(r.display.frame_rate, 1);
+    EXPECT_NE(lines.find("Settings: the display settings are back to their standard values"), std::string::npos);
+}
+
+TEST_F(MenuCommands, PuristLockRefusesWithTheStatusLine) {
+    app::Run& r = *run;
+    r.flags.purist = 1;
+    menu::function_key_shortcut(r, SDLK_F5);
+    EXPECT_EQ(r.menu.message, "LOCKED (TEST FLAG)");
+    EXPECT_FALSE(r.display.frame.scanlines);
+    EXPECT_EQ(r.title, "Vorblix - that is switched off by the --purist test flag");
+    menu::function_key_shortcut(r, SDLK_F7);  // WINDOW FRAME is not locked
+    EXPECT_EQ(r.menu.message, "");
+    EXPECT_EQ(r.display.borderless, 1);
+    menu::function_key_shortcut(r, SDLK_F3);  // not a shortcut
+    EXPECT_EQ(r.display.borderless, 1);
+}
+
+TEST_F(MenuCommands, WriteRulesFileNeverReplacesAFile) {
+    app::Run& r = *run;
+    const std::string path = dir.file("rules.cfg");
+    EXPECT_EQ(menu::rules_file_target(r.paths.controls), path);
+    EXPECT_EQ(menu::rules_file_target(""), "rules.cfg");
+    EXPECT_EQ(command(39), "Rules file: wrote the standard rules to " + path +
+                               " (edit it with Notepad, then restart the program)\n");
+    EXPECT_EQ(r.menu.message, "RULES.CFG WRITTEN");
+    test::write_file(path, "mine");
+    EXPECT_EQ(command(39), "Rules file: " + path + " exists already, not overwritten\n");
+    EXPECT_EQ(r.menu.message, "RULES.CFG EXISTS ALREADY");
+    EXPECT_EQ(test::read_file(path), "mine");
+}
+
+TEST_F(MenuCommands, RulesStayWhileARulesFileIsInUse) {
+    app::Run& r = *run;
+    logic::loaded_rules().modded = 1;
+    command(37);
+    EXPECT_EQ(r.menu.message, "A RULES FILE IS IN USE");
+    EXPECT_EQ(r.flags.readable_rules, 0);
+}
+
+TEST_F(MenuCommands, SlotsSaveLoadAndSayWhyALoadFailed) {
+    app::Run& r = *run;
+    r.menu.open = 1;
+    command(36, 3);
+    EXPECT_EQ(r.menu.message, "SLOT 3 IS EMPTY");
+    EXPECT_TRUE(r.menu.open);
+
+    command(35, 3);
+    EXPECT_EQ(r.menu.message, "SAVED TO SLOT 3");
+    // A damaged state: the slot is not empty, and the status line says why.
+    std::string file = test::read_file(dir.file("slot3.sav"));
+    file[file.size() - 1] ^= 0x55;
+    test::write_file(dir.file("slot3.sav"), file);
+    command(36, 3);
+    EXPECT_EQ(r.menu.message, "SLOT 3 DID NOT LOAD");
+    EXPECT_NE(r.title.find("could not load: "), std::string::npos);
+    EXPECT_TRUE(r.menu.open);
+
+    command(35, 4);
+    command(36, 4);
+    EXPECT_FALSE(r.menu.open);  // a load from the menu resumes the game
+    EXPECT_FALSE(r.flags.paused);
+
+    command(3);  // F2: the quick-save slot 1
+    EXPECT_EQ(r.menu.message, "STATE SAVED");
+    command(4);
+    EXPECT_NE(log::text.find("State: slot 1 loaded"), std::string::npos);
+}
+
+TEST_F(MenuCommands, ViewBannerDipAndGoals) {
+    app::Run& r = *run;
+    r.keeper.flags = 0x102;
+    r.chosen_dip.lives = 3;
+    menu::refresh_ui_view(r);
+    EXPECT_EQ(r.ui.banner, "REWIND");
+    EXPECT_EQ(r.ui.dip_differs, 1);
+    EXPECT_EQ(r.ui.goal[10], 5);
+    EXPECT_EQ(r.ui.goal[20], 17);
+    EXPECT_EQ(r.ui.progress[10], 0);
+    r.keeper.flags = 0;
+    r.chosen_dip = r.dip_in_force;
+    menu::refresh_ui_view(r);
+    EXPECT_EQ(r.ui.banner, "");
+    EXPECT_EQ(r.ui.dip_differs, 0);
+}
+
+TEST_F(MenuCommands, KeysAndMouseDriveTheOpenMenu) {
+    app::Run& r = *run;
+    app::handle_event(r, key(SDLK_ESCAPE), 0);
+    ASSERT_TRUE(r.menu.open);
+    EXPECT_TRUE(r.flags.paused);
+    EXPECT_EQ(r.title, "Vorblix - MENU");
+    app::handle_event(r, key(SDLK_DOWN), 0);
+    app::handle_event(r, key(SDLK_s), 0);
+    EXPECT_EQ(r.menu.row[0], 2);
+    app::handle_event(r, key(SDLK_ESCAPE), 0);  // back on the main page: RESUME
+    EXPECT_FALSE(r.menu.open);
+    EXPECT_EQ(r.title, "Vorblix");
+
+    app::handle_event(r, key(SDLK_ESCAPE), 0);
+    app::handle_event(r, key(SDLK_F1), 0);  // F1 with the menu open resumes
+    EXPECT_FALSE(r.menu.open);
+    EXPECT_FALSE(r.flags.paused);
+
+    // A 1,056 x 864 window shows the 352 x 288 canvas at scale 3: a click on
+    // the main page's row 5 (DISPLAY) opens that page.
+    menu::open(r);
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    click.button.button = SDL_BUTTON_LEFT;
+    menu::menu_mouse(r, click, 50 * 3, (46 + 5 * 14 + 3) * 3, 1056, 864);
+    EXPECT_EQ(r.menu.page, 3);
+    // The PIN label pins the help panel.
+    menu::menu_mouse(r, click, 300 * 3, 10 * 3, 1056, 864);
+    EXPECT_EQ(r.flags.help_panel, 1);
+    EXPECT_NE(log::text.find("Menu: mouse click on the key panel header: panel pinned"), std::string::npos);
+    // A wheel step away from the user moves the selection up, wherever the pointer is.
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1;
+    menu::menu_mouse(r, wheel, -5, -5, 1056, 864);
+    EXPECT_EQ(r.menu.row[3], 14);
+    // A right click anywhere goes back.
+    SDL_Event right{};
+    right.type = SDL_MOUSEBUTTONDOWN;
+    right.button.button = SDL_BUTTON_RIGHT;
+    menu::menu_mouse(r, right, -5, -5, 1056, 864);
+    EXPECT_EQ(r.menu.page, 0);
+    // The ACHIEVEMENTS row says that the page is not there yet.
+    r.menu.row[0] = 6;
+    menu::handle_key(r, key_activate);
+    EXPECT_EQ(r.menu.page, 0);
+    EXPECT_EQ(r.menu.message, "NOT AVAILABLE YET");
+}
+
+TEST_F(MenuCommands, ScriptedRunsKeepFunctionKeysButNotTheStateKeys) {
+    app::Run& r = *run;
+    r.options.scripted = 1;
+    app::handle_event(r, key(SDLK_F2), 0);
+    EXPECT_EQ(log::text.find("State: slot"), std::string::npos);
+    app::handle_event(r, key(SDLK_F5), 0);
+    EXPECT_TRUE(r.display.frame.scanlines);
+    r.bindings.keys[0].key1 = 4;
+    app::handle_event(r, key(SDLK_F12), 0);
+    EXPECT_EQ(r.bindings, Bindings{});
+}
+
+}  // namespace
+}  // namespace vorblix

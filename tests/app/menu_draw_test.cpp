@@ -1,0 +1,260 @@
+// The menu pages and the help panel, drawn with the synthetic ROM set's font
+// and compared at known pixels.
+#include "app/menu_draw.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "support/graphics_encoder.h"
+#include "support/synthetic_roms.h"
+#include "video/graphics.h"
+
+namespace vorblix {
+namespace {
+
+constexpr uint32_t game = 0x808080;  // the game picture before the menu halves it
+constexpr uint32_t halved = 0x404040;
+constexpr uint32_t yellow = 0xFFFF00, white = 0xFFFFFF, box = 0x000028, bar = 0x303090, grey = 0x808080,
+                   teal = 0x00C0C0, panel = 0x101018, green = 0x00FF00;
+
+const GraphicsTable& font() {
+    static const auto g = [] {
+        auto t = std::make_unique<GraphicsTable>();
+        EXPECT_TRUE(video::decode_graphics(test::synthetic_rom_set(), *t));
+        return t;
+    }();
+    return *g;
+}
+
+std::unique_ptr<Canvas> new_canvas() {
+    auto c = std::make_unique<Canvas>();
+    for (uint32_t& p : c->pixels) p = game;
+    return c;
+}
+
+uint32_t at(const Canvas& c, int x, int y) { return c.pixels[y * canvas_width + x]; }
+
+// The cell at (x0, y0) shows ch in ink; its other pixels are ground.
+void expect_glyph(const Canvas& c, int x0, int y0, char ch, uint32_t ink, uint32_t ground) {
+    const test::TilePixels glyph = test::font_glyph(ch);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(at(c, x0 + x, y0 + y), glyph[y * 8 + x] ? ink : ground)
+                << "'" << ch << "' at " << x0 << "," << y0 << " pixel " << x << "," << y;
+}
+
+MenuState on_page(int page, int row) {
+    MenuState s;
+    s.open = 1;
+    s.page = page;
+    s.row[page] = row;
+    return s;
+}
+
+TEST(MenuLines, ValuesPadToTwentyFourColumnsSlotsAndLocks) {
+    UiView v;
+    v.slot_labels[0] = "1 05-01 1200 L3 4560";
+    MenuState s = on_page(3, 0);
+    std::vector<std::string> lines = menu::page_lines(s, v);
+    ASSERT_EQ(lines.size(), 15u);
+    EXPECT_EQ(lines[1], "SCANLINES F5         OFF");        // padded to exactly 24
+    EXPECT_EQ(lines[2], "SMOOTH PACING F6   EXACT");
+    EXPECT_EQ(lines[14], "BACK");                           // no value, no padding
+    v.purist = 1;
+    lines = menu::page_lines(s, v);
+    EXPECT_EQ(lines[0], "FRAME RATE        LOCKED");
+    EXPECT_EQ(lines[3], "WINDOW FRAME F7       ON");        // not locked
+
+    v.purist = 0;
+    s = on_page(5, 0);
+    lines = menu::page_lines(s, v);
+    EXPECT_EQ(lines[0], "1 05-01 1200 L3 4560");
+    EXPECT_EQ(lines[2], "3 EMPTY");
+    EXPECT_EQ(lines[8], "BACK");
+}
+
+TEST(MenuLines, DescriptionsWrapAtSpacesIntoThreeLines) {
+    const std::string sixty(60, 'X');
+    EXPECT_EQ(menu::wrap_description(sixty),
+              (std::vector<std::string>{std::string(24, 'X'), std::string(24, 'X'), std::string(12, 'X')}));
+    EXPECT_EQ(menu::wrap_description("EAT ALL FOUR GHOSTS AFTER ONE ENERGIZER TWICE IN ONE ROUND"),
+              (std::vector<std::string>{"EAT ALL FOUR GHOSTS", "AFTER ONE ENERGIZER", "TWICE IN ONE ROUND"}));
+    // A space at the 25th character still breaks there; runs of spaces are skipped.
+    EXPECT_EQ(menu::wrap_description(std::string(24, 'A') + "   B"),
+              (std::vector<std::string>{std::string(24, 'A'), "B"}));
+    EXPECT_TRUE(menu::wrap_description("").empty());
+}
+
+TEST(MenuDraw, DisplayPageBoxRowsAndSelection) {
+    auto c = new_canvas();
+    UiView v;
+    const MenuState s = on_page(3, 0);
+    menu::draw_menu(s, font(), *c, v);
+    // 15 rows of 13 pixels: the box is 15 x 13 + 66 = 261 high.
+    EXPECT_EQ(at(*c, 8, 20), yellow);
+    EXPECT_EQ(at(*c, 215, 280), yellow);
+    EXPECT_EQ(at(*c, 8, 281), halved);
+    EXPECT_EQ(at(*c, 10, 22), box);
+    EXPECT_EQ(at(*c, 4, 100), halved);
+    EXPECT_EQ(at(*c, 300, 100), game);  // the side panel is not dimmed
+    expect_glyph(*c, 16, 28, 'D', white, box);  // the title
+    // The selected row's bar and its yellow text; the next row is white.
+    EXPECT_EQ(at(*c, 12, 46), bar);
+    EXPECT_EQ(at(*c, 211, 56), bar);
+    EXPECT_EQ(at(*c, 12, 57), box);
+    expect_glyph(*c, 16, 48, 'F', yellow, bar);
+    expect_glyph(*c, 16, 61, 'S', white, box);
+    // The FRAME RATE hint on the message line, the key caps below it.
+    expect_glyph(*c, 16, 15 * 13 + 62, 'G', 0x00FFFF, box);
+    EXPECT_EQ(at(*c, 16, 15 * 13 + 72), 0x7A7A92);
+}
+
+TEST(MenuDraw, PuristLockedRowIsGreyOverTheBar) {
+    auto c = new_canvas();
+    UiView v;
+    v.purist = 1;
+    menu::draw_menu(on_page(3, 0), font(), *c, v);
+    expect_glyph(*c, 16, 48, 'F', grey, bar);
+    expect_glyph(*c, 16 + 8 * 18, 48, 'L', grey, bar);  // "LOCKED" from column 18
+    expect_glyph(*c, 140, 28, 'T', green, box);
+}
+
+TEST(MenuDraw, MessageLineChoices) {
+    const struct {
+        const char* what;
+        int page;
+        const char* message;
+        uint8_t dip_differs;
+        const char* banner;
+        char first;
+        uint32_t colour;
+    } cases[] = {
+        {"message", 1, "STATE SAVED", 1, "REWIND", 'S', 0x00FFFF},
+        {"options differ", 1, "", 1, "REWIND", 'A', 0xFF8040},
+        {"assisted", 2, "", 1, "REWIND", 'A', 0xFF8040},
+        {"main page", 0, "", 0, "", 'E', 0x909090},
+    };
+    for (const auto& k : cases) {
+        auto c = new_canvas();
+        UiView v;
+        v.dip_differs = k.dip_differs;
+        v.banner = k.banner;
+        MenuState s = on_page(k.page, 0);
+        s.message = k.message;
+        menu::draw_menu(s, font(), *c, v);
+        int n = 0;
+        menu::page_items(k.page, n);
+        SCOPED_TRACE(k.what);
+        expect_glyph(*c, 16, n * menu::row_height(n) + 62, k.first, k.colour, box);
+    }
+}
+
+const AchievementText* test_table() {
+    static AchievementText t[achievement_count];
+    static std::string titles[achievement_count];
+    for (int i = 0; i < achievement_count; ++i) {
+        titles[i] = std::string(1, char('A' + i)) + "TITLE";
+        t[i] = {titles[i].c_str(), i == 10 ? "EAT FIVE KINDS OF FRUIT IN ONE GAME" : "SOMETHING"};
+    }
+    return t;
+}
+
+struct TableGuard {
+    TableGuard() { menu::set_achievement_table(test_table()); }
+    ~TableGuard() { menu::set_achievement_table(nullptr); }
+};
+
+TEST(MenuDraw, AchievementsScrollDescriptionAndProgress) {
+    TableGuard guard;
+    UiView v;
+    v.achievement_bits = 0b101;
+    v.goal[10] = 5;
+    v.progress[10] = 2;
+
+    auto c = new_canvas();
+    menu::draw_menu(on_page(7, 0), font(), *c, v);
+    expect_glyph(*c, 16, 12, 'A', white, box);
+    expect_glyph(*c, 16, 26, '2', 0x00FFFF, box);  // "2 OF 22 UNLOCKED"
+    expect_glyph(*c, 16, 40, 'A', 0x80FF80, bar);  // row 0, done and selected
+    expect_glyph(*c, 16 + 8 * 20, 40, 'D', 0x80FF80, bar);  // padded to 24 columns
+    expect_glyph(*c, 16, 54, 'B', 0x909090, box);  // row 1, locked
+    expect_glyph(*c, 16, 68, 'C', 0x00C000, box);  // row 2, done
+    expect_glyph(*c, 16, 38 + 14 * 9 + 2, 'J', 0x909090, box);  // the tenth row is the last one shown
+    // (The "v" that tells of more rows below shares its cell with the last
+    // character of the tenth row.)
+
+    // Row 10 selected: its description and its progress bar (2 of 5).
+    c = new_canvas();
+    menu::draw_menu(on_page(7, 10), font(), *c, v);
+    expect_glyph(*c, 16, 40, 'F', 0x909090, box);  // rows from 5
+    expect_glyph(*c, 16, 184, 'E', white, box);
+    expect_glyph(*c, 16, 194, 'I', white, box);    // "IN ONE GAME"
+    expect_glyph(*c, 16, 214, 'P', 0x00FFFF, box);
+    EXPECT_EQ(at(*c, 144, 214), bar);
+    EXPECT_EQ(at(*c, 145 + 23, 215), teal);       // 2 x 62 / 5 = 24 pixels
+    EXPECT_EQ(at(*c, 145 + 24, 215), bar);
+
+    // BACK selected: rows 13..22, nothing below, no description.
+    c = new_canvas();
+    menu::draw_menu(on_page(7, 22), font(), *c, v);
+    expect_glyph(*c, 16, 40, 'N', 0x909090, box);  // row 13
+    expect_glyph(*c, 16, 38 + 14 * 9 + 2, 'B', yellow, bar);
+    expect_glyph(*c, 200, 166, 'V', bar, bar);     // no "v" over BACK's bar
+    expect_glyph(*c, 16, 184, 'X', box, box);      // nothing there
+}
+
+TEST(HelpPanel, KeysPinAndYourControls) {
+    auto c = new_canvas();
+    UiView v;
+    v.help_panel = 1;
+    v.key_labels = {"UP", "W", "DOWN", "S", "LEFT", "A", "RIGHT", "D", "5", "", "", "", "", ""};
+    v.key_lines[5] = "START1 PAD";
+    menu::draw_help_panel(font(), *c, v);
+    EXPECT_EQ(at(*c, 224, 0), panel);
+    EXPECT_EQ(at(*c, 351, 287), panel);
+    EXPECT_EQ(at(*c, 223, 0), game);
+    expect_glyph(*c, 230, 8, 'K', white, panel);
+    expect_glyph(*c, 266, 8, 'P', green, panel);
+    // ESC: a key cap of 30 pixels at (230, 19), then the action at x 264.
+    EXPECT_EQ(at(*c, 230, 19), 0x7A7A92);
+    EXPECT_EQ(at(*c, 231, 20), 0x3A3A52);
+    expect_glyph(*c, 264, 20, 'M', 0xDDDDDD, panel);
+    // The list below the 13 rows (c = 163): the first command at y 181, with
+    // an arrow cap at x 286 and a "W" cap 2 pixels after it.
+    expect_glyph(*c, 230, 163 + 6, 'Y', white, panel);
+    expect_glyph(*c, 230, 181, 'U', yellow, panel);
+    EXPECT_EQ(at(*c, 286, 180), 0x7A7A92);
+    EXPECT_EQ(at(*c, 286 + 7, 180 + 2), white);  // the arrow's tip
+    EXPECT_EQ(at(*c, 303, 180), 0x7A7A92);       // "W" from 286 + 15 + 2
+    // COIN has one key; START1 only its pad line; START2 takes no row.
+    expect_glyph(*c, 230, 181 + 44, 'C', yellow, panel);
+    expect_glyph(*c, 230, 181 + 55, 'S', yellow, panel);
+    expect_glyph(*c, 230, 181 + 66, 'X', panel, panel);
+}
+
+TEST(HelpPanel, PuristGreysAndTestModeNote) {
+    auto c = new_canvas();
+    UiView v;
+    v.purist = 1;
+    menu::draw_help_panel(font(), *c, v);
+    expect_glyph(*c, 266, 8, 'P', 0x606060, panel);
+    expect_glyph(*c, 264, 20, 'M', 0xDDDDDD, panel);       // MENU is never grey
+    expect_glyph(*c, 230 + 22 + 4, 42, 'S', 0x606060, panel);  // F2 SAVE is
+    // No key labels: the list is empty, so the note follows the heading.
+    expect_glyph(*c, 230, 163 + 18 + 6, 'T', green, panel);
+}
+
+TEST(HelpPanel, CapsThatWouldReachTheEdgeAreLeftOut) {
+    auto c = new_canvas();
+    UiView v;
+    v.key_labels[8] = "RSHIFT";   // 54 wide: 286..339
+    v.key_labels[9] = "RCTRL";    // 46 wide from 342: would reach 387
+    menu::draw_help_panel(font(), *c, v);
+    EXPECT_EQ(at(*c, 286, 180), 0x7A7A92);
+    EXPECT_EQ(at(*c, 342, 180), panel);
+}
+
+}  // namespace
+}  // namespace vorblix
