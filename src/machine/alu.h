@@ -207,14 +207,20 @@ inline void charge(ExecState& s, uint32_t t_states, uint32_t fetches) {
 }
 
 // ADD HL/IX/IY,v: S Z P/V kept, H from bit 11, C from bit 15, N 0, 5 3 from
-// the high byte of the sum; WZ = old reg + 1. cost 11 (HL) is one fetch, 15
-// (IX, IY) two.
-inline void add16(ExecState& s, uint16_t& reg, uint16_t v, uint32_t cost) {
+// the high byte of the sum. Returns the new F and sets reg to the sum.
+constexpr uint8_t add16_flags(uint8_t f, uint16_t& reg, uint16_t v) {
     const uint32_t r = static_cast<uint32_t>(reg) + v;
-    s.f = static_cast<uint8_t>((s.f & (flag::s | flag::z | flag::pv)) | ((r >> 8) & flag::xy) |
-                               (((reg ^ v ^ r) >> 8) & flag::h) | (r >> 16));
-    s.wz = static_cast<uint16_t>(reg + 1);
+    const uint8_t out = static_cast<uint8_t>((f & (flag::s | flag::z | flag::pv)) | ((r >> 8) & flag::xy) |
+                                             (((reg ^ v ^ r) >> 8) & flag::h) | (r >> 16));
     reg = static_cast<uint16_t>(r);
+    return out;
+}
+
+// ADD HL/IX/IY,v on the state, WZ = old reg + 1. cost 11 (HL) is one fetch,
+// 15 (IX, IY) two.
+inline void add16(ExecState& s, uint16_t& reg, uint16_t v, uint32_t cost) {
+    s.wz = static_cast<uint16_t>(reg + 1);
+    s.f = add16_flags(s.f, reg, v);
     charge(s, cost, cost == 15 ? 2 : 1);
 }
 

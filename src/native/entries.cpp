@@ -17,6 +17,8 @@ std::span<const TranslatedEntry> translated_routines() {
             dispatch_entries(),
             maze_entries(),
             random_digits_entries(),
+            levels_entries(),
+            hybrids_level_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

@@ -57,4 +57,22 @@ void at_2A89(Machine& m, uint16_t pc);  // the current score into the high score
 void at_2ACE(Machine& m, uint16_t pc);  // one BCD digit at HL with leading-zero blanking
 void at_2B0B(Machine& m, uint16_t pc);  // HL := the current player's score address
 
+// levels.cpp: the RAM-copy routines 0x0E36 (phase timer), 0x1376 (end of the
+// energizer time), 0x13DD (idle release timer) and the house-release tests
+// 0x2069, 0x208C, 0x20AF.
+std::span<const TranslatedEntry> levels_entries();
+void at_0E36(Machine& m, uint16_t pc);
+void at_1376(Machine& m, uint16_t pc);
+void at_13DD(Machine& m, uint16_t pc);
+void at_2069(Machine& m, uint16_t pc);
+void at_208C(Machine& m, uint16_t pc);
+void at_20AF(Machine& m, uint16_t pc);
+
+// hybrids_level.cpp: the hybrids 0x070E (level set-up), 0x19CD (eat a dot)
+// and 0x2A5A (add points, extra life).
+std::span<const TranslatedEntry> hybrids_level_entries();
+void at_070E(Machine& m, uint16_t pc);
+void at_19CD(Machine& m, uint16_t pc);
+void at_2A5A(Machine& m, uint16_t pc);
+
 }  // namespace vorblix::native

@@ -86,6 +86,17 @@ constexpr Row rows[] = {
     {"random_digits", 0x2A89, Form::inline_entry, BoundKind::computed, 353},
     {"random_digits", 0x2ACE, Form::inline_entry, BoundKind::fixed, 68},
     {"random_digits", 0x2B0B, Form::inline_entry, BoundKind::fixed, 52},
+    // level, phase and ghost-house routines
+    {"levels", 0x0E36, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x1376, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x13DD, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x2069, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x208C, Form::ram_copy, BoundKind::after, 0},
+    {"levels", 0x20AF, Form::ram_copy, BoundKind::after, 0},
+    // hybrids: level set-up, eating a dot, adding points
+    {"hybrids_level", 0x070E, Form::hybrid, BoundKind::after, 0},
+    {"hybrids_level", 0x19CD, Form::hybrid, BoundKind::after, 0},
+    {"hybrids_level", 0x2A5A, Form::hybrid, BoundKind::after, 0},
 };
 
 struct Group {
@@ -102,6 +113,8 @@ std::vector<Group> groups() {
         {"coins", native::coins_entries()},
         {"maze", native::maze_entries()},
         {"random_digits", native::random_digits_entries()},
+        {"levels", native::levels_entries()},
+        {"hybrids_level", native::hybrids_level_entries()},
     };
 }
 
