@@ -7,6 +7,7 @@
 #include <map>
 #include <random>
 
+#include "logic/dots.h"
 #include "native/contract.h"
 #include "native/recon_files.h"
 #include "support/machine_fixture.h"
@@ -30,6 +31,21 @@ bool high_score_copied(const Machine& m) {
     return false;
 }
 
+// 0x2A5A scores (not the attract mode, a points index 0-13).
+bool adds_points(const Machine& m) {
+    return machine::read_byte(m.board, 0x4E00) != 1 && (m.bc >> 8) <= 13;
+}
+
+// ... and gives no extra life with these points.
+bool adds_points_without_a_life(const Machine& m) {
+    if (!adds_points(m)) return false;
+    uint8_t ram[sizeof m.board.ram];
+    std::copy(std::begin(m.board.ram), std::end(m.board.ram), ram);
+    const RulesRecord& rules = logic::active_rules();
+    const int index = m.bc >> 8;
+    return (rules.modded ? logic::add_score_rules(ram, index, rules) : logic::add_score(ram, index)) != 2;
+}
+
 }  // namespace
 
 // The entries that set fewer registers than the ROM's instructions would.
@@ -45,8 +61,11 @@ std::span<const Exactness> exactness_exceptions() {
         // dearer on every path.
         {0x2A89, 0, nullptr, 28, 2},
         // Adding points: A, F, C, HL, IX and IY keep their values, and B
-        // unless an extra life is given (narrowed by the group that owns it).
-        {0x2A5A, reg::a | reg::f | reg::c | reg::hl | reg::ix | reg::iy, nullptr},
+        // unless an extra life is given. Not in the attract mode, where the
+        // routine returns at once with A and F set, nor when the points
+        // index is out of range and the generic step runs it.
+        {0x2A5A, reg::a | reg::f | reg::c | reg::hl | reg::ix | reg::iy, adds_points},
+        {0x2A5A, reg::b, adds_points_without_a_life},
     };
     return list;
 }

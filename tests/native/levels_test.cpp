@@ -1,10 +1,15 @@
-// The level, phase and ghost-house routines and the three level hybrids
-// against the rule steps, without a reconstruction: each RAM-copy body's own
-// (discarded) work-RAM copy must equal what its entry commits, the closed
-// forms of the dot and points hybrids, and what a modded rules record moves.
+// The level, phase and ghost-house routines and the three level hybrids:
+// through the harness against the reconstructions recon/levels.asm and
+// recon/hybrids_level.asm (seeded states steered onto every path, the
+// figures of each path, the frame's end), and against the rule steps: each
+// RAM-copy body's own (discarded) work-RAM copy must equal what its entry
+// commits, the closed forms of the dot and points hybrids, and what a modded
+// rules record moves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <random>
 #include <set>
@@ -15,6 +20,7 @@
 #include "machine/alu.h"
 #include "native/contract.h"
 #include "native/entries.h"
+#include "native/harness.h"
 #include "native/levels.h"
 #include "support/machine_fixture.h"
 
@@ -385,6 +391,104 @@ TEST(ModdedRules, EachValueMovesItsOwnBytes) {
     }
     logic::reset_rules(logic::loaded_rules());
     logic::original_rules = saved;
+}
+
+// >>through the harness
+
+bool built_in(const char* name) {
+    const std::vector<std::string> names = test::recon_names();
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+const test::Harness& levels() {
+    static const test::Harness h("levels", {native::levels_entries(), native::hybrids_level_entries()});
+    return h;
+}
+
+const test::Harness& hybrids() {
+    static const test::Harness h("hybrids_level", {native::hybrids_level_entries(), native::levels_entries()});
+    return h;
+}
+
+// The stack high in work RAM, clear of the variables the routines write.
+void high_stack(Machine& m, uint32_t seed) { test::set_stack(m, static_cast<uint16_t>(0x4F00 + 2 * (seed % 56))); }
+
+void check_states(const test::Harness& h, uint16_t pc, void (*prepare)(Machine&, std::mt19937&), uint32_t seeds) {
+    for (uint32_t seed = 0; seed < seeds; ++seed) {
+        auto m = h.state(seed, pc);
+        std::mt19937 rng(seed * 7 + pc);
+        high_stack(*m, seed);
+        prepare(*m, rng);
+        h.check(*m);
+        if (seed % 10 == 0) h.check_frame_end(*m);
+    }
+    h.expect_recon_costs_met(pc);
+}
+
+TEST(LevelsThroughHarness, PhaseIdleAndHouseRoutines) {
+    if (!built_in("levels")) GTEST_SKIP() << "no reconstruction levels.asm is built in";
+    for (uint16_t pc : {0x0E36, 0x1376, 0x13DD, 0x2069, 0x208C, 0x20AF}) {
+        SCOPED_TRACE(testing::Message() << "entry " << std::hex << pc);
+        check_states(levels(), pc, steer, 300);
+    }
+}
+
+// Rows from B or through the pointer at 0x4E0A, rows past the table, and a
+// pointer into the sprite attributes (the body leaves its copy).
+void level_row(Machine& m, std::mt19937& rng) {
+    const uint32_t pick = rng() % 10;
+    const uint8_t row = static_cast<uint8_t>(pick == 9 ? 21 + rng() % 235 : rng() % 21);
+    const bool through_pointer = row == 0 || rng() % 2;
+    m.bc = static_cast<uint16_t>((through_pointer ? 0 : row) << 8 | (m.bc & 0xFF));
+    poke_word(m, 0x4E0A, pick == 8 ? 0x4FF5 : 0x4E13);
+    poke(m, 0x4E13, row);
+}
+
+TEST(LevelsThroughHarness, LevelSetup) {
+    if (!built_in("levels")) GTEST_SKIP() << "no reconstruction levels.asm is built in";
+    check_states(levels(), 0x070E, level_row, 300);
+}
+
+// The hero on a tile inside video RAM (or beyond it), a dot, an energizer
+// or something else there, the queue pointer in its page, at its wrap or
+// outside work RAM, and the house flags and counts at random.
+void hero_tile(Machine& m, std::mt19937& rng) {
+    const bool inside = rng() % 8 != 0;
+    poke(m, 0x4D39, static_cast<uint8_t>(inside ? 32 + rng() % 32 : rng()));
+    poke(m, 0x4D3A, static_cast<uint8_t>(inside ? rng() % 30 : rng()));
+    const uint32_t v = logic::tile_index(peek(m, 0x4D39), peek(m, 0x4D3A));
+    static constexpr uint8_t codes[] = {16, 16, 16, 20, 20, 64, 0x13, 0xC0};
+    if (v + 64 < 1024) m.board.video[v + 64] = codes[rng() % std::size(codes)];
+    const uint32_t q = rng() % 10;
+    poke_word(m, 0x4C80, q == 0 ? 0x4CFE : q == 1 ? static_cast<uint16_t>(rng()) : static_cast<uint16_t>(0x4CC0 + 2 * (rng() % 32)));
+    for (uint16_t a : {0x4E12, 0x4DA1, 0x4DA2, 0x4DA3}) poke(m, a, rng() % 3 ? 0 : 1);
+}
+
+TEST(LevelsThroughHarness, EatDot) {
+    if (!built_in("hybrids_level")) GTEST_SKIP() << "no reconstruction hybrids_level.asm is built in";
+    check_states(hybrids(), 0x19CD, hero_tile, 400);
+}
+
+// A points index (sometimes past 13), either player with a BCD score, a
+// threshold and the extra-life flag; now and then the attract mode.
+void points(Machine& m, std::mt19937& rng) {
+    poke(m, 0x4E00, rng() % 8 == 0 ? 1 : 3);
+    m.bc = static_cast<uint16_t>((rng() % 16 == 0 ? 14 + rng() % 242 : rng() % 14) << 8 | (m.bc & 0xFF));
+    poke(m, 0x4E09, rng() % 2 ? 0 : static_cast<uint8_t>(1 + rng() % 255));
+    auto bcd = [&] { return static_cast<uint8_t>((rng() % 10) << 4 | rng() % 10); };
+    for (uint16_t s : {0x4E80, 0x4E84}) {
+        poke(m, s, static_cast<uint8_t>(bcd() & 0xF0));  // scores are whole tens
+        poke(m, static_cast<uint16_t>(s + 1), bcd());
+        poke(m, static_cast<uint16_t>(s + 2), rng() % 2 ? 0 : bcd());
+        poke(m, static_cast<uint16_t>(s + 3), static_cast<uint8_t>(rng() % 2));
+    }
+    static constexpr uint8_t thresholds[] = {0x10, 0x15, 0x20, 0x00};
+    poke(m, 0x4E71, rng() % 5 ? thresholds[rng() % 4] : bcd());
+}
+
+TEST(LevelsThroughHarness, AddPoints) {
+    if (!built_in("hybrids_level")) GTEST_SKIP() << "no reconstruction hybrids_level.asm is built in";
+    check_states(hybrids(), 0x2A5A, points, 400);
 }
 
 }  // namespace
