@@ -23,10 +23,12 @@ using logic::set_ram_word;
 int body_070E(RamCopyContext& c) {
     RamOps z(c);
     // The row: B, or when B is 0 the byte that 0x4E0A points at.
-    // LD A,B; AND A; JR NZ,row; LD HL,(4E0A); LD A,(HL)
+    // LD A,B; AND A; JP NZ,row; LD HL,(4E0A); LD A,(HL)
     z.ld_r(c.a, c.b);
     z.and_a();
-    if (!z.jr(!z.zero())) {
+    const bool given = !z.zero();
+    z.jp();
+    if (!given) {
         z.ld_hl_from(0x4E0A);
         c.a = z.at_hl();
     }
@@ -43,29 +45,33 @@ int body_070E(RamCopyContext& c) {
     z.ld_index(c.ix, 0x0796);
     z.add_index(c.ix, z.de());
     // The speed set's 42 bytes at 0x330F + 42 * set (in A as 2x + 8x + 32x):
-    // LD A,(IX+0); ADD A,A; LD B,A; ADD A,A; ADD A,A; LD C,A; ADD A,A;
-    // ADD A,A; ADD A,B; ADD A,C; LD E,A; LD HL,330F; ADD HL,DE; CALL 0814
+    // LD A,(IX+0); ADD A,A; LD C,A; ADD A,A; ADD A,A; LD B,A; ADD A,A;
+    // ADD A,A; ADD A,B; ADD A,C; LD E,A; LD D,0; LD HL,330F; ADD HL,DE;
+    // CALL 0814
     c.a = z.at_index(c.ix, 0);
     z.add_a(c.a);
-    z.ld_r(c.b, c.a);
-    z.add_a(c.a);
-    z.add_a(c.a);
     z.ld_r(c.c, c.a);
+    z.add_a(c.a);
+    z.add_a(c.a);
+    z.ld_r(c.b, c.a);
     z.add_a(c.a);
     z.add_a(c.a);
     z.add_a(c.b);
     z.add_a(c.c);
     z.ld_r(c.e, c.a);
+    z.ld_n(c.d, 0);
     z.ld_hl(0x330F);
     z.add_hl(z.de());
     z.call(0x073A);
     // 0x0814: the seven patterns, the ghosts' three patterns three times over
-    // (back 12 bytes before each copy), the phase times.
+    // (back 12 bytes before each copy: LD BC,12; AND A; SBC HL,BC; LDIR), the
+    // phase times.
     z.ld_de(0x4D46);
     z.ld_bc(28);
     z.ldir();
     for (int ghost = 1; ghost <= 3; ++ghost) {
         z.ld_bc(12);
+        z.and_a();
         z.sbc_hl(z.bc());
         z.ldir();
     }
@@ -123,29 +129,27 @@ int body_0E36(RamCopyContext& c) {
     z.ld_a_from(0x4DC1);
     z.cp_n(7);
     if (z.ret_if(z.zero())) return 0;
-    // LD HL,(4DC2); INC HL; LD (4DC2),HL
-    z.ld_hl_from(0x4DC2);
-    z.inc_hl();
-    z.ld_to_hl(0x4DC2);
-    // The phase's end time: LD L,A; LD H,0; ADD HL,HL; LD DE,4D86; ADD HL,DE;
-    // LD E,(HL); INC HL; LD D,(HL)
+    // The phase's end time at 0x4D86 + 2i: LD L,A; LD H,0; ADD HL,HL;
+    // LD DE,4D86; ADD HL,DE; LD C,(HL); INC HL; LD B,(HL)
     z.ld_r(c.l, c.a);
     z.ld_n(c.h, 0);
     z.add_hl(z.hl());
     z.ld_de(0x4D86);
     z.add_hl(z.de());
-    c.e = z.at_hl();
+    c.c = z.at_hl();
     z.inc_hl();
-    c.d = z.at_hl();
-    // LD HL,(4DC2); AND A; SBC HL,DE; RET NZ
+    c.b = z.at_hl();
+    // LD HL,(4DC2); INC HL; LD (4DC2),HL; AND A; SBC HL,BC; RET NZ
     z.ld_hl_from(0x4DC2);
+    z.inc_hl();
+    z.ld_to_hl(0x4DC2);
     z.and_a();
-    z.sbc_hl(z.de());
+    z.sbc_hl(z.bc());
     if (z.ret_if(!z.zero())) return 0;
     // The next phase, and every ghost turns round:
-    // INC A; LD (4DC1),A; LD HL,0101; LD (4DB1),HL; LD (4DB3),HL; RET
-    z.inc_a();
-    z.ld_to_a(0x4DC1);
+    // LD HL,4DC1; INC (HL); LD HL,0101; LD (4DB1),HL; LD (4DB3),HL; RET
+    z.ld_hl(0x4DC1);
+    z.inc_at_hl();
     z.ld_hl(0x0101);
     z.ld_to_hl(0x4DB1);
     z.ld_to_hl(0x4DB3);
@@ -227,50 +231,56 @@ void energizer_end_effect(uint8_t* ram) {
 
 int body_13DD(RamCopyContext& c) {
     RamOps z(c);
-    // LD A,(4E0E); LD HL,4D9E; CP (HL); JR Z,idle
-    z.ld_a_from(0x4E0E);
-    z.ld_hl(0x4D9E);
+    // LD A,(4D9E); LD HL,4E0E; CP (HL); JR Z,idle
+    z.ld_a_from(0x4D9E);
+    z.ld_hl(0x4E0E);
     z.cp(c.read(z.hl()), 7);
     if (!z.jr(z.zero())) {
-        // A dot was eaten since the hero's last step: LD HL,0; LD (4D97),HL; RET
-        z.ld_hl(0);
-        z.ld_to_hl(0x4D97);
+        // A dot was eaten since the hero's last step: XOR A; LD (4D97),A;
+        // LD (4D98),A; RET
+        z.xor_a();
+        z.ld_to_a(0x4D97);
+        z.ld_to_a(0x4D98);
         z.ret();
         return 0;
     }
-    // idle: LD HL,(4D97); INC HL; LD (4D97),HL; EX DE,HL; LD HL,(4D95);
-    // AND A; SBC HL,DE; RET NZ; LD (4D97),HL (HL is 0 here)
+    // idle: LD HL,(4D97); INC HL; LD (4D97),HL; LD DE,(4D95); AND A;
+    // SBC HL,DE; RET NZ; LD HL,0; LD (4D97),HL
     z.ld_hl_from(0x4D97);
     z.inc_hl();
     z.ld_to_hl(0x4D97);
-    z.ex_de_hl();
-    z.ld_hl_from(0x4D95);
+    z.ld_de_from(0x4D95);
     z.and_a();
     z.sbc_hl(z.de());
     if (z.ret_if(!z.zero())) return 0;
+    z.ld_hl(0);
     z.ld_to_hl(0x4D97);
-    // The first ghost still at home leaves: for each, PUSH AF; LD A,(state);
-    // AND A; JR NZ,next; POP AF; CALL release; RET; next: POP AF. The last
-    // one ends with RET after its POP AF.
+    // The first ghost still at home leaves: LD A,(state); AND A; then for
+    // the first two PUSH AF; CALL Z,release; POP AF; RET Z (the test kept
+    // across the call), for the last CALL Z,release; RET.
     static constexpr struct {
         uint16_t state, return_address;
         uint8_t value;
     } ghosts[] = {{0x4DA1, 0x140B, 2}, {0x4DA2, 0x1415, 3}, {0x4DA3, 0x141E, 3}};
-    for (const auto& g : ghosts) {
-        const uint8_t a = c.a, f = c.f;
-        z.push_af();
-        z.ld_a_from(g.state);
+    for (size_t g = 0; g < 3; ++g) {
+        const bool last = g == 2;
+        z.ld_a_from(ghosts[g].state);
         z.and_a();
-        const bool out = z.jr(!z.zero());
+        const uint8_t a = c.a, f = c.f;
+        if (!last) z.push_af();
+        const bool home = z.zero();
+        if (home) {
+            // CALL Z taken; the release routine: LD A,n; LD (state),A; RET.
+            z.call(ghosts[g].return_address);
+            z.ld_n(c.a, ghosts[g].value);
+            z.ld_to_a(ghosts[g].state);
+            z.ret_from_call();
+        } else {
+            z.charge(10, 1);  // CALL Z not taken
+        }
+        if (last) break;
         z.pop_af(a, f);
-        if (out) continue;
-        // CALL; the release routine LD A,n; LD (state),A; RET; then RET.
-        z.call(g.return_address);
-        z.ld_n(c.a, g.value);
-        z.ld_to_a(g.state);
-        z.ret_from_call();
-        z.ret();
-        return 0;
+        if (z.ret_if(home)) return 0;
     }
     z.ret();
     return 0;
@@ -328,11 +338,11 @@ int body_2069(RamCopyContext& c, int k) {
         }
         z.jp();  // JP release
     } else {
-        // own: LD A,(limit); LD B,A; LD A,(counter); CP B; RET C
+        // own: LD A,(limit); LD C,A; LD A,(counter); CP C; RET C
         z.ld_a_from(static_cast<uint16_t>(0x4DB8 + k));
-        z.ld_r(c.b, c.a);
+        z.ld_r(c.c, c.a);
         z.ld_a_from(static_cast<uint16_t>(0x4E0F + k));
-        z.cp(c.b, 4);
+        z.cp(c.c, 4);
         if (z.ret_if(z.carry())) return 0;
     }
     // release: LD A,n; LD (state),A; RET

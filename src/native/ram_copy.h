@@ -35,6 +35,12 @@ public:
         c_.h = c_.read(static_cast<uint16_t>(nn + 1));
         charge(16, 1);
     }
+    // LD DE,(nn)
+    void ld_de_from(uint16_t nn) {
+        c_.e = c_.read(nn);
+        c_.d = c_.read(static_cast<uint16_t>(nn + 1));
+        charge(20, 2);
+    }
     // LD (nn),HL
     void ld_to_hl(uint16_t nn) {
         c_.write(nn, c_.l);
@@ -66,13 +72,6 @@ public:
     void ld_bc(uint16_t nn) { set_bc(nn), charge(10, 1); }
     // LD IX,nn; LD IY,nn
     void ld_index(uint16_t& index, uint16_t nn) { index = nn, charge(14, 2); }
-    // EX DE,HL
-    void ex_de_hl() {
-        const uint16_t d = de();
-        set_de(hl());
-        set_hl(d);
-        charge(4, 1);
-    }
     // LDIR from HL to DE for BC bytes (BC 0 counts 65,536): 21 T and 2
     // fetches per byte, 16 and 2 for the last.
     void ldir() {
@@ -103,11 +102,12 @@ public:
         c_.f = flags_logic(c_.a, 0);
         charge(t, t == 19 ? 2 : 1);
     }
-    // INC A
-    void inc_a() {
-        c_.f = flags_inc(c_.a, c_.f);
-        ++c_.a;
-        charge(4, 1);
+    // INC (HL)
+    void inc_at_hl() {
+        const uint8_t v = c_.read(hl());
+        c_.f = flags_inc(v, c_.f);
+        c_.write(hl(), static_cast<uint8_t>(v + 1));
+        charge(11, 1);
     }
     // INC HL, DEC HL (6 T, no flags)
     void inc_hl() { set_hl(static_cast<uint16_t>(hl() + 1)), charge(6, 1); }
