@@ -75,4 +75,9 @@ void at_070E(Machine& m, uint16_t pc);
 void at_19CD(Machine& m, uint16_t pc);
 void at_2A5A(Machine& m, uint16_t pc);
 
+// movement.cpp: the direction chooser 0x2966 as a hybrid (HL the position,
+// DE the target, A the current direction).
+std::span<const TranslatedEntry> movement_entries();
+void at_2966(Machine& m, uint16_t pc);
+
 }  // namespace vorblix::native
