@@ -149,6 +149,8 @@ level_row:
 ; frightened, tunnel: 12 bytes at HL + 16) to each of the three other
 ; ghosts at 4D62h, 4D6Eh and 4D7Ah, then the seven phase end times
 ; (14 bytes at HL + 28) to 4D86h-4D93h.
+; (An AND A before each SBC: with it the copy fills 0814h-0839h exactly, up
+; to the house-dot copy at 083Ah; the carry is clear anyway.)
         place 0814h
 copy_speed_set:
         ld de,4D46h
@@ -381,6 +383,8 @@ idle_count:
 ; it leaves when the shared count 4D9Fh reaches 7, otherwise when its own
 ; count 4E0Fh reaches its limit 4DB8h. Release: 4DA1h := 2 (2086h, also
 ; called by the idle release timer).
+; (The JP to the release and the LD C,A / CP C compare are guesses that fill
+; 2069h-2085h exactly; the other two tests are laid out alike.)
         place 2069h
         ld a,(4DA1h)
         and a
