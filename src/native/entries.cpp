@@ -23,6 +23,7 @@ std::span<const TranslatedEntry> translated_routines() {
             text_entries(),
             levels_entries(),
             hybrids_level_entries(),
+            movement_entries(),
         };
         for (auto g : groups) out.insert(out.end(), g.begin(), g.end());
         return out;

@@ -132,6 +132,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
 // can be given (no terminator within 256 bytes, or the text runs past the
 // program ROM).
 uint32_t message_cost(const Machine& m, uint8_t n, bool erase);
+
 // levels.cpp: the RAM-copy routines 0x0E36 (phase timer), 0x1376 (end of the
 // energizer time), 0x13DD (idle release timer) and the house-release tests
 // 0x2069, 0x208C, 0x20AF.
@@ -149,5 +150,10 @@ std::span<const TranslatedEntry> hybrids_level_entries();
 void at_070E(Machine& m, uint16_t pc);
 void at_19CD(Machine& m, uint16_t pc);
 void at_2A5A(Machine& m, uint16_t pc);
+
+// movement.cpp: the direction chooser 0x2966 as a hybrid (HL the position,
+// DE the target, A the current direction).
+std::span<const TranslatedEntry> movement_entries();
+void at_2966(Machine& m, uint16_t pc);
 
 }  // namespace vorblix::native

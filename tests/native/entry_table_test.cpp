@@ -164,6 +164,8 @@ constexpr Row rows[] = {
     {"hybrids_level", 0x070E, Form::hybrid, BoundKind::after, 0},
     {"hybrids_level", 0x19CD, Form::hybrid, BoundKind::after, 0},
     {"hybrids_level", 0x2A5A, Form::hybrid, BoundKind::after, 0},
+    // the direction chooser
+    {"movement", 0x2966, Form::hybrid, BoundKind::after, 0},
 };
 
 struct Group {
@@ -186,6 +188,7 @@ std::vector<Group> groups() {
         {"text", native::text_entries()},
         {"levels", native::levels_entries()},
         {"hybrids_level", native::hybrids_level_entries()},
+        {"movement", native::movement_entries()},
     };
 }
 
