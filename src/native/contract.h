@@ -111,6 +111,16 @@ struct RamCopyContext {
     }
 };
 
+// >>board memory as the routines reach it
+
+inline uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
+inline void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
+// A little-endian word: low byte at address, high byte at address + 1.
+inline uint16_t peek_word(const Machine& m, uint16_t address) {
+    return static_cast<uint16_t>(peek(m, address) | peek(m, static_cast<uint16_t>(address + 1)) << 8);
+}
+inline uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>(h << 8 | l); }
+
 // >>entry steps
 
 // The bound rule of an entry whose bound is the exact cost of the path it

@@ -16,8 +16,6 @@
 namespace vorblix::native {
 namespace {
 
-uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
-void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
 void set_af(Machine& m, uint8_t a, uint8_t f) { m.af = static_cast<uint16_t>(a << 8 | f); }
 
 // Work RAM 0x4C00-0x4FEF as a plain array, for the entries that decide on

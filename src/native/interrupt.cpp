@@ -16,8 +16,6 @@ namespace {
 constexpr uint32_t path_bound = 400;
 constexpr uint32_t board_update_bound = 3500;
 
-uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
-void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
 
 // >>direct-form steps of the board update (registers in RegisterBytes)
 

@@ -12,8 +12,6 @@
 namespace vorblix::native {
 namespace {
 
-uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
-void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
 uint16_t pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
 
 constexpr uint8_t dot_tile = 0x10;

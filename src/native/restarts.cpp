@@ -13,14 +13,8 @@
 namespace vorblix::native {
 namespace {
 
-uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
-void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
-uint16_t peek_word(const Machine& m, uint16_t address) {
-    return static_cast<uint16_t>(peek(m, address) | peek(m, static_cast<uint16_t>(address + 1)) << 8);
-}
 uint8_t high(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 uint8_t low(uint16_t v) { return static_cast<uint8_t>(v); }
-uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>(h << 8 | l); }
 
 // The table-byte step of 0x0010 on A and HL: ADD A,L; LD L,A; LD A,0;
 // ADC A,H; LD H,A; LD A,(HL). HL += A with the carry into H, F from the ADC.

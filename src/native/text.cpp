@@ -16,12 +16,6 @@
 namespace vorblix::native {
 namespace {
 
-uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
-void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
-uint16_t peek_word(const Machine& m, uint16_t address) {
-    return static_cast<uint16_t>(peek(m, address) | peek(m, static_cast<uint16_t>(address + 1)) << 8);
-}
-uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>(h << 8 | l); }
 uint16_t hl_of(const RegisterBytes& r) { return word(r.h, r.l); }
 uint16_t de_of(const RegisterBytes& r) { return word(r.d, r.e); }
 void set_hl(RegisterBytes& r, uint16_t v) { r.h = static_cast<uint8_t>(v >> 8), r.l = static_cast<uint8_t>(v); }
