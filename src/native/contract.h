@@ -128,8 +128,7 @@ inline uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>(h << 8
 // copy at the start of a frame.
 template <NativeRoutine routine>
 uint32_t path_cost(const Machine& m) {
-    static Machine scratch;  // large; one per entry, used only to measure
-    scratch = m;
+    Machine scratch = m;
     scratch.frame_cycles = 0;
     routine(scratch, scratch.pc);
     return scratch.frame_cycles;
