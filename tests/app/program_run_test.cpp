@@ -164,6 +164,42 @@ TEST(ProgramRun, SettingsFolderFilesAndTheModesThatSkipThem) {
     }
 }
 
+// The synthetic program's shows_level variant runs the game's level set-up
+// at start-up and shows two of its values on the bottom row: a rules file
+// that changes them changes the dumped picture, standard values in either
+// rules mode and a file that Purist mode ignores do not.
+TEST(ProgramRun, RulesFileChangesTheLevelValuesInTheDumpedPicture) {
+    test::ProgramSandbox box;
+    const std::string rom = test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::shows_level);
+    const std::string modded = box.dir.file("faster.cfg");
+    test::write_file(modded, "gulpo_speed_percent 50\nfrightened_time_percent 200\n");
+    const std::string standard = box.dir.file("standard.cfg");
+    test::write_file(standard, "gulpo_speed_percent 100\n");
+    struct Case {
+        const char* name;
+        std::vector<std::string> args;
+        bool changed;
+    };
+    const Case cases[] = {
+        {"original", {}, false},
+        {"readable", {"--rules", "readable"}, false},
+        {"readable with standard values", {"--rules", "readable", "--rules-file", standard}, false},
+        {"modded file", {"--rules-file", modded}, true},
+        {"modded file, Purist", {"--purist", "--rules-file", modded}, false},
+    };
+    std::string original;
+    for (const Case& c : cases) {
+        const std::string png = box.dir.file(std::string(c.name) + ".png");
+        std::vector<std::string> args = {"--rom", rom, "--dump", "5", png};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        ASSERT_EQ(box.run(args), 0) << c.name << "\n" << box.out();
+        const std::string picture = test::read_file(png);
+        ASSERT_FALSE(picture.empty()) << c.name;
+        if (original.empty()) original = picture;
+        EXPECT_EQ(picture != original, c.changed) << c.name;
+    }
+}
+
 TEST(ProgramRun, AudioCaptureHoldsTheSyntheticTone) {
     test::ProgramSandbox box;
     const std::string rom = test::write_synthetic_rom_zip(box.folder());

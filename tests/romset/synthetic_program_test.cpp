@@ -19,6 +19,8 @@
 #include "machine/decoded_program.h"
 #include "machine/machine.h"
 #include "machine/program_layout.h"
+#include "logic/level.h"
+#include "logic/rules.h"
 #include "machine/routine_table.h"
 #include "support/reference_z80.h"
 #include "support/synthetic_roms.h"
@@ -90,15 +92,25 @@ TEST(SyntheticProgram, DecodesOverTheStandardRunsClearOfTheSpecialAddresses) {
     EXPECT_FALSE(special(handler));
 }
 
-TEST(SyntheticProgram, VariantsDifferOnlyInTheStartFlag) {
+TEST(SyntheticProgram, VariantsDifferOnlyInTheirFlags) {
     const auto starts = test::synthetic_rom_set(test::SyntheticVariant::starts).regions[romset::program];
     const auto never = test::synthetic_rom_set(test::SyntheticVariant::never_starts).regions[romset::program];
-    // The flag, and the CRC bytes at the end of its file.
+    const auto shows = test::synthetic_rom_set(test::SyntheticVariant::shows_level).regions[romset::program];
+    // The flags (the start flag; the level set-up's address and the RET
+    // where it goes on), and the CRC bytes at the end of each file.
     EXPECT_EQ(starts[0x3C00], 1);
     EXPECT_EQ(never[0x3C00], 0);
-    for (size_t i = 0; i < 0x3FFC; ++i) {
+    EXPECT_EQ(starts[0x3C01] | starts[0x3C02] << 8, 0);
+    EXPECT_EQ(shows[0x3C01] | shows[0x3C02] << 8, 0x070E);
+    EXPECT_EQ(starts[0x0792], 0xAF);
+    EXPECT_EQ(shows[0x0792], 0xC9);
+    for (size_t i = 0; i < 0x4000; ++i) {
+        if (i % 0x1000 >= 0xFFC) continue;
         if (i != 0x3C00) {
             ASSERT_EQ(starts[i], never[i]) << std::hex << i;
+        }
+        if (i != 0x3C01 && i != 0x3C02 && i != 0x0792) {
+            ASSERT_EQ(starts[i], shows[i]) << std::hex << i;
         }
     }
 }
@@ -284,6 +296,47 @@ TEST(SyntheticProgram, SecondVariantNeverStarts) {
     EXPECT_EQ(run.ram(0x4E0E), 0);
     EXPECT_EQ(run.ram(0x4E6E), 3);  // the coins are counted
     EXPECT_EQ(text_at(run.board(), 0x3DD, -1, 17), "SYNTHETIC ROM SET");
+}
+
+// The shows_level variant through the translated table: the level set-up at
+// 0x070E writes the second level's values, the start-up shows them as hex
+// digits on the bottom row, and a modded rules record in force changes them
+// as the readable rules say.
+TEST(SyntheticProgram, ThirdVariantShowsTheLevelSetUpsValues) {
+    const RomSet roms = test::synthetic_rom_set(test::SyntheticVariant::shows_level);
+    install_synthetic_program(test::SyntheticVariant::shows_level);
+    auto shown = [&](const RulesRecord& rules) {
+        logic::loaded_rules() = rules;
+        logic::choose_rules_mode(false, false);
+        auto m = std::make_unique<Machine>();
+        machine::reset(*m, roms);
+        m->routines = native::routine_table();
+        for (int frame = 0; frame < 4; ++frame) machine::run_frame(*m);
+        std::string digits = text_at(m->board, 0x1D, -1, 13);
+        char expected[16];
+        const uint8_t* ram = m->board.ram;
+        std::snprintf(expected, sizeof expected, "%02X%02X%02X%02X %02X%02X", ram[0x146], ram[0x147], ram[0x148],
+                      ram[0x149], ram[0x1BD], ram[0x1BE]);
+        EXPECT_EQ(digits, expected);
+        // A speed pattern is two words, the first the high half.
+        return std::pair{uint32_t{ram[0x146]} << 16 | uint32_t{ram[0x147]} << 24 | ram[0x148] | ram[0x149] << 8,
+                         uint32_t{ram[0x1BD]} | ram[0x1BE] << 8};
+    };
+    RulesRecord standard;
+    const auto [pattern, frightened] = shown(standard);
+    EXPECT_NE(pattern, 0u);
+    EXPECT_NE(frightened, 0u);
+    RulesRecord modded;
+    modded.modded = 1;
+    for (int level = 1; level < rules_levels; ++level) {
+        modded.percent[0][level] = 50;
+        modded.percent[3][level] = 200;
+    }
+    const auto [slower, longer] = shown(modded);
+    EXPECT_EQ(slower, logic::rescale_pattern(pattern, 50));
+    EXPECT_EQ(longer, 2 * frightened);
+    logic::loaded_rules() = RulesRecord{};
+    logic::choose_rules_mode(false, false);
 }
 
 }  // namespace

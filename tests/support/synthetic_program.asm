@@ -16,7 +16,11 @@
 ; counts a credit; with a credit START 1 sets the main state to 3 (playing),
 ; and from then on every frame with a joystick direction held counts the
 ; dots-eaten byte up. With start_allowed 0 (the second variant) it never
-; starts.
+; starts. When level_setup holds an address (the third variant: the game's
+; level set-up at 070Eh, with a RET at 0792h where that routine goes on),
+; the start-up calls it for the second level and shows the hero's first
+; speed pattern (4D46h-4D49h) and the frightened time (4DBDh-4DBEh) as hex
+; digits on the bottom row.
 
 FILL            equ 0AFh        ; XOR A
 
@@ -107,6 +111,10 @@ start:
         ld de, bottom_text
         ld bc, -1
         call print
+        ld hl, (level_setup)    ; 0 in the standard variants
+        ld a, h
+        or l
+        call nz, show_level
         ld hl, sound_registers
         ld de, SOUND
         ld bc, 32
@@ -134,6 +142,54 @@ start:
 idle:
         halt
         jr idle
+
+; Runs the routine at HL with B = 1 (the second level's row), which returns
+; to shown, then writes the values it set on the bottom row.
+show_level:
+        ld b, 1
+        ld de, shown
+        push de
+        jp (hl)
+shown:
+        ld hl, 4D46h
+        ld de, VIDEO + 001Dh    ; bottom row, leftmost cell; cells run down in RAM
+        ld b, 4
+        call hex_bytes
+        dec de                  ; a blank cell between the two values
+        ld hl, 4DBDh
+        ld b, 2
+hex_bytes:
+        ld a, (hl)
+        rrca
+        rrca
+        rrca
+        rrca
+        call hex_digit
+        ld a, (hl)
+        call hex_digit
+        inc hl
+        djnz hex_bytes
+        ret
+; The low nibble of A as the tile of its hex digit at DE, in the text
+; colour; DE moves on to the next cell.
+hex_digit:
+        and 0Fh
+        add a, '0'
+        cp '9' + 1
+        jr c, hex_put
+        add a, 'A' - '9' - 1
+hex_put:
+        ld (de), a
+        ld a, d
+        add a, 4                ; colour RAM lies 400h above video RAM
+        ld d, a
+        ld a, COLOUR_TEXT
+        ld (de), a
+        ld a, d
+        sub 4
+        ld d, a
+        dec de
+        ret
         ends_before 018Ch
 
 ; ---------------------------------------------------------------- drawing
@@ -302,6 +358,8 @@ check_start:
         place 3C00h
 start_allowed:                  ; 0 in the variant that never starts
         db 1
+level_setup:                    ; 070Eh in the variant that shows the level values
+        dw 0
 title_text:
         db "SYNTHETIC ROM SET", 0
 ready_text:

@@ -22,6 +22,9 @@ constexpr uint8_t assembled_program[] = {
 static_assert(sizeof assembled_program == 16384, "the program ROM is 16 KiB");
 
 constexpr uint16_t start_allowed_address = 0x3C00;  // start_allowed in the program
+constexpr uint16_t level_setup_address = 0x3C01;    // level_setup in the program (a word)
+constexpr uint16_t level_setup_routine = 0x070E;    // the game's level set-up
+constexpr uint16_t level_setup_goes_on = 0x0792;    // where that routine continues
 
 [[noreturn]] void fail(const char* what) {
     std::fprintf(stderr, "synthetic ROM set: %s\n", what);
@@ -155,6 +158,14 @@ std::vector<ZipEntry> synthetic_rom_files(SyntheticVariant variant) {
     std::vector<uint8_t> program(assembled_program, assembled_program + sizeof assembled_program);
     if (program[start_allowed_address] != 1) fail("start_allowed is not where it is expected");
     if (variant == SyntheticVariant::never_starts) program[start_allowed_address] = 0;
+    if (program[level_setup_address] != 0 || program[level_setup_address + 1] != 0 ||
+        program[level_setup_goes_on] != 0xAF)
+        fail("level_setup is not where it is expected");
+    if (variant == SyntheticVariant::shows_level) {
+        program[level_setup_address] = level_setup_routine & 0xFF;
+        program[level_setup_address + 1] = level_setup_routine >> 8;
+        program[level_setup_goes_on] = 0xC9;  // RET
+    }
 
     std::vector<std::vector<uint8_t>> contents;
     for (int part = 0; part < 4; ++part)

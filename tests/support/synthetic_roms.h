@@ -9,7 +9,13 @@
 // and moves sprite 0 with the joystick. After a coin and START 1 it sets the
 // main state 0x4E00 to 3 and counts the dots-eaten byte 0x4E0E up on every
 // frame with a joystick direction held. The never_starts variant stays in the
-// attract state (0x4E00 = 1) whatever is pressed.
+// attract state (0x4E00 = 1) whatever is pressed. The shows_level variant
+// starts like the first and, at start-up, calls the game's level set-up
+// (0x070E, a translated routine; a RET at 0x0792 where it goes on) for the
+// second level and shows the hero's first speed pattern (0x4D46-0x4D49) and
+// the frightened time (0x4DBD-0x4DBE) as hex digits on the bottom row, so a
+// rules file's effect shows in the picture. Its start-up differs with the
+// all-generic table (the filler runs at 0x070E).
 //
 // Graphics: tiles 0x30-0x39 and 0x41-0x5A are the 5 x 7 font of font_glyph
 // in graphics_encoder.h (pixel value 3, rows 0-6, columns 1-5), plus the
@@ -28,7 +34,7 @@
 
 namespace vorblix::test {
 
-enum class SyntheticVariant { starts, never_starts };
+enum class SyntheticVariant { starts, never_starts, shows_level };
 
 namespace synthetic {
 // Tiles.
