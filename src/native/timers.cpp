@@ -193,6 +193,11 @@ void at_0221(Machine& m, uint16_t) {
                     [](ExecResult& r, ExecState& s, uint16_t& sp) { body_0221(r, s, sp, false); });
 }
 void at_025B(Machine& m, uint16_t) {
+    // The loop counter comes back from the stack: the game pushed 1-16
+    // there, but a loaded state can hold any byte, and a longer loop than
+    // that could pass the bound. The ROM's own code then runs it.
+    const uint8_t remaining = peek(m, static_cast<uint16_t>(m.sp + 3));
+    if (remaining == 0 || remaining > 16) return fallback(m);
     run_result_body(m, tasks_bound, [](ExecResult& r, ExecState& s, uint16_t& sp) { body_0221(r, s, sp, true); });
 }
 

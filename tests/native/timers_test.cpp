@@ -242,5 +242,21 @@ TEST(TimersAgainstReconstruction, EmptySlotsDueTasksAndTheirContinuation) {
     h.expect_recon_costs_met(0x025B);
 }
 
+// The continuation takes its loop counter from the stack. A loaded state can
+// hold any byte there: a count the game never pushes (0, which loops 256
+// times, or above 16) goes to the ROM's own code, which ends the frame on
+// time, where the translated loop could run past the frame's end.
+TEST(TimersAgainstReconstruction, ContinuationWithACountTheGameNeverPushes) {
+    test::Harness h("timers", {native::timers_entries()});
+    for (const uint8_t count : {0, 17, 0xFF, 1, 16}) {
+        for (uint32_t seed = 0; seed < 10; ++seed) {
+            auto m = h.state(seed, 0x025B);
+            poke(*m, static_cast<uint16_t>(m->sp + 3), count);
+            h.check(*m);
+            h.check_frame_end(*m);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorblix
