@@ -11,6 +11,8 @@
 #include "app/main_loop.h"
 #include "app/menu_commands.h"
 #include "log/log.h"
+#include "support/canvas_text.h"
+#include "video/pages.h"
 
 namespace vorblix {
 namespace {
@@ -88,6 +90,24 @@ TEST_F(Records, StandingStillLoadsAndRestartsForgetTheRunningGame) {
     EXPECT_TRUE(r.toasts.ids.empty());
     EXPECT_EQ(r.toasts.showing, -1);
     EXPECT_EQ(r.summary_until, 0u);
+}
+
+TEST_F(Records, TheToastAndTheSummaryPageAreDrawnInTheirTurn) {
+    app::Run& r = *run;
+    video::graphics = test::synthetic_font();
+    app::install_record_pages(r);
+    r.summary.stats.score = 990;
+    r.summary_until = 9000;
+    r.toasts.ids = {11};
+    overlay::PageView view;
+    view.game_in_play = true;
+    view.now_ms = 100;
+    auto c = std::make_unique<Canvas>();
+    overlay::draw_pages(video::graphics, *c, view, r.pages, r.page_clock, r.toasts, r.summary_until);
+    test::expect_text(*c, 112 - 4 * 12, 43, "GHOST BUSTER", 0xFFFFFF, 0x000028);
+    test::expect_text(*c, 112 - 4 * 12, 88, "GAME SUMMARY", 0xFFFFFF, 0x000028);
+    test::expect_text(*c, 188 - 8 * 3, 110, "990", 0xFFFFFF, 0x000028);
+    EXPECT_EQ(r.toasts.showing, 11);
 }
 
 TEST_F(Records, PathAndTheMenusView) {
