@@ -140,7 +140,10 @@ void load_controls_logged(const std::string& path, Bindings* out) {
     else
         log::write_line("Controls: no settings file yet (" + (path.empty() ? "no settings folder" : path) +
                         "), using the standard controls");
-    if (!messages.empty()) log::write_line("Controls: some lines of the settings file were ignored:\n" + messages);
+    // Each message ends its own line: the log line ends with the last one.
+    if (!messages.empty())
+        log::write_line("Controls: some lines of the settings file were ignored:\n" +
+                        messages.substr(0, messages.size() - 1));
 }
 
 void save_controls(const std::string& path, const Bindings& b, SaveLog& save_log) {

@@ -198,7 +198,9 @@ void read_settings_logged(const std::string& path, Settings* out) {
         return;
     }
     log::write_line("Settings: loaded " + path);
-    if (!messages.empty()) log::write_line("Settings: some lines were ignored:\n" + messages);
+    // Each message ends its own line: the log line ends with the last one.
+    if (!messages.empty())
+        log::write_line("Settings: some lines were ignored:\n" + messages.substr(0, messages.size() - 1));
 }
 
 bool write_settings_file(const std::string& path, const Settings& s, std::string* error) {

@@ -140,7 +140,7 @@ TEST(ControlsFile, LoadSaveAndTheirLogLines) {
     EXPECT_EQ(b.keys[key_up], (KeyBinding{26, 0}));
     EXPECT_EQ(log::text, "Controls: loaded " + path + "\n"
                          "Controls: some lines of the settings file were ignored:\n"
-                         "line 2: unknown setting 'fire'\n\n");
+                         "line 2: unknown setting 'fire'\n");
 
     // A file that cannot be written is said once, not at every change, and
     // again after a save that worked.
