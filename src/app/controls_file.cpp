@@ -93,6 +93,23 @@ std::vector<std::string> read_line(const std::string& line, Bindings& b) {
     return {": unknown setting '" + key + "'\n"};
 }
 
+// Where the comment of a line begins (npos for none): at its first "#",
+// except a "#" that is a whole key name ("#" and "Keypad #" are SDL's names
+// of two keys), so that a file the program wrote reads back the same.
+size_t comment_start(const std::string& line) {
+    for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1)) {
+        // The value part the "#" stands in: after the "=" or "," before it,
+        // up to the next ",". Before any "=" it is a comment line.
+        const size_t separator = line.find_last_of("=,", at);
+        if (separator == std::string::npos) return at;
+        const size_t end = line.find(',', at);
+        const std::string part = lower(files::trim(
+            line.substr(separator + 1, end == std::string::npos ? std::string::npos : end - separator - 1)));
+        if (part != "#" && part != "keypad #") return at;
+    }
+    return std::string::npos;
+}
+
 }  // namespace
 
 std::string controls_file_text(const Bindings& b) {
@@ -114,7 +131,7 @@ void parse_controls_text(const std::string& text, Bindings* out, std::string* me
         std::string line = text.substr(at, end - at);
         at = end + 1;
         // A comment runs to the end of the line; a trailing "\r" goes with the trim.
-        line = files::trim(line.substr(0, line.find('#')));
+        line = files::trim(line.substr(0, comment_start(line)));
         if (line.empty()) continue;
         for (const std::string& problem : read_line(line, *out))
             if (messages) *messages += "line " + std::to_string(number) + problem;

@@ -50,6 +50,7 @@ TEST(ControlsFile, TextRoundTripsAndCrlfReadsTheSame) {
     changed.pad[pad_rewind] = 0;            // a
     changed.pad[pad_coin] = controls::no_button;
     changed.one_button_start = 0;
+    changed.keys[key_start1] = {50, 204};  // "#" and "Keypad #" are key names, not comments
     for (const Bindings& b : {Bindings{}, changed}) {
         const std::string text = settings::controls_file_text(b);
         for (const std::string& form : {text, with_crlf(text)}) {
@@ -110,6 +111,12 @@ TEST(ControlsFile, BadLinesAreReportedWithTheirNumbersAndChangeNothing) {
     want.pad[pad_start1] = controls::no_button;
     EXPECT_EQ(b, want);
     EXPECT_EQ(b.pad[pad_pause], controls::no_button);  // the bad line left the standard value
+
+    // A comment in place of the value leaves no key.
+    messages.clear();
+    settings::parse_controls_text("coin = # none for now\n", &b, &messages);
+    EXPECT_EQ(b.keys[key_coin], (KeyBinding{0, 0}));
+    EXPECT_EQ(messages, "");
 }
 
 TEST(ControlsFile, LoadSaveAndTheirLogLines) {
