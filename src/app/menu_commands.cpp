@@ -93,7 +93,7 @@ void smooth_pacing(Run& r) {
         d.smooth = r.pacing.smooth;
         mark_picture_stale(r);
     }
-    app::save_settings(r);
+    settings::save_settings(r);
 }
 
 void display_reset(Run& r) {
@@ -118,7 +118,7 @@ void display_reset(Run& r) {
     r.settings.run_summary = 1;
     d.frame.mask = d.frame.glow = d.frame.curve = 0;
     d.surround = 0;
-    app::save_settings(r);
+    settings::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Settings: the display settings are back to their standard values (frame rate, scanlines, "
                     "pacing, scaling, window frame, key panel, run summary, CRT mask, glow, curve, surround); "
@@ -142,7 +142,7 @@ void game_options_reset(Run& r) {
     r.chosen_dip.bonus = standard.bonus;
     r.chosen_dip.difficulty = standard.difficulty;
     r.chosen_dip.ghost_names = standard.ghost_names;
-    app::save_settings(r);
+    settings::save_settings(r);
     log::write_line(std::string("Settings: the game settings are back to their standard values (lives, bonus life, "
                                 "difficulty, ghost names, rules); display, sound, keys, buttons, high score, "
                                 "records, achievements and save slots were not changed") +
@@ -165,7 +165,7 @@ void crt_look(Run& r, int32_t argument) {
     f.glow = look.glow;
     f.curve = look.curve;
     f.scanlines = look.scanlines;
-    app::save_settings(r);
+    settings::save_settings(r);
     log::write_line(std::string("Display: CRT look ") + look.name + " (mask " + three_step_word(look.mask) +
                     ", glow " + three_step_word(look.glow) + ", curve " + three_step_word(look.curve) +
                     ", scanlines " + on_off(look.scanlines) + ")");
@@ -200,7 +200,7 @@ void rules(Run& r) {
     }
     r.flags.readable_rules = !r.flags.readable_rules;
     r.machine.routines = logic::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
-    app::save_settings(r);
+    settings::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Game options: rules " + value_text(cmd_rules, r.ui));
 }
@@ -365,38 +365,38 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_lives:
             r.chosen_dip.lives = step(r.chosen_dip.lives & 3, argument, 4);
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "lives");
             break;
         case cmd_bonus_life:
             r.chosen_dip.bonus = step(r.chosen_dip.bonus & 3, argument, 4);
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "bonus life");
             break;
         case cmd_difficulty:
             r.chosen_dip.difficulty = !r.chosen_dip.difficulty;
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "difficulty");
             break;
         case cmd_ghost_names:
             r.chosen_dip.ghost_names = !r.chosen_dip.ghost_names;
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "ghost names");
             break;
         case cmd_reset_keys:
             controls::default_bindings(r.bindings);
-            app::save_controls(r);
+            settings::save_controls(r);
             log::write_line("Controls: back to the standard controls");
             message(r, "KEYS RESET");
             break;
         case cmd_frame_rate:
             d.frame_rate = step(d.frame_rate >= 0 && d.frame_rate <= 6 ? d.frame_rate : 1, argument, 7);
             apply_frame_rate(r);
-            app::save_settings(r);
+            settings::save_settings(r);
             break;
         case cmd_scanlines:
             d.frame.scanlines = !d.frame.scanlines;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: scanlines ") + on_off(d.frame.scanlines));
             break;
         case cmd_smooth_pacing:
@@ -405,12 +405,12 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_window_frame:
             d.borderless = !d.borderless;
             if (r.window) SDL_SetWindowBordered(r.window, d.borderless ? SDL_FALSE : SDL_TRUE);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: window frame ") + on_off(!d.borderless));
             break;
         case cmd_scaling:
             d.frame.fill = !d.frame.fill;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(d.frame.fill ? "Display: fill scaling" : "Display: whole-number scaling");
             break;
         case cmd_full_screen: {
@@ -422,7 +422,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_help_panel:
             r.flags.help_panel = !r.flags.help_panel;
             d.frame.help_panel = r.flags.help_panel;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: key help beside the game ") + on_off(r.flags.help_panel));
             break;
         case cmd_display_reset:
@@ -434,23 +434,23 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_focus_pause:
             s.pause_on_focus_loss = !s.pause_on_focus_loss;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Controls: pause when the window loses focus ") +
                             on_off(s.pause_on_focus_loss));
             break;
         case cmd_crt_mask:
             d.frame.mask = step(d.frame.mask, argument, 3);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: CRT mask ") + three_step_word(d.frame.mask));
             break;
         case cmd_glow:
             d.frame.glow = step(d.frame.glow, argument, 3);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: glow ") + three_step_word(d.frame.glow));
             break;
         case cmd_curve:
             d.frame.curve = step(d.frame.curve, argument, 3);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: curve ") + three_step_word(d.frame.curve) +
                             (d.frame.curve ? " (the curve is flat while this menu is open)" : ""));
             break;
