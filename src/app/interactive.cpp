@@ -8,8 +8,8 @@
 
 #include "app/controls_file.h"
 #include "app/main_loop.h"
-#include "app/title.h"
 #include "app/menu_events.h"
+#include "app/title.h"
 #include "controls/play_input_sdl.h"
 #include "log/log.h"
 #include "logic/rules.h"
