@@ -437,7 +437,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_run_summary:
             s.run_summary = !s.run_summary;
             if (!s.run_summary) r.summary_until = 0;
-            save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: run summary page ") + on_off(s.run_summary));
             break;
         case cmd_crt_mask:
