@@ -12,6 +12,7 @@
 #include "log/log.h"
 #include "logic/rules.h"
 #include "machine/routine_table.h"
+#include "play/hash.h"
 #include "play/highscore.h"
 #include "play/states.h"
 #include "romset/romset.h"
@@ -123,6 +124,9 @@ void build_closures(Run& r) {
     c.bindings_page_open = &r.bindings_page_open;
     c.replay_playing = &r.flags.replay_on;
     c.replay_frame = &r.replay_frame;
+    c.replay = &r.replay;
+    c.replay_cursor = &r.replay_cursor;
+    c.autoplay = &r.autoplay;
     // The keyboard only until the pads are opened.
     c.read_devices = [](InputDevices& out) { controls::read_input_devices(nullptr, nullptr, &out); };
     c.chip = &r.chip;
@@ -134,7 +138,7 @@ void build_closures(Run& r) {
     c.tick_count = &r.pacing.tick_count;
     c.ticks_this_pass = &r.pacing.ticks_this_pass;
     c.hash_log = r.hash_log.file;
-    c.replay_frames = &r.replay_frames;
+    c.replay_frames = &r.replay.frames;
     c.running = &r.flags.running;
 
     r.tick_hooks.tick = [&r](bool catching_up) { play::run_tick(r.tick, catching_up); };
@@ -166,7 +170,16 @@ int run_interactive(Run& r) {
     r.dip_in_force = r.chosen_dip;
     r.standard_settings = 1;
     f.replay_on = 0;
-    // A --replay file is read here once the replay reader exists.
+    r.replay = Replay{};
+    if (!o.replay_path.empty()) {
+        std::string error;
+        if (!replay::read_file(r.replay, o.replay_path, error)) {
+            log::write_line("Replay: " + error);
+            return end_run(2);
+        }
+        f.replay_on = 1;  // the sound card stays closed, as with --no-audio
+        log::write_line("Replay: " + o.replay_path + " (" + std::to_string(r.replay.frames) + " frames)");
+    }
     if (!o.hashlog_path.empty()) {
         // Written through a temporary file that replaces the old log only
         // when the run ends with the whole log written.
@@ -271,7 +284,7 @@ int shut_down(Run& r) {
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));
-    // The machine hash line follows once the hash exists.
+    log::write_line(play::machine_hash_line(r.pacing.tick_count, r.machine.board));
     sound::finish_audio(r.device, r.audio, play::pump_figures(r.pump), r.options.audio_capture_path);
     std::string error;
     if (!files::finish_atomic_stream(r.hash_log, &error))

@@ -23,6 +23,7 @@
 #include "machine/machine.h"
 #include "play/audio_pump.h"
 #include "play/highscore.h"
+#include "play/replay.h"
 #include "play/rewind.h"
 #include "play/tick_hooks.h"
 #include "video/picture.h"
@@ -54,6 +55,9 @@ struct TickContext {
     const uint8_t* bindings_page_open = nullptr;
     const uint8_t* replay_playing = nullptr;
     uint32_t* replay_frame = nullptr;  // the replay frame the next tick reads
+    const Replay* replay = nullptr;    // the loaded replay
+    ReplayCursor* replay_cursor = nullptr;
+    AutoplayState* autoplay = nullptr;  // the generator of --scripted runs
     // Fills what the keyboard and the open pad report this tick; empty = no
     // devices. The application wraps controls::read_input_devices over its
     // pad, so a pad plugged in or out is seen at once.
