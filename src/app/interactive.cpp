@@ -8,6 +8,7 @@
 
 #include "app/main_loop.h"
 #include "app/menu_events.h"
+#include "app/records.h"
 #include "controls/play_input_sdl.h"
 #include "log/log.h"
 #include "logic/rules.h"
@@ -104,6 +105,8 @@ void build_closures(Run& r) {
     s.redraw = &r.flags.redraw;
     s.show_status = r.show_status;
     s.sync_sprites = [&r] { states::sync_sprite_history(r.sprites, r.machine); };
+    s.after_load = [&r](bool achievements_count) { records_after_load(r, achievements_count); };
+    s.after_rewind = [&r] { records_after_rewind(r); };
     s.frames_rewound = &r.loop.rewind_frames;
     s.tick_count = &r.pacing.tick_count;
     s.ticks_this_pass = &r.pacing.ticks_this_pass;
@@ -137,6 +140,19 @@ void build_closures(Run& r) {
     c.sprites = &r.sprites;
     c.tick_count = &r.pacing.tick_count;
     c.ticks_this_pass = &r.pacing.ticks_this_pass;
+    c.events = &r.events;
+    c.run_stats = &r.run_stats;
+    c.summary = &r.summary;
+    c.stats_text = &r.stats_text;
+    c.run_summary = &r.settings.run_summary;
+    c.summary_shown_at = &r.summary_shown_at;
+    c.summary_until = &r.summary_until;
+    c.redraw = &r.flags.redraw;
+    c.now_ms = [] { return SDL_GetTicks(); };
+    c.taken_results = &r.taken_results;
+    c.achievements = &r.achievements;
+    c.toasts = &r.toasts.ids;
+    c.achievements_path = &r.achievements_path;
     c.hash_log = r.hash_log.file;
     c.replay_frames = &r.replay.frames;
     c.running = &r.flags.running;
@@ -239,9 +255,10 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration, the surround picture, statistics, personal bests and
-    // achievements are set up here once they exist.
+    // Vibration, the surround picture and personal bests are set up here
+    // once they exist.
     states::sync_sprite_history(r.sprites, r.machine);
+    start_records(r);
 
     // >>closures, slots and the frame rate
     build_closures(r);
@@ -253,6 +270,7 @@ int run_interactive(Run& r) {
     r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
     // The test scripts are parsed here once they exist.
     menu::install_pages(r);
+    install_record_pages(r);
     r.loop.panel_shown = f.help_panel;
     if (r.display.borderless) SDL_SetWindowBordered(r.window, SDL_FALSE);
 
@@ -279,8 +297,9 @@ int shut_down(Run& r) {
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
-    // Vibration stops, the light bar is put back, the --stats and --events
-    // files and the pad summaries are written here once they exist.
+    // Vibration stops and the light bar is put back here once they exist.
+    write_stats_and_events(r);
+    // The pad summaries follow once the pads exist.
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));

@@ -4,6 +4,7 @@
 
 #include "app/menu_commands.h"
 #include "app/menu_events.h"
+#include "app/records.h"
 #include "log/log.h"
 #include "video/canvas.h"
 #include "video/frame_plan.h"
@@ -253,8 +254,12 @@ void set_title(Run& r, const std::string& title) {
 }
 
 void handle_event(Run& r, const SDL_Event& e, uint32_t now) {
-    // The last-device tracking and the summary page see every event first
-    // once they exist.
+    // The last-device tracking sees every event first once it exists. A
+    // press closes a summary page that has been up a moment and then goes
+    // on as usual (an Escape that closes it also opens the menu).
+    const bool press = (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN ||
+                       e.type == SDL_CONTROLLERBUTTONDOWN;
+    if (press) close_summary_page(r, now);
     if (e.type == SDL_QUIT) {
         r.flags.running = 0;  // the pass still runs to its end
         return;
@@ -339,8 +344,10 @@ void run_pass(Run& r) {
         r.draw.new_tick = true;
         r.draw.tile_cache_stale = true;
     }
-    // While the game stands still, vibration, the event detectors and the
-    // light bar forget it here, and the pad banner times out, once they exist.
+    // While the game stands still nothing of it is read as game events
+    // (vibration and the light bar forget it here too once they exist).
+    if (r.flags.paused || r.flags.rewinding || r.menu.open || r.bindings_page_open) forget_event_snapshots(r);
+    // The pad banner times out here once the pads exist.
 
     draw_and_present(r, now);
     if (pacing::run_ends(r.pacing, r.pacing_options, r.clock.counter())) r.flags.running = 0;

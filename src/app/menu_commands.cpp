@@ -23,10 +23,6 @@ static_assert(full_screen_flags == 0x1001);
 
 constexpr const char* purist_status = "that is switched off by the --purist test flag";
 
-// Achievement goals of the progress bars (0 = no bar), by achievement index.
-constexpr int32_t achievement_goals[achievement_count] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5,
-                                                          0, 2, 3, 4, 6, 2, 5, 9, 13, 17, 3};
-
 // Commands whose part of the program is not in this version yet, with the
 // name the log gives them. Their rows are shown, and choosing one says so.
 const char* unavailable_name(int32_t command) {
@@ -41,7 +37,6 @@ const char* unavailable_name(int32_t command) {
         case cmd_pad_symbols: return "pad symbols";
         case cmd_hints: return "pad button pictures";
         case cmd_light_bar: return "the light bar";
-        case cmd_run_summary: return "the run summary page";
         case cmd_surround: return "the surround picture";
         default: return nullptr;
     }
@@ -270,11 +265,12 @@ void refresh_ui_view(Run& r) {
     v.pad_kind = 0;  // no pad is opened in this version yet
     for (int i = 0; i < 5; ++i) v.pad_buttons_rest[size_t(i)] = r.bindings.pad[pad_menu + i];
     v.pad_labels = controls::help_pad_labels(r.bindings);
-    // No achievement run is counted yet, so every bar stands at 0.
-    v.progress.fill(0);
-    for (int i = 0; i < achievement_count; ++i) v.goal[size_t(i)] = achievement_goals[i];
+    for (int i = 0; i < achievement_count; ++i) {
+        v.progress[size_t(i)] = achievements::progress(r.achievements, i);
+        v.goal[size_t(i)] = achievements::goal(i);
+    }
     v.invincible = r.invincible;
-    v.achievement_bits = 0;
+    v.achievement_bits = achievements::unlocked_bits(r.achievements);
     if (r.menu.open && r.menu.page >= page_save_state) states::refresh_slot_infos(r.slots);
     for (int i = 0; i < 8; ++i) states::slot_label(v.slot_labels[size_t(i)], i + 1, r.slots.infos[size_t(i + 1)]);
     v.key_lines = controls::help_key_lines(r.bindings);
@@ -427,6 +423,12 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             save_settings(r);
             log::write_line(std::string("Controls: pause when the window loses focus ") +
                             on_off(s.pause_on_focus_loss));
+            break;
+        case cmd_run_summary:
+            s.run_summary = !s.run_summary;
+            if (!s.run_summary) r.summary_until = 0;
+            save_settings(r);
+            log::write_line(std::string("Display: run summary page ") + on_off(s.run_summary));
             break;
         case cmd_crt_mask:
             d.frame.mask = step(d.frame.mask, argument, 3);

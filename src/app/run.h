@@ -18,10 +18,12 @@
 #include "log/files.h"
 #include "log/log.h"
 #include "machine/machine.h"
+#include "play/achievements.h"
 #include "play/audio_pump.h"
 #include "play/highscore.h"
 #include "play/rewind.h"
 #include "play/slots.h"
+#include "play/stats.h"
 #include "play/tick.h"
 #include "romset/romset.h"
 #include "sound/audio.h"
@@ -113,7 +115,7 @@ struct Run {
     overlay::PageHooks pages;  // the menu, help panel, toast, summary and banner pages join here
     overlay::PageClock page_clock;
     overlay::ToastQueue toasts;
-    uint32_t summary_until = 0;
+    uint32_t summary_until = 0;  // SDL_GetTicks until which the summary page shows; 0 = not shown
 
     // >>sound (in this order: the closer shuts the device before the
     // callback's record goes)
@@ -136,6 +138,15 @@ struct Run {
     RewindRing rewind;
     std::vector<uint8_t> snapshot;  // the tick's rewind snapshot, reused
     SlotStore slots;
+    // Events, statistics and achievements.
+    GameEventLog events;      // the --events detector
+    RunStats run_stats;
+    GameSummary summary;      // the finished game the summary page shows
+    std::string stats_text;   // the GAMEOVER lines of the --stats file
+    uint32_t summary_shown_at = 0;
+    std::vector<LevelResult> taken_results;  // this tick's, for the personal bests
+    Achievements achievements;
+    std::string achievements_path;  // "achievements.cfg" in the settings folder; empty = not kept
     TickContext tick;
     log::ShowStatus show_status;
     std::function<std::string()> title_text;  // the title of the running game

@@ -21,10 +21,12 @@
 #include "controls/play_input.h"
 #include "controls/trigger_buttons.h"
 #include "machine/machine.h"
+#include "play/achievements.h"
 #include "play/audio_pump.h"
 #include "play/highscore.h"
 #include "play/replay.h"
 #include "play/rewind.h"
+#include "play/stats.h"
 #include "play/tick_hooks.h"
 #include "video/picture.h"
 
@@ -85,6 +87,30 @@ struct TickContext {
 
     // The light-bar hook, called with false once a tick; empty = no light bar.
     const std::function<void(bool force)>* light_bar = nullptr;
+
+    // Events and statistics (Purist off). The events log is the --events
+    // detector's; the statistics keep their own. A finished game's summary
+    // is copied for the summary page, shown from summary_shown_at until
+    // summary_until (milliseconds of now_ms, 0 = not shown) when the RUN
+    // SUMMARY setting is on.
+    GameEventLog* events = nullptr;
+    RunStats* run_stats = nullptr;
+    GameSummary* summary = nullptr;
+    std::string* stats_text = nullptr;  // the GAMEOVER lines of the --stats file
+    const uint8_t* run_summary = nullptr;
+    uint32_t* summary_shown_at = nullptr;
+    uint32_t* summary_until = nullptr;
+    uint8_t* redraw = nullptr;  // the main loop's redraw flag
+    std::function<uint32_t()> now_ms;  // milliseconds since start (SDL_GetTicks); empty reads 0
+    // The level results taken this tick (rounds cleared and --test-clear
+    // entries), for the personal bests; emptied at the start of each tick's
+    // statistics.
+    std::vector<LevelResult>* taken_results = nullptr;
+    // Achievements: the unlocked ids go to the toast queue; the file is kept
+    // at achievements_path (empty = not kept).
+    Achievements* achievements = nullptr;
+    std::vector<int32_t>* toasts = nullptr;
+    const std::string* achievements_path = nullptr;
 
     std::FILE* hash_log = nullptr;  // --hashlog; null when not given
 

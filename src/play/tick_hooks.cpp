@@ -1,8 +1,10 @@
 #include "play/tick_hooks.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "machine/dip_live.h"
@@ -60,7 +62,9 @@ void tick_sprite_history(TickContext& c) {
 
 void tick_vibration(TickContext&) {}
 
-void tick_event_log(TickContext&) {}
+void tick_event_log(TickContext& c) {
+    stats::detect_events(*c.events, stats::read_snapshot(c.machine->board), uint32_t(*c.tick_count));
+}
 
 void tick_high_score(TickContext& c) {
     records::high_score_tick(*c.keeper, *c.machine);
@@ -71,11 +75,90 @@ void tick_high_score(TickContext& c) {
     }
 }
 
-void tick_statistics(TickContext&) {}
+// >>statistics
 
-void tick_test_clear_result(TickContext&, const TestClearEntry&) {}
+namespace {
 
-void tick_achievements(TickContext&) {}
+constexpr uint16_t ram_score_1 = 0x4E80;
+constexpr uint16_t ram_score_2 = 0x4E84;
+constexpr uint32_t summary_page_ms = 7000;
+
+// The finished game's summary for the page, its GAMEOVER line, and the page
+// itself when the RUN SUMMARY setting is on.
+void finish_game(TickContext& c, const int32_t (&ram_scores)[2]) {
+    const GameSummary& s = c.run_stats->last_summary;
+    *c.summary = s;
+    stats::append_player_line(*c.stats_text, "GAMEOVER", s.player, s.stats, ram_scores[s.player == 1 ? 0 : 1],
+                              uint32_t(*c.tick_count));
+    if (!*c.run_summary) return;
+    *c.summary_shown_at = c.now_ms ? c.now_ms() : 0;
+    *c.summary_until = *c.summary_shown_at + summary_page_ms;
+    *c.redraw = 1;
+    log::write_line(std::string("Stats: game over, summary page shown (") +
+                    (s.stats.counted ? "counted" : "assisted game, not counted") + ")");
+}
+
+}  // namespace
+
+void tick_statistics(TickContext& c) {
+    RunStats& r = *c.run_stats;
+    const Board& board = c.machine->board;
+    const int32_t ram_scores[2] = {int32_t(read_bcd_score(board, ram_score_1)),
+                                   int32_t(read_bcd_score(board, ram_score_2))};
+    const EventSnapshot s = stats::read_snapshot(board);
+    // An assist takes the game out of the records for good.
+    if (c.keeper->flags != 0)
+        for (PlayerStats& p : r.players)
+            if (p.in_game) p.counted = 0;
+
+    const size_t first = r.log.events.size();
+    stats::detect_events(r.log, s, uint32_t(*c.tick_count));
+    bool finished = false;
+    for (size_t i = first; i < r.log.events.size(); ++i) {
+        const GameEvent e = r.log.events[i];
+        if (stats::add_event(r, e)) finished = true;
+    }
+
+    PlayerStats& p = r.players[size_t(r.current)];
+    if (p.in_game && p.counted) {
+        p.score = std::max(p.score, ram_scores[r.current]);
+        if (s.main_state == 3 && s.sub_state != 7) ++p.frames_played;
+    }
+    for (LevelResult result : r.pending) {
+        const PlayerStats& b = r.players[result.player == 2 ? 1 : 0];
+        result.score = b.score;
+        result.frames = b.frames_played - b.frames_at_level_start;
+        r.level_results.push_back(result);
+    }
+    r.pending.clear();
+    if (finished) finish_game(c, ram_scores);
+
+    // Taken out for the personal bests; both lists keep their storage.
+    c.taken_results->clear();
+    c.taken_results->insert(c.taken_results->end(), r.level_results.begin(), r.level_results.end());
+    r.level_results.clear();
+}
+
+void tick_test_clear_result(TickContext& c, const TestClearEntry& entry) {
+    c.taken_results->push_back(LevelResult{1, entry.level, entry.score, entry.frames});
+}
+
+// >>achievements
+
+void tick_achievements(TickContext& c) {
+    // A state load is the one assist that still lets a game count.
+    const uint32_t assists = c.keeper->flags;
+    const bool counting = (assists == 0 || assists == assist_state_loaded) &&
+                          settings_are_standard(*c.machine, *c.readable_rules);
+    Achievements& a = *c.achievements;
+    achievements::process_events(a, c.run_stats->log, counting, int64_t(std::time(nullptr)));
+    for (const int32_t id : a.unlocked_this_tick) {
+        c.toasts->push_back(id);
+        log::write_line(std::string("Achievement unlocked: ") + achievements::title_of(id) + " at machine frame " +
+                        std::to_string(*c.tick_count));
+    }
+    achievements::save_if_dirty(a, *c.achievements_path);
+}
 
 void tick_personal_bests(TickContext&) {}
 

@@ -61,17 +61,23 @@ void tick_sprite_history(TickContext& c);
 // After the counters, every tick; the step tests the open pad, its rumble
 // and the vibration level itself.
 void tick_vibration(TickContext& c);
-// With an events path and Purist off: the --events detector.
+// With an events path and Purist off: the --events detector on this tick's
+// snapshot.
 void tick_event_log(TickContext& c);
 // With features on: high-score tracking, the MODDED assist flag and the
 // keeper's pending message.
 void tick_high_score(TickContext& c);
-// Purist off: statistics up to taking this tick's level results.
+// Purist off: the statistics' own detector, its events folded into the
+// players' statistics, the current player's score and frames, a finished
+// game's summary, GAMEOVER line and summary page; then this tick's level
+// results are taken out for the personal bests.
 void tick_statistics(TickContext& c);
 // Purist off: a --test-clear entry due this tick joins the taken level
 // results (player 1).
 void tick_test_clear_result(TickContext& c, const TestClearEntry& entry);
-// Purist off, after the level results: achievements.
+// Purist off, after the level results: the statistics' new events through
+// the achievement rules (counting only in a standard game without assists
+// but a state load), each unlock toasted and logged, the file saved.
 void tick_achievements(TickContext& c);
 // Purist off, last: the taken level results into the personal bests.
 void tick_personal_bests(TickContext& c);

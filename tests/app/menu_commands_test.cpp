@@ -9,6 +9,7 @@
 
 #include "app/main_loop.h"
 #include "app/menu_events.h"
+#include "app/records.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "play/states.h"
@@ -95,6 +96,8 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {33, 1, [](app::Run& r) { r.display.frame.mask = 2; }, "",
          "Display: CRT look OFF (mask off, glow off, curve off, scanlines off)\n"},
         {23, 1, none, "", "Menu: quit\n"},
+        {29, 1, [](app::Run& r) { r.summary_until = 5000; }, "", "Display: run summary page off\n"},
+        {29, 1, [](app::Run& r) { r.settings.run_summary = 0; }, "", "Display: run summary page on\n"},
         {40, 1, none, "LOCKED (TEST FLAG)", "State: that is switched off by the --purist test flag\n"},
         {37, 1, none, "", "Game options: rules READABLE\n"},
         {2, 1, none, "NOT AVAILABLE YET", "Menu: the BINDINGS screen is not available in this version yet\n"},
@@ -117,6 +120,9 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         c.set_up(*run);
         EXPECT_EQ(command(c.id, c.argument), c.log) << c.id << " " << c.argument;
         EXPECT_EQ(run->menu.message, c.message) << c.id << " " << c.argument;
+        if (c.id == cmd_run_summary && !run->settings.run_summary) {
+            EXPECT_EQ(run->summary_until, 0u) << "switching it off hides a summary page";
+        }
     }
 }
 
@@ -308,11 +314,16 @@ TEST_F(MenuCommands, KeysAndMouseDriveTheOpenMenu) {
     right.button.button = SDL_BUTTON_RIGHT;
     menu::menu_mouse(r, right, -5, -5, 1056, 864);
     EXPECT_EQ(r.menu.page, 0);
-    // The ACHIEVEMENTS row says that the page is not there yet.
+    // The ACHIEVEMENTS row says that the page is not there without the
+    // achievement table; with it the page opens.
     r.menu.row[0] = 6;
     menu::handle_key(r, key_activate);
     EXPECT_EQ(r.menu.page, 0);
     EXPECT_EQ(r.menu.message, "NOT AVAILABLE YET");
+    app::start_records(r);
+    menu::handle_key(r, key_activate);
+    EXPECT_EQ(r.menu.page, page_achievements);
+    menu::set_achievement_table(nullptr);
 }
 
 TEST_F(MenuCommands, ScriptedRunsKeepFunctionKeysButNotTheStateKeys) {

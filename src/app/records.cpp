@@ -1,0 +1,122 @@
+#include "app/records.h"
+
+#include <filesystem>
+
+#include "app/menu_model.h"
+#include "log/files.h"
+#include "log/log.h"
+#include "video/graphics.h"
+
+namespace vorblix::app {
+namespace {
+
+// A key press this soon after the summary page appeared is one the player
+// meant for the game.
+constexpr uint32_t summary_grace_ms = 700;
+
+static_assert(achievement_count == achievement_total);
+
+// The achievement table as the menu reads it.
+const AchievementText* menu_achievement_texts() {
+    static const std::array<AchievementText, achievement_total> texts = [] {
+        std::array<AchievementText, achievement_total> t{};
+        for (int i = 0; i < achievement_total; ++i) {
+            const AchievementDef& d = achievements::table()[size_t(i)];
+            t[size_t(i)] = AchievementText{d.title, d.description};
+        }
+        return t;
+    }();
+    return texts.data();
+}
+
+// path through a temporary file, with the reason when it fails.
+bool write_text_file(const std::string& path, const std::string& text) {
+    std::string error;
+    if (files::write_atomically(path, text, &error, files::Folders::existing)) return true;
+    log::write_line("Cannot write " + path + " (" + error + ")");
+    return false;
+}
+
+}  // namespace
+
+std::string achievements_path(const std::string& settings_folder, bool settings_in_use) {
+    if (settings_folder.empty() || !settings_in_use) return "";
+    return (std::filesystem::path(settings_folder) / "achievements.cfg").string();
+}
+
+void start_records(Run& r) {
+    r.run_stats = RunStats{};
+    r.events = GameEventLog{};
+    r.stats_text.clear();
+    r.taken_results.clear();
+    stats::reset_run_stats(r.run_stats, true);
+    menu::set_achievement_table(menu_achievement_texts());
+
+    r.achievements = Achievements{};
+    r.achievements_path = achievements_path(r.paths.folder, r.flags.settings_in_use);
+    if (r.achievements_path.empty()) return;
+    uint8_t set_aside = 0;
+    if (achievements::read_file(r.achievements, r.achievements_path, &set_aside) == 0) return;
+    if (set_aside)
+        log::write_line("Achievements: the file " + r.achievements_path +
+                        " was damaged; it was set aside as achievements.cfg.bad and nothing is unlocked");
+    else
+        log::write_line("Achievements: loaded " + r.achievements_path + " (" +
+                        std::to_string(achievements::unlocked_count(r.achievements)) + " unlocked)");
+}
+
+void install_record_pages(Run& r) {
+    r.pages.toast = [](Canvas& c, int32_t id) { achievements::draw_toast(video::graphics, c, id); };
+    r.pages.summary_page = [&r](Canvas& c) { stats::draw_summary_page(video::graphics, c, r.summary); };
+}
+
+void forget_event_snapshots(Run& r) {
+    r.events.has_previous = 0;
+    stats::reset_run_stats(r.run_stats, false);
+}
+
+void records_after_load(Run& r, bool achievements_count) {
+    forget_event_snapshots(r);
+    achievements::after_load(r.achievements, machine::read_byte(r.machine.board, 0x4E13) + 1, achievements_count);
+}
+
+void records_after_rewind(Run& r) {
+    stats::reset_run_stats(r.run_stats, false);
+    r.achievements.run_counts = 0;
+}
+
+void reset_game_records(Run& r) {
+    r.events.has_previous = 0;
+    r.events.calls = 0;
+    stats::reset_run_stats(r.run_stats, true);
+    r.achievements.run_counts = 0;
+    r.toasts = overlay::ToastQueue{};
+    r.summary_until = 0;
+}
+
+bool close_summary_page(Run& r, uint32_t now_ms) {
+    if (r.summary_until == 0 || now_ms - r.summary_shown_at <= summary_grace_ms) return false;
+    r.summary_until = 0;
+    r.flags.redraw = 1;
+    log::write_line("Stats: summary page closed (a key was pressed)");
+    return true;
+}
+
+void write_stats_and_events(Run& r) {
+    const Options& o = r.options;
+    if (!o.stats_path.empty()) {
+        if (r.flags.purist)
+            log::write_line("Stats: off in Purist mode");
+        else if (write_text_file(o.stats_path, stats::stats_file_text(r.run_stats, r.stats_text, r.machine.board,
+                                                                      r.pacing.tick_count)))
+            log::write_line("Stats: wrote " + o.stats_path);
+    }
+    if (!o.events_path.empty()) {
+        if (r.flags.purist)
+            log::write_line("Events: off in Purist mode");
+        else if (write_text_file(o.events_path, stats::events_file_text(r.events)))
+            log::write_line(stats::events_summary_line(r.events));
+    }
+}
+
+}  // namespace vorblix::app

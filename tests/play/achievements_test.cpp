@@ -1,0 +1,233 @@
+// Achievements unlocked from scripted event sequences (chains, fruit,
+// rounds, streaks), the gates that keep a game from counting, the progress
+// the menu shows, "achievements.cfg" and the toast.
+#include "play/achievements.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "log/log.h"
+#include "support/canvas_text.h"
+#include "support/temp_dir.h"
+
+namespace vorblix {
+namespace {
+
+GameEvent ev(int32_t kind, int32_t value = 0, int32_t player = 1) { return GameEvent{0, player, kind, value}; }
+
+// Feeds the events one tick each and returns the ids unlocked, in order.
+struct Game {
+    std::vector<int32_t> feed(const std::vector<GameEvent>& events, bool counting = true) {
+        std::vector<int32_t> ids;
+        for (const GameEvent& e : events) {
+            log.events.push_back(e);
+            achievements::process_events(a, log, counting, 1700000000);
+            ids.insert(ids.end(), a.unlocked_this_tick.begin(), a.unlocked_this_tick.end());
+        }
+        return ids;
+    }
+    std::vector<GameEvent> chain() {
+        return {ev(event_energizer), ev(event_ghost_eaten, 1), ev(event_ghost_eaten, 2), ev(event_ghost_eaten, 3),
+                ev(event_ghost_eaten, 4)};
+    }
+    Achievements a;
+    GameEventLog log;
+};
+
+using Ids = std::vector<int32_t>;
+
+TEST(Achievements, ChainsAndFruitUnlockInOrder) {
+    Game g;
+    EXPECT_EQ(g.feed({ev(event_game_start, 3)}), Ids{});
+    EXPECT_TRUE(g.a.run_counts);
+    EXPECT_EQ(g.feed(g.chain()), (Ids{0, 11}));  // POWER UP, then GHOST BUSTER on the fourth ghost
+    EXPECT_EQ(g.feed(g.chain()), Ids{12});
+    EXPECT_EQ(g.feed(g.chain()), Ids{13});
+    EXPECT_EQ(g.feed(g.chain()), Ids{14});
+    EXPECT_EQ(g.feed({ev(event_fruit_eaten, 0)}), (Ids{1, 2}));  // FRUIT SALAD, CHERRY PICKER
+    EXPECT_EQ(g.feed({ev(event_fruit_eaten, 1)}), (Ids{3, 15}));  // two fruits and four chains: GHOST FEAST
+    EXPECT_EQ(g.feed(g.chain()), Ids{}) << "nothing unlocks twice";
+    EXPECT_EQ(g.feed({ev(event_fruit_eaten, 2), ev(event_fruit_eaten, 3)}), (Ids{4, 5}));
+    EXPECT_EQ(g.feed({ev(event_fruit_eaten, 3)}), Ids{}) << "a kind eaten again is no fifth kind";
+    EXPECT_EQ(g.feed({ev(event_fruit_eaten, 7)}), (Ids{9, 10}));  // KEY MASTER, FRUIT BASKET
+    EXPECT_TRUE(g.a.dirty);
+    EXPECT_EQ(g.a.unlock_time[10], 1700000000);
+    EXPECT_EQ(achievements::unlocked_count(g.a), 13);
+
+    // A new round starts the round's counts again.
+    g.feed({ev(event_level, 2)});
+    EXPECT_EQ(g.a.chains_this_round, 0);
+    EXPECT_EQ(g.a.fruits_this_round, 0);
+}
+
+TEST(Achievements, RoundsAndTheCleanStreak) {
+    Game g;
+    g.feed({ev(event_game_start, 3)});
+    EXPECT_EQ(g.feed({ev(event_round_cleared), ev(event_level, 2)}), Ids{});
+    EXPECT_EQ(g.a.streak, 1);
+    EXPECT_EQ(g.feed({ev(event_round_cleared), ev(event_level, 3)}), Ids{16});  // WARMING UP
+    EXPECT_EQ(g.feed({ev(event_round_cleared)}), Ids{21}) << "three clean rounds: PEACEFUL RUN";
+
+    // A ghost eaten or a death breaks the streak at the next clear.
+    Game h;
+    h.feed({ev(event_game_start, 3), ev(event_round_cleared), ev(event_level, 2), ev(event_ghost_eaten, 1)});
+    h.feed({ev(event_round_cleared)});
+    EXPECT_EQ(h.a.streak, 0);
+    h.feed({ev(event_level, 3), ev(event_round_cleared), ev(event_level, 4), ev(event_death)});
+    h.feed({ev(event_round_cleared), ev(event_level, 5)});
+    EXPECT_EQ(h.a.streak, 0);
+    EXPECT_EQ(h.feed({ev(event_round_cleared)}), Ids{17});  // HIGH FIVE
+    EXPECT_FALSE(h.a.unlocked[21]);
+}
+
+TEST(Achievements, OnlyAFairOnePlayerGameCounts) {
+    {
+        Game g;  // five lives
+        EXPECT_EQ(g.feed({ev(event_game_start, 5), ev(event_energizer)}), Ids{});
+    }
+    {
+        Game g;  // player 2's events in a two-player game
+        EXPECT_EQ(g.feed({ev(event_game_start, 3), ev(event_player, 2, 2), ev(event_energizer, 0, 2)}), Ids{});
+        EXPECT_EQ(g.feed({ev(event_energizer)}), Ids{0}) << "player 1's still count";
+    }
+    {
+        Game g;  // a rules file loaded for a moment: the game never counts again
+        g.feed({ev(event_game_start, 3)});
+        g.feed({ev(event_dot)}, false);
+        EXPECT_EQ(g.feed({ev(event_energizer)}), Ids{});
+        EXPECT_EQ(g.feed({ev(event_game_start, 3), ev(event_energizer)}), Ids{0}) << "the next game counts";
+    }
+    {
+        Game g;  // a log that starts again is read from its first event
+        g.feed({ev(event_game_start, 3), ev(event_dot)});
+        g.log.events.clear();
+        EXPECT_EQ(g.feed({ev(event_energizer)}), Ids{0});
+        EXPECT_EQ(g.a.events_processed, 1u);
+    }
+}
+
+TEST(Achievements, ProgressOfTheRunningGame) {
+    Game g;
+    for (int id = 0; id < achievement_total; ++id) EXPECT_EQ(achievements::progress(g.a, id), 0);
+    EXPECT_EQ(achievements::goal(0), 0);
+    EXPECT_EQ(achievements::goal(10), 5);
+    EXPECT_EQ(achievements::goal(13), 3);
+    EXPECT_EQ(achievements::goal(15), 6);
+    EXPECT_EQ(achievements::goal(20), 17);
+    EXPECT_EQ(achievements::goal(21), 3);
+
+    g.feed({ev(event_game_start, 3)});
+    g.feed(g.chain());
+    g.feed({ev(event_fruit_eaten, 0), ev(event_fruit_eaten, 0), ev(event_fruit_eaten, 1)});
+    EXPECT_EQ(achievements::progress(g.a, 10), 2);
+    EXPECT_EQ(achievements::progress(g.a, 12), 1);
+    EXPECT_EQ(achievements::progress(g.a, 15), 1 + 2);
+    g.feed({ev(event_level, 4)});
+    EXPECT_EQ(achievements::progress(g.a, 16), 2) << "no more than the goal";
+    EXPECT_EQ(achievements::progress(g.a, 17), 3);
+
+    // A state load of a game that counts starts from the loaded round.
+    achievements::after_load(g.a, 7, true);
+    EXPECT_EQ(achievements::progress(g.a, 18), 6);
+    EXPECT_EQ(achievements::progress(g.a, 10), 0);
+    achievements::after_load(g.a, 7, false);
+    EXPECT_EQ(achievements::progress(g.a, 18), 0);
+}
+
+std::string read(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+TEST(AchievementsFile, ReadKeepsUnknownKeysAndWritesThemBack) {
+    test::TempDir dir;
+    const std::string path = dir.file("achievements.cfg");
+    Achievements a;
+    uint8_t set_aside = 9;
+    EXPECT_EQ(achievements::read_file(a, path, &set_aside), 0) << "no file";
+    EXPECT_EQ(set_aside, 0);
+
+    write(path, "# a comment\r\n\r\nunlocked chain_1 1700000001\r\nunlocked future_thing 42\n"
+                "unlocked round_2\nunlocked chain_1 1700000002\njunk\n");
+    EXPECT_EQ(achievements::read_file(a, path, &set_aside), 1);
+    EXPECT_EQ(set_aside, 0);
+    EXPECT_TRUE(a.unlocked[11]);
+    EXPECT_EQ(a.unlock_time[11], 1700000002) << "the last line of a key wins";
+    EXPECT_TRUE(a.unlocked[16]);
+    EXPECT_EQ(a.unlock_time[16], 0) << "a line without a time";
+    EXPECT_EQ(a.kept_lines, std::vector<std::string>{"future_thing 42"});
+
+    a.unlocked[0] = 1;
+    a.unlock_time[0] = 5;
+    a.dirty = 1;
+    achievements::save_if_dirty(a, path);
+    EXPECT_FALSE(a.dirty);
+    EXPECT_EQ(read(path),
+              "# Gulpo port achievements (unlocked KEY UNIX-TIME); delete a line to lock it again\n"
+              "unlocked first_pellet 5\nunlocked chain_1 1700000002\nunlocked round_2 0\n"
+              "unlocked future_thing 42\n");
+    Achievements again;
+    achievements::read_file(again, path, nullptr);
+    EXPECT_EQ(achievements::file_text(again), achievements::file_text(a));
+}
+
+TEST(AchievementsFile, AFileWithNoReadableLineIsSetAside) {
+    test::TempDir dir;
+    const std::string path = dir.file("achievements.cfg");
+    write(path, "# only a comment\n\n");
+    Achievements a;
+    uint8_t set_aside = 0;
+    EXPECT_EQ(achievements::read_file(a, path, &set_aside), 1);
+    EXPECT_EQ(set_aside, 0) << "comments and blank lines are no damage";
+
+    write(path, "# header\nlocked first_pellet 12\n\x01\x02\n");
+    a.unlocked[3] = 1;
+    EXPECT_EQ(achievements::read_file(a, path, &set_aside), 1);
+    EXPECT_EQ(set_aside, 1);
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_EQ(read(path + ".bad"), "# header\nlocked first_pellet 12\n\x01\x02\n");
+    EXPECT_TRUE(a.unlocked[3]) << "the record is left as it was";
+    EXPECT_EQ(achievements::unlocked_count(a), 1);
+}
+
+TEST(AchievementsFile, AWriteFailureIsLoggedOnceAndTriedAgain) {
+    test::TempDir dir;
+    write(dir.file("not_a_folder"), "x");
+    const std::string bad = dir.file("not_a_folder") + "/achievements.cfg";
+    Achievements a;
+    a.dirty = 1;
+    log::text.clear();
+    testing::internal::CaptureStdout();
+    achievements::save_if_dirty(a, bad);
+    achievements::save_if_dirty(a, bad);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log::text, "Achievements: could not save " + bad + "\n");
+    EXPECT_TRUE(a.dirty);
+    const std::string good = dir.file("achievements.cfg");
+    achievements::save_if_dirty(a, good);
+    EXPECT_FALSE(a.dirty);
+    EXPECT_TRUE(std::filesystem::exists(good));
+    a.dirty = 1;
+    achievements::save_if_dirty(a, "");
+    EXPECT_TRUE(a.dirty) << "an empty path keeps nothing";
+}
+
+TEST(AchievementToast, TitleCentredUnderTheHeading) {
+    constexpr uint32_t box = 0x000028;
+    auto c = std::make_unique<Canvas>();
+    achievements::draw_toast(test::synthetic_font(), *c, 14);
+    EXPECT_EQ(test::canvas_at(*c, 8, 26), 0x00C000u);
+    EXPECT_EQ(test::canvas_at(*c, 215, 55), 0x00C000u);
+    test::expect_text(*c, 32, 31, "ACHIEVEMENT UNLOCKED", 0x00FF00, box);
+    test::expect_text(*c, 112 - 4 * 14, 43, "CHAIN REACTION", 0xFFFFFF, box);
+    c = std::make_unique<Canvas>();
+    achievements::draw_toast(test::synthetic_font(), *c, 99);
+    test::expect_text(*c, 112 - 4 * 8, 43, "POWER UP", 0xFFFFFF, box);
+}
+
+}  // namespace
+}  // namespace vorblix

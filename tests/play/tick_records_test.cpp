@@ -1,0 +1,164 @@
+// The tick's statistics and achievement steps over a machine whose game RAM
+// the test plays: a counted game from its start to its GAMEOVER line and
+// summary page, an unlock with its toast and log line, a cleared round taken
+// out for the personal bests, and an assisted game.
+#include <gtest/gtest.h>
+
+#include "log/log.h"
+#include "play/tick.h"
+#include "play/tick_hooks.h"
+
+namespace vorblix {
+namespace {
+
+struct TickRecords : ::testing::Test {
+    void SetUp() override {
+        log::text.clear();
+        machine.board.dip = 0xC9;
+        c.machine = &machine;
+        c.readable_rules = &readable_rules;
+        c.keeper = &keeper;
+        c.tick_count = &tick_count;
+        c.run_stats = &run_stats;
+        c.summary = &summary;
+        c.stats_text = &stats_text;
+        c.run_summary = &run_summary;
+        c.summary_shown_at = &shown_at;
+        c.summary_until = &shown_until;
+        c.redraw = &redraw;
+        c.now_ms = [] { return uint32_t{1000}; };
+        c.taken_results = &taken;
+        c.achievements = &achievements;
+        c.toasts = &toasts;
+        c.achievements_path = &path;
+        testing::internal::CaptureStdout();
+        set(0x4E00, 1);  // the attract screen through the detector's warm-up
+        for (int i = 0; i < 320; ++i) tick();
+    }
+    void TearDown() override { testing::internal::GetCapturedStdout(); }
+
+    void set(uint16_t address, uint8_t value) { machine::write_byte(machine.board, address, value); }
+    // Player 1's score as the game keeps it: three BCD bytes, low pair first.
+    void score(int value) {
+        for (int i = 0; i < 3; ++i, value /= 100) set(uint16_t(0x4E80 + i), uint8_t((value % 100 / 10) << 4 | value % 10));
+    }
+    void tick() {
+        ++tick_count;
+        play::tick_statistics(c);
+        play::tick_achievements(c);
+    }
+    void start_game() {
+        set(0x4E00, 3);
+        set(0x4E04, 3);
+        set(0x4E14, 3);
+        tick();
+    }
+
+    Machine machine;
+    uint8_t readable_rules = 0;
+    HighScoreKeeper keeper;
+    uint64_t tick_count = 0;
+    RunStats run_stats;
+    GameSummary summary;
+    std::string stats_text;
+    uint8_t run_summary = 1;
+    uint32_t shown_at = 0, shown_until = 0;
+    uint8_t redraw = 0;
+    std::vector<LevelResult> taken;
+    Achievements achievements;
+    std::vector<int32_t> toasts;
+    std::string path;
+    TickContext c;
+};
+
+TEST_F(TickRecords, ACountedGameFromStartToSummary) {
+    start_game();
+    ASSERT_EQ(run_stats.log.events.size(), 1u);
+    EXPECT_TRUE(run_stats.players[0].in_game);
+    EXPECT_TRUE(achievements.run_counts);
+
+    set(0x4E0E, 1);  // an energizer
+    score(50);
+    tick();
+    EXPECT_EQ(toasts, std::vector<int32_t>{0});
+    EXPECT_NE(log::text.find("Achievement unlocked: POWER UP at machine frame 322\n"), std::string::npos);
+    EXPECT_EQ(run_stats.players[0].score, 50);
+
+    for (int i = 0; i < 10; ++i) tick();
+    set(0x4E0E, 243);
+    tick();
+    set(0x4E0E, 244);  // the last dot
+    score(60);
+    tick();
+    ASSERT_EQ(taken.size(), 1u) << "the cleared round is taken out this tick";
+    EXPECT_EQ(taken[0].player, 1);
+    EXPECT_EQ(taken[0].level, 1);
+    EXPECT_EQ(taken[0].score, 60);
+    EXPECT_EQ(taken[0].frames, 14u);
+    EXPECT_TRUE(run_stats.level_results.empty());
+    tick();
+    EXPECT_TRUE(taken.empty()) << "each tick takes only its own";
+
+    set(0x4E04, 7);
+    tick();
+    EXPECT_FALSE(run_stats.players[0].in_game);
+    EXPECT_EQ(summary.player, 1);
+    EXPECT_EQ(summary.stats.score, 60);
+    EXPECT_EQ(shown_at, 1000u);
+    EXPECT_EQ(shown_until, 8000u);
+    EXPECT_EQ(redraw, 1);
+    EXPECT_NE(log::text.find("Stats: game over, summary page shown (counted)\n"), std::string::npos);
+    EXPECT_EQ(stats_text, "GAMEOVER P1 frame 336 score=60 ram_score=60 level=1 dots=1 energizers=1 ghosts=0 "
+                          "chain=0 fruit=0 deaths=0 extra=0 frames=15 seconds=0 counted=1\n");
+
+    // A --test-clear entry joins this tick's results.
+    play::tick_test_clear_result(c, TestClearEntry{3, 5000, 2000});
+    EXPECT_EQ(taken.back().level, 3);
+    EXPECT_EQ(taken.back().player, 1);
+}
+
+TEST_F(TickRecords, AnAssistedGameStopsCountingAndIsSaidSo) {
+    run_summary = 0;
+    start_game();
+    set(0x4E0E, 1);
+    score(10);
+    tick();
+    keeper.flags = assist_rewind;
+    set(0x4E0E, 2);
+    score(60);
+    tick();
+    EXPECT_EQ(run_stats.players[0].counted, 0);
+    EXPECT_EQ(run_stats.players[0].dots, 1) << "its counts stop at the assist";
+    EXPECT_TRUE(toasts.empty()) << "the energizer came after the rewind";
+    EXPECT_FALSE(achievements.run_counts);
+
+    keeper.flags = 0;  // a new game would clear them; this one stays uncounted
+    set(0x4E04, 7);
+    tick();
+    EXPECT_EQ(summary.stats.counted, 0);
+    EXPECT_EQ(shown_until, 0u) << "the RUN SUMMARY setting is off";
+    EXPECT_NE(stats_text.find("counted=0"), std::string::npos);
+}
+
+TEST_F(TickRecords, AStateLoadStillCountsForAchievementsButNotANonStandardGame) {
+    keeper.flags = assist_state_loaded;
+    start_game();
+    set(0x4E0E, 1);
+    score(50);
+    tick();
+    EXPECT_EQ(toasts, std::vector<int32_t>{0});
+
+    machine.board.dip = 0xCD;  // five lives
+    set(0x4E04, 7);
+    tick();
+    set(0x4E00, 1);
+    tick();
+    start_game();
+    score(50 + 1600);  // a chain of four would unlock GHOST BUSTER
+    tick();
+    EXPECT_EQ(toasts.size(), 1u);
+    EXPECT_FALSE(achievements.run_counts);
+}
+
+}  // namespace
+}  // namespace vorblix
