@@ -153,6 +153,8 @@ void build_closures(Run& r) {
     c.achievements = &r.achievements;
     c.toasts = &r.toasts.ids;
     c.achievements_path = &r.achievements_path;
+    c.personal_bests = &r.personal_bests;
+    c.records_path = &r.records_path;
     c.hash_log = r.hash_log.file;
     c.replay_frames = &r.replay.frames;
     c.running = &r.flags.running;
@@ -255,10 +257,10 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration, the surround picture and personal bests are set up here
-    // once they exist.
+    // Vibration and the surround picture are set up here once they exist.
     states::sync_sprite_history(r.sprites, r.machine);
     start_records(r);
+    start_personal_bests(r);
 
     // >>closures, slots and the frame rate
     build_closures(r);

@@ -147,6 +147,8 @@ struct Run {
     std::vector<LevelResult> taken_results;  // this tick's, for the personal bests
     Achievements achievements;
     std::string achievements_path;  // "achievements.cfg" in the settings folder; empty = not kept
+    PersonalBests personal_bests;
+    std::string records_path;  // "records.cfg" in the settings folder; empty = not kept
     TickContext tick;
     log::ShowStatus show_status;
     std::function<std::string()> title_text;  // the title of the running game

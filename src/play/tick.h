@@ -24,6 +24,7 @@
 #include "play/achievements.h"
 #include "play/audio_pump.h"
 #include "play/highscore.h"
+#include "play/personal_bests.h"
 #include "play/replay.h"
 #include "play/rewind.h"
 #include "play/stats.h"
@@ -111,6 +112,10 @@ struct TickContext {
     Achievements* achievements = nullptr;
     std::vector<int32_t>* toasts = nullptr;
     const std::string* achievements_path = nullptr;
+    // Personal bests: the taken level results folded in, the file rewritten
+    // at records_path (empty = not kept) on every improvement.
+    PersonalBests* personal_bests = nullptr;
+    const std::string* records_path = nullptr;
 
     std::FILE* hash_log = nullptr;  // --hashlog; null when not given
 

@@ -160,7 +160,10 @@ void tick_achievements(TickContext& c) {
     achievements::save_if_dirty(a, *c.achievements_path);
 }
 
-void tick_personal_bests(TickContext&) {}
+void tick_personal_bests(TickContext& c) {
+    for (const LevelResult& result : *c.taken_results)
+        records::keep_level_result(*c.personal_bests, *c.records_path, result.level, result.score, result.frames);
+}
 
 void tick_hash_log(TickContext& c) {
     char sha1[41];
