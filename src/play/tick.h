@@ -117,7 +117,7 @@ struct TickContext {
     PersonalBests* personal_bests = nullptr;
     const std::string* records_path = nullptr;
 
-    std::FILE* hash_log = nullptr;  // --hashlog; null when not given
+    std::FILE* hash_log = nullptr;  // --hashlog; null when not given or once a line failed
 
     // The end of a replay.
     const uint32_t* replay_frames = nullptr;  // the loaded replay's frame count
