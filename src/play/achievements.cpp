@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
-#include <fstream>
 
+#include "log/file_start.h"
 #include "log/files.h"
 #include "log/log.h"
 
@@ -136,12 +136,20 @@ const char* title_of(int32_t id) {
 
 int read_file(Achievements& a, const std::string& path, uint8_t* set_aside) {
     if (set_aside) *set_aside = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return 0;
+    // Only a regular file: a pipe or a device would never end.
+    std::FILE* file = files::open_regular_file(path);
+    if (!file) return 0;
+    std::string text;
+    char chunk[4096];
+    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
+    std::fclose(file);
+
     Achievements read = a;
     int counted = 0, scanned = 0;
-    std::string line;
-    while (std::getline(in, line)) {
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        const std::string line = text.substr(at, end - at);
+        at = end + 1;
         if (line.empty() || line[0] == '\r' || line[0] == '#') continue;
         ++counted;
         char key[100] = {};

@@ -79,7 +79,8 @@ void tick_test_clear_result(TickContext& c, const TestClearEntry& entry);
 // the achievement rules (counting only in a standard game without assists
 // but a state load), each unlock toasted and logged, the file saved.
 void tick_achievements(TickContext& c);
-// Purist off, last: the taken level results into the personal bests.
+// Purist off, last: this tick's level results (*TickContext::taken_results,
+// rounds cleared and --test-clear entries) into the personal bests.
 void tick_personal_bests(TickContext& c);
 // With the hash-log file open: its line for this tick, "N SHA1". A line that
 // cannot be written is logged and ends the log (the file is left unset).

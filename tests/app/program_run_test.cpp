@@ -164,6 +164,59 @@ TEST(ProgramRun, SettingsFolderFilesAndTheModesThatSkipThem) {
     }
 }
 
+TEST(ProgramRun, StatisticsEventsAndTheAchievementsFile) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string folder = box.settings_folder();
+    std::filesystem::create_directories(folder);
+    const std::string cfg = folder + "/achievements.cfg";
+    const std::string stats = box.dir.file("stats.txt"), events = box.dir.file("events.txt");
+    const std::string summary = "Events summary: GAME START 0, GAME OVER 0, DEATH 0, DOT 0, ENERGIZER 0, GHOST EATEN 0, "
+                                "FRUIT APPEARED 0, FRUIT EATEN 0, ROUND CLEARED 0, EXTRA LIFE 0, LEVEL 0, PLAYER 0, "
+                                "LIVES 0";
+
+    // A damaged file is set aside; the attract screen gives no events, and
+    // both files are written (empty) at exit.
+    test::write_file(cfg, "garbage\n");
+    ASSERT_EQ(box.run({"--ticks", "30", "--stats", stats, "--events", events}), 0) << box.out();
+    EXPECT_TRUE(lines_in_order(box.out(), {"Achievements: the file " + cfg +
+                                               " was damaged; it was set aside as achievements.cfg.bad and nothing is "
+                                               "unlocked",
+                                           "Machine at exit: ...", "Stats: wrote " + stats, summary, "Ran ..."}))
+        << box.out();
+    EXPECT_EQ(test::read_file(cfg + ".bad"), "garbage\n");
+    EXPECT_TRUE(std::filesystem::exists(stats));
+    EXPECT_EQ(test::read_file(events), "");
+
+    test::write_file(cfg, "unlocked first_pellet 1700000000\nunlocked round_2 1700000001\n");
+    ASSERT_EQ(box.run({"--ticks", "1"}), 0);
+    EXPECT_TRUE(lines_in_order(box.out(), {"Achievements: loaded " + cfg + " (2 unlocked)"})) << box.out();
+
+    // Scripted runs keep no file of the settings folder; Purist mode writes
+    // neither file; a file that cannot be written is said so.
+    const std::string elsewhere = box.dir.file("no-such-folder/stats.txt");
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"--scripted"}, {"Machine at exit: ..."}},
+        {{"--purist", "--stats", stats + "2", "--events", events + "2"},
+         {"Stats: off in Purist mode", "Events: off in Purist mode"}},
+        {{"--stats", elsewhere}, {"Cannot write " + elsewhere + " ..."}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"--ticks", "1"});
+        ASSERT_EQ(box.run(args), 0) << args[0];
+        EXPECT_TRUE(lines_in_order(box.out(), c.lines)) << args[0] << "\n" << box.out();
+        const bool read = box.out().find("Achievements: loaded " + cfg) != std::string::npos;
+        EXPECT_EQ(read, c.args[0] != "--scripted") << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(stats + "2"));
+    EXPECT_FALSE(std::filesystem::exists(events + "2"));
+    EXPECT_FALSE(std::filesystem::exists(elsewhere));
+}
+
 TEST(ProgramRun, AudioCaptureHoldsTheSyntheticTone) {
     test::ProgramSandbox box;
     const std::string rom = test::write_synthetic_rom_zip(box.folder());

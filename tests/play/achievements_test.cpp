@@ -150,6 +150,8 @@ TEST(AchievementsFile, ReadKeepsUnknownKeysAndWritesThemBack) {
     uint8_t set_aside = 9;
     EXPECT_EQ(achievements::read_file(a, path, &set_aside), 0) << "no file";
     EXPECT_EQ(set_aside, 0);
+    std::filesystem::create_directory(dir.file("folder.cfg"));
+    EXPECT_EQ(achievements::read_file(a, dir.file("folder.cfg"), &set_aside), 0) << "only a regular file is read";
 
     write(path, "# a comment\r\n\r\nunlocked chain_1 1700000001\r\nunlocked future_thing 42\n"
                 "unlocked round_2\nunlocked chain_1 1700000002\njunk\n");

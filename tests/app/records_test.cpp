@@ -1,0 +1,133 @@
+// The shell's side of the events, statistics and achievements, on a run
+// without a window: the summary page closed by a late press only, what a
+// standing game, a state load and a game restart make the records forget,
+// the achievement path, and what the menu's view shows of the achievements.
+#include "app/records.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/main_loop.h"
+#include "app/menu_commands.h"
+#include "log/log.h"
+#include "support/canvas_text.h"
+#include "video/pages.h"
+
+namespace vorblix {
+namespace {
+
+SDL_Event key(SDL_Keycode code) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = code;
+    return e;
+}
+
+class Records : public ::testing::Test {
+protected:
+    void SetUp() override {
+        log::text.clear();
+        run->title_text = [] { return std::string("Vorblix"); };
+    }
+    std::unique_ptr<app::Run> run = std::make_unique<app::Run>();
+};
+
+TEST_F(Records, ThePressThatClosesTheSummaryPageComesLate) {
+    app::Run& r = *run;
+    r.summary_shown_at = 1000;
+    r.summary_until = 8000;
+    SDL_Event click{};
+    click.type = SDL_MOUSEBUTTONDOWN;
+    app::handle_event(r, click, 1700);
+    EXPECT_EQ(r.summary_until, 8000u) << "700 ms or less: the press was meant for the game";
+    app::handle_event(r, key(SDLK_ESCAPE), 1701);
+    EXPECT_EQ(r.summary_until, 0u);
+    EXPECT_EQ(r.flags.redraw, 1);
+    EXPECT_NE(log::text.find("Stats: summary page closed (a key was pressed)\n"), std::string::npos);
+    EXPECT_TRUE(r.menu.open) << "the Escape that closed it also opens the menu";
+}
+
+TEST_F(Records, StandingStillLoadsAndRestartsForgetTheRunningGame) {
+    app::Run& r = *run;
+    r.events.has_previous = r.run_stats.log.has_previous = 1;
+    r.events.calls = r.run_stats.log.calls = 500;
+    app::forget_event_snapshots(r);
+    EXPECT_EQ(r.events.has_previous, 0);
+    EXPECT_EQ(r.run_stats.log.has_previous, 0);
+    EXPECT_EQ(r.run_stats.log.calls, 500) << "no new warm-up";
+
+    // A load of a round-5 game that counts.
+    machine::write_byte(r.machine.board, 0x4E13, 4);
+    r.events.has_previous = r.run_stats.log.has_previous = 1;
+    r.achievements.streak = 2;
+    app::records_after_load(r, true);
+    EXPECT_EQ(r.events.has_previous, 0);
+    EXPECT_EQ(r.run_stats.log.has_previous, 0);
+    EXPECT_EQ(r.achievements.level, 5);
+    EXPECT_EQ(r.achievements.streak, 0);
+    EXPECT_TRUE(r.achievements.run_counts);
+    app::records_after_rewind(r);
+    EXPECT_FALSE(r.achievements.run_counts);
+
+    // A restart.
+    r.achievements.run_counts = 1;
+    r.achievements.unlocked[4] = 1;
+    r.events.events.push_back(GameEvent{});
+    r.run_stats.players[0].dots = 9;
+    r.stats_text = "GAMEOVER ...\n";
+    r.toasts.ids = {1, 2};
+    r.toasts.showing = 3;
+    r.summary_until = 9000;
+    app::reset_game_records(r);
+    EXPECT_EQ(r.events.calls, 0);
+    EXPECT_EQ(r.events.events.size(), 1u);
+    EXPECT_EQ(r.run_stats.log.calls, 0);
+    EXPECT_EQ(r.run_stats.players[0].dots, 0);
+    EXPECT_EQ(r.stats_text, "GAMEOVER ...\n");
+    EXPECT_FALSE(r.achievements.run_counts);
+    EXPECT_TRUE(r.achievements.unlocked[4]);
+    EXPECT_TRUE(r.toasts.ids.empty());
+    EXPECT_EQ(r.toasts.showing, -1);
+    EXPECT_EQ(r.summary_until, 0u);
+}
+
+TEST_F(Records, TheToastAndTheSummaryPageAreDrawnInTheirTurn) {
+    app::Run& r = *run;
+    video::graphics = test::synthetic_font();
+    app::install_record_pages(r);
+    r.summary.stats.score = 990;
+    r.summary_until = 9000;
+    r.toasts.ids = {11};
+    overlay::PageView view;
+    view.game_in_play = true;
+    view.now_ms = 100;
+    auto c = std::make_unique<Canvas>();
+    overlay::draw_pages(video::graphics, *c, view, r.pages, r.page_clock, r.toasts, r.summary_until);
+    test::expect_text(*c, 112 - 4 * 12, 43, "GHOST BUSTER", 0xFFFFFF, 0x000028);
+    test::expect_text(*c, 112 - 4 * 12, 88, "GAME SUMMARY", 0xFFFFFF, 0x000028);
+    test::expect_text(*c, 188 - 8 * 3, 110, "990", 0xFFFFFF, 0x000028);
+    EXPECT_EQ(r.toasts.showing, 11);
+}
+
+TEST_F(Records, PathAndTheMenusView) {
+    EXPECT_EQ(app::achievements_path("/home/u/.config/gulpo-port", true),
+              "/home/u/.config/gulpo-port/achievements.cfg");
+    EXPECT_EQ(app::achievements_path("/home/u/.config/gulpo-port", false), "") << "scripted runs and replays";
+    EXPECT_EQ(app::achievements_path("", true), "");
+
+    app::Run& r = *run;
+    r.achievements.unlocked[0] = r.achievements.unlocked[21] = 1;
+    r.achievements.run_counts = 1;
+    r.achievements.level = 3;
+    r.achievements.chains_this_round = 1;
+    menu::refresh_ui_view(r);
+    EXPECT_EQ(r.ui.achievement_bits, (uint64_t{1} << 21) | 1u);
+    EXPECT_EQ(r.ui.progress[16], 2);
+    EXPECT_EQ(r.ui.goal[16], 2);
+    EXPECT_EQ(r.ui.progress[12], 1);
+    EXPECT_EQ(r.ui.goal[14], 4);
+}
+
+}  // namespace
+}  // namespace vorblix
