@@ -38,7 +38,6 @@ const char* unavailable_name(int32_t command) {
         case cmd_hints: return "pad button pictures";
         case cmd_light_bar: return "the light bar";
         case cmd_surround: return "the surround picture";
-        case cmd_invincible: return "the invincibility cheat";
         default: return nullptr;
     }
 }
@@ -475,6 +474,15 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_write_rules_file:
             write_rules(r);
+            break;
+        case cmd_invincible:
+            // Not saved: every run starts without the cheat.
+            r.invincible = !r.invincible;
+            refresh_ui_view(r);
+            log::write_line(std::string("Cheats: invincible ") +
+                            (r.invincible ? "on (ghosts that are not blue cannot catch Gulpo; the game stops counting "
+                                            "for records and saved achievements)"
+                                          : "off"));
             break;
         case cmd_locked_notice:
             message(r, "LOCKED (TEST FLAG)");

@@ -33,8 +33,8 @@ void restart_game(Run& r, const std::string& reason) {
     f.paused = 0;
     f.rewinding = 0;
     f.redraw = 1;
-    // The autoplay's frame counter, vibration and the light bar start again
-    // here once they exist.
+    r.autoplay.frame = 0;  // the scripted inputs start their game again
+    // Vibration and the light bar start again here once they exist.
     // The event detectors, the run statistics and the achievements' run
     // start again; a toast or summary page of the old game goes.
     reset_game_records(r);

@@ -88,9 +88,11 @@ struct Run {
     DipSettings dip_in_force;  // what the running game uses
     InputPorts ports;
     uint8_t standard_settings = 1;
-    uint8_t invincible = 0;  // the INVINCIBLE cheat, off until its setting exists
-    uint32_t replay_frame = 0;
-    uint32_t replay_frames = 0;
+    uint8_t invincible = 0;  // the INVINCIBLE cheat (not saved)
+    uint32_t replay_frame = 0;  // the replay frame the next tick reads
+    Replay replay;              // --replay; its frame count ends the run
+    ReplayCursor replay_cursor;
+    AutoplayState autoplay;     // the inputs of a --scripted run
     files::AtomicStream hash_log;  // --hashlog, moved into place whole at the shutdown
     Bindings bindings;
     TriggerButtons triggers;
@@ -143,6 +145,8 @@ struct Run {
     std::vector<LevelResult> taken_results;  // this tick's, for the personal bests
     Achievements achievements;
     std::string achievements_path;  // "achievements.cfg" in the settings folder; empty = not kept
+    PersonalBests personal_bests;
+    std::string records_path;  // "records.cfg" in the settings folder; empty = not kept
     TickContext tick;
     log::ShowStatus show_status;
     settings::SaveLog controls_save_log;

@@ -104,7 +104,10 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {40, 1, none, "LOCKED (TEST FLAG)", "State: that is switched off by the --purist test flag\n"},
         {37, 1, none, "", "Game options: rules READABLE\n"},
         {2, 1, none, "NOT AVAILABLE YET", "Menu: the BINDINGS screen is not available in this version yet\n"},
-        {38, 1, none, "NOT AVAILABLE YET", "Menu: the invincibility cheat is not available in this version yet\n"},
+        {38, 1, none, "",
+         "Cheats: invincible on (ghosts that are not blue cannot catch Gulpo; the game stops counting for records "
+         "and saved achievements)\n"},
+        {38, 1, [](app::Run& r) { r.invincible = 1; }, "", "Cheats: invincible off\n"},
         {3, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: saving is not available here\n"},
         {4, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: loading is not available here\n"},
         {35, 9, none, "", "State: saving is not available here\n"},
