@@ -1,8 +1,7 @@
 #include "app/records.h"
 
-#include <filesystem>
-
 #include "app/menu_model.h"
+#include "app/settings.h"
 #include "log/files.h"
 #include "log/log.h"
 #include "video/graphics.h"
@@ -40,8 +39,8 @@ bool write_text_file(const std::string& path, const std::string& text) {
 // A file of the settings folder that the run keeps; none without a folder,
 // and none in scripted runs and replays, which leave the folder alone.
 std::string settings_file(const std::string& settings_folder, bool settings_in_use, const char* name) {
-    if (settings_folder.empty() || !settings_in_use) return "";
-    return (std::filesystem::path(settings_folder) / name).string();
+    if (!settings_in_use) return "";
+    return settings::file_in_folder(settings_folder, name);
 }
 
 }  // namespace
