@@ -1,0 +1,75 @@
+// The start-up's loading of "surround.png" from the program's own folder: a
+// copy of the built program in a folder of its own, run with and without a
+// picture beside it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "program_fixture.h"
+#include "support/png_writer.h"
+
+namespace vorblix {
+namespace {
+
+namespace fs = std::filesystem;
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    test::write_file(path, std::string(bytes.begin(), bytes.end()));
+}
+
+TEST(ProgramSurround, PictureLoadedFromTheProgramsFolder) {
+    test::ProgramSandbox box;
+    const std::string folder = fs::canonical(box.folder()).string();
+    test::write_synthetic_rom_zip(folder);
+    fs::copy_file(test::program_path(), folder + "/vorblix");
+    const std::string picture = folder + "/surround.png";
+    const std::string no_file = "Surround: no surround.png next to the program, using the generated cabinet";
+
+    test::PngSpec good;
+    good.width = 100;
+    good.height = 80;
+    good.rows.assign(100 * 80 * 3, 0x40);
+    test::PngSpec deep = good;
+    deep.bit_depth = 16;
+    deep.rows.resize(100 * 80 * 6);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;  // none when empty
+        std::string args;
+        std::vector<std::string> lines;
+        bool loads;  // a "Surround: " line of the loading is expected
+    };
+    const Case cases[] = {
+        {"no picture", {}, "--surround cabinet", {no_file, "Surround: cabinet"}, true},
+        {"a picture", test::make_png(good), "--surround c",
+         {"Surround: using your picture " + picture + " (100 x 80)", "Surround: cabinet"}, true},
+        {"a 16-bit picture", test::make_png(deep), "--surround cabinet",
+         {"Surround: could not use " + picture + ": only 8 bits per colour are supported; using the generated cabinet",
+          "Surround: cabinet"},
+         true},
+        {"ambient", test::make_png(good), "--surround ambient", {"Surround: ambient"}, false},
+        {"Purist mode", test::make_png(good), "--surround cabinet --purist", {"Surround: black (Purist)"}, false},
+    };
+    const std::string out = box.out_path();
+    for (const Case& c : cases) {
+        fs::remove(picture);
+        if (!c.file.empty()) write_bytes(picture, c.file);
+        const std::string command = "cd '" + folder + "' && env -u APPDATA HOME='" + box.dir.file("home") +
+                                    "' XDG_CONFIG_HOME='" + box.dir.file("config") +
+                                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ./vorblix --no-dialog --ticks 5 " +
+                                    c.args + " > '" + out + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << c.what << "\n" << box.out();
+        const std::string log = box.out();
+        EXPECT_TRUE(test::lines_in_order(log, c.lines)) << c.what;
+        int loading = 0;
+        for (const std::string& line : test::lines_of(log))
+            loading += line.starts_with("Surround: no ") || line.starts_with("Surround: using ") ||
+                       line.starts_with("Surround: could not ");
+        EXPECT_EQ(loading, c.loads ? 1 : 0) << c.what << "\n" << log;
+    }
+}
+
+}  // namespace
+}  // namespace vorblix
