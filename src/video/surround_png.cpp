@@ -19,7 +19,7 @@ constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int min_side = 64;
 constexpr int max_side = 8192;
 constexpr uint64_t max_pixels = 33000000;
-constexpr size_t read_piece = 65536;
+constexpr size_t read_block = 65536;
 
 constexpr const char* too_big = "the file is bigger than 16 MB";
 constexpr const char* cannot_read_data = "damaged PNG (the picture data cannot be read)";
@@ -205,13 +205,13 @@ std::string load_png_file(const std::string& path, SurroundPicture& out, bool& o
     opened = f != nullptr;
     if (!f) return "the file cannot be opened";
     std::vector<uint8_t> bytes;
-    // One piece past the limit is enough to know that the file is too big.
+    // One block past the limit is enough to know that the file is too big.
     while (bytes.size() <= max_file_bytes) {
         const size_t held = bytes.size();
-        bytes.resize(held + read_piece);
-        const size_t got = std::fread(bytes.data() + held, 1, read_piece, f);
+        bytes.resize(held + read_block);
+        const size_t got = std::fread(bytes.data() + held, 1, read_block, f);
         bytes.resize(held + got);
-        if (got < read_piece) break;
+        if (got < read_block) break;
     }
     const bool failed = std::ferror(f) != 0;
     std::fclose(f);

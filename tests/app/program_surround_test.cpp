@@ -26,11 +26,11 @@ TEST(ProgramSurround, PictureLoadedFromTheProgramsFolder) {
     const std::string picture = folder + "/surround.png";
     const std::string no_file = "Surround: no surround.png next to the program, using the generated cabinet";
 
-    test::PngSpec good;
+    test::PngRecipe good;
     good.width = 100;
     good.height = 80;
     good.rows.assign(100 * 80 * 3, 0x40);
-    test::PngSpec deep = good;
+    test::PngRecipe deep = good;
     deep.bit_depth = 16;
     deep.rows.resize(100 * 80 * 6);
 

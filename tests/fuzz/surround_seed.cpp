@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     const int types[] = {PNG_COLOR_TYPE_GRAY, PNG_COLOR_TYPE_RGB, PNG_COLOR_TYPE_PALETTE, PNG_COLOR_TYPE_GRAY_ALPHA,
                          PNG_COLOR_TYPE_RGB_ALPHA};
     for (int n = 0; n < 5; ++n) {
-        test::PngSpec s;
+        test::PngRecipe s;
         s.colour_type = types[n];
         s.filter = n;
         const size_t channels = size_t(test::png_channels(s.colour_type));

@@ -12,7 +12,7 @@
 
 namespace vorblix::test {
 
-struct PngSpec {
+struct PngRecipe {
     int width = 64;
     int height = 64;
     int colour_type = PNG_COLOR_TYPE_RGB;
@@ -36,7 +36,7 @@ inline int png_channels(int colour_type) {
 }
 
 // The file's bytes; empty when libpng refused to write it.
-inline std::vector<uint8_t> make_png(const PngSpec& s) {
+inline std::vector<uint8_t> make_png(const PngRecipe& s) {
     std::vector<uint8_t> out;
     // Warnings (such as for palette indices past the palette) are not printed.
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr,

@@ -17,7 +17,7 @@
 namespace vorblix {
 namespace {
 
-using test::PngSpec;
+using test::PngRecipe;
 
 // Bytes that vary enough for every filter to matter.
 std::vector<uint8_t> noise(size_t n, uint32_t seed) {
@@ -29,8 +29,8 @@ std::vector<uint8_t> noise(size_t n, uint32_t seed) {
     return v;
 }
 
-PngSpec spec_of(int colour_type, int width, int height, uint32_t seed) {
-    PngSpec s;
+PngRecipe recipe_of(int colour_type, int width, int height, uint32_t seed) {
+    PngRecipe s;
     s.colour_type = colour_type;
     s.width = width;
     s.height = height;
@@ -43,8 +43,8 @@ PngSpec spec_of(int colour_type, int width, int height, uint32_t seed) {
     return s;
 }
 
-// What the reader should make of the spec's rows: colour times alpha, opaque.
-std::vector<uint32_t> expected_pixels(const PngSpec& s) {
+// What the reader should make of the recipe's rows: colour times alpha, opaque.
+std::vector<uint32_t> expected_pixels(const PngRecipe& s) {
     const int n = test::png_channels(s.colour_type);
     std::vector<uint32_t> out;
     for (size_t at = 0; at < s.rows.size(); at += size_t(n)) {
@@ -63,7 +63,7 @@ std::vector<uint32_t> expected_pixels(const PngSpec& s) {
 }
 
 // The filter bytes of the file's rows, from its picture data.
-std::set<int> filters_used(const std::vector<uint8_t>& png, const PngSpec& s) {
+std::set<int> filters_used(const std::vector<uint8_t>& png, const PngRecipe& s) {
     std::vector<uint8_t> packed;
     for (size_t at = 8; at + 12 <= png.size(); at += 12 + test::png_be32(&png[at]))
         if (std::memcmp(&png[at + 4], "IDAT", 4) == 0)
@@ -87,7 +87,7 @@ TEST(SurroundPng, EveryColourTypeWithEveryFilterReadsPixelForPixel) {
     for (int type : types) {
         for (int filter = 0; filter <= 4; ++filter) {
             // Not square, so that width and height cannot be mixed up.
-            PngSpec s = spec_of(type, 67, 65, uint32_t(type * 10 + filter));
+            PngRecipe s = recipe_of(type, 67, 65, uint32_t(type * 10 + filter));
             s.filter = filter;
             const std::vector<uint8_t> png = test::make_png(s);
             ASSERT_FALSE(png.empty());
@@ -100,7 +100,7 @@ TEST(SurroundPng, EveryColourTypeWithEveryFilterReadsPixelForPixel) {
         }
     }
     // libpng's own mix of filters, over several picture chunks.
-    PngSpec s = spec_of(PNG_COLOR_TYPE_RGB_ALPHA, 300, 900, 7);
+    PngRecipe s = recipe_of(PNG_COLOR_TYPE_RGB_ALPHA, 300, 900, 7);
     SurroundPicture out;
     ASSERT_EQ(read(test::make_png(s), out), "");
     EXPECT_TRUE(out.pixels == expected_pixels(s));
@@ -119,7 +119,7 @@ TEST(SurroundPng, ColourTimesAlpha) {
         {PNG_COLOR_TYPE_GRAY, {0x7F}, 0xFF7F7F7F},
     };
     for (const auto& c : cases) {
-        PngSpec s;
+        PngRecipe s;
         s.colour_type = c.type;
         for (int i = 0; i < 64 * 64; ++i) s.rows.insert(s.rows.end(), c.pixel.begin(), c.pixel.end());
         SurroundPicture out;
@@ -131,7 +131,7 @@ TEST(SurroundPng, ColourTimesAlpha) {
 // A 64 x 64 RGB file with its header fields patched (the reader checks no CRC).
 std::vector<uint8_t> patched_header(int width, int height, int depth, int type, int compression, int filter,
                                     int interlace) {
-    std::vector<uint8_t> png = test::make_png(spec_of(PNG_COLOR_TYPE_RGB, 64, 64, 3));
+    std::vector<uint8_t> png = test::make_png(recipe_of(PNG_COLOR_TYPE_RGB, 64, 64, 3));
     uint8_t* d = &png[test::find_chunk(png, "IHDR") + 8];
     test::png_put_be32(d, uint32_t(width));
     test::png_put_be32(d + 4, uint32_t(height));
@@ -163,7 +163,7 @@ std::vector<uint8_t> hand_made(int width, int height, int type, const std::vecto
 }
 
 TEST(SurroundPng, RefusalsInTheirOrder) {
-    std::vector<uint8_t> good = test::make_png(spec_of(PNG_COLOR_TYPE_RGB, 64, 64, 5));
+    std::vector<uint8_t> good = test::make_png(recipe_of(PNG_COLOR_TYPE_RGB, 64, 64, 5));
     std::vector<uint8_t> truncated(good.begin(), good.end() - 40);
     std::vector<uint8_t> huge_length = good;
     test::png_put_be32(&huge_length[test::find_chunk(huge_length, "IDAT")], 0xFFFFFFF0u);
@@ -173,21 +173,21 @@ TEST(SurroundPng, RefusalsInTheirOrder) {
     test::drop_chunks(no_header, "IHDR");
     std::vector<uint8_t> no_data = good;
     test::drop_chunks(no_data, "IDAT");
-    std::vector<uint8_t> one_row_more = test::make_png(spec_of(PNG_COLOR_TYPE_RGB, 64, 65, 5));
+    std::vector<uint8_t> one_row_more = test::make_png(recipe_of(PNG_COLOR_TYPE_RGB, 64, 65, 5));
     one_row_more[test::find_chunk(one_row_more, "IHDR") + 8 + 7] = 64;  // the height
     std::vector<uint8_t> bad_signature = good;
     bad_signature[1] = 'p';
 
-    PngSpec sixteen = spec_of(PNG_COLOR_TYPE_RGB, 64, 64, 6);
+    PngRecipe sixteen = recipe_of(PNG_COLOR_TYPE_RGB, 64, 64, 6);
     sixteen.bit_depth = 16;
     sixteen.rows = noise(64 * 64 * 6, 6);
-    PngSpec interlaced = spec_of(PNG_COLOR_TYPE_RGB, 64, 64, 8);
+    PngRecipe interlaced = recipe_of(PNG_COLOR_TYPE_RGB, 64, 64, 8);
     interlaced.interlaced = true;
-    PngSpec paletted = spec_of(PNG_COLOR_TYPE_PALETTE, 64, 64, 9);
+    PngRecipe paletted = recipe_of(PNG_COLOR_TYPE_PALETTE, 64, 64, 9);
     std::vector<uint8_t> no_palette = test::make_png(paletted);
     test::drop_chunks(no_palette, "PLTE");
     // Index 5 with four palette entries (12 bytes).
-    PngSpec past_palette = spec_of(PNG_COLOR_TYPE_PALETTE, 64, 64, 10);
+    PngRecipe past_palette = recipe_of(PNG_COLOR_TYPE_PALETTE, 64, 64, 10);
     past_palette.palette.resize(12);
     past_palette.transparency.clear();
     for (uint8_t& i : past_palette.rows) i &= 3;
@@ -216,7 +216,7 @@ TEST(SurroundPng, RefusalsInTheirOrder) {
         {"negative width", patched_header(-64, 64, 8, 2, 0, 0, 0), "the picture is too small (at least 64 x 64)"},
         {"6000 x 6000", patched_header(6000, 6000, 8, 2, 0, 0, 0),
          "the picture is too large (at most 8192 x 8192 and 33 million pixels)"},
-        {"8193 x 64", test::make_png(spec_of(PNG_COLOR_TYPE_GRAY, 8193, 64, 11)),
+        {"8193 x 64", test::make_png(recipe_of(PNG_COLOR_TYPE_GRAY, 8193, 64, 11)),
          "the picture is too large (at most 8192 x 8192 and 33 million pixels)"},
         {"interlaced", test::make_png(interlaced), "interlaced PNG is not supported (save it without interlacing)"},
         {"16 bits", test::make_png(sixteen), "only 8 bits per colour are supported"},
@@ -249,7 +249,7 @@ TEST(SurroundPng, RefusalsInTheirOrder) {
 }
 
 TEST(SurroundPng, ChunksAroundThePicture) {
-    PngSpec s = spec_of(PNG_COLOR_TYPE_PALETTE, 64, 64, 12);
+    PngRecipe s = recipe_of(PNG_COLOR_TYPE_PALETTE, 64, 64, 12);
     std::vector<uint8_t> png = test::make_png(s);
     // A later palette replaces the first; unknown chunks are skipped; what
     // follows IEND is never read.
@@ -287,7 +287,7 @@ TEST(SurroundPng, StartUpLoadingAndItsLogLines) {
     SurroundPicture out;
     EXPECT_EQ(logged(out), "Surround: no surround.png next to the program, using the generated cabinet\n");
 
-    const std::vector<uint8_t> good = test::make_png(spec_of(PNG_COLOR_TYPE_RGB, 100, 70, 13));
+    const std::vector<uint8_t> good = test::make_png(recipe_of(PNG_COLOR_TYPE_RGB, 100, 70, 13));
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(good.data()), long(good.size()));
     EXPECT_EQ(logged(out), "Surround: using your picture " + path + " (100 x 70)\n");
     EXPECT_EQ(out.width, 100);
