@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 
+#include "log/log.h"
 #include "render_fixture.h"
 #include "video/surround_sdl.h"
 
@@ -266,6 +267,25 @@ TEST_F(SurroundDrawn, UsersPictureCroppedToTheWindow) {
     for (const auto& [x, y] : std::vector<std::pair<int, int>>{{60, 350}, {350, 20}, {640, 350}, {350, 680}})
         EXPECT_EQ(d.at(x, y), 0x00FF00u) << x << "," << y;
     EXPECT_EQ(state.picture.width, 128) << "kept";
+}
+
+TEST(SurroundTextures, APictureWithoutATextureFallsBackOnce) {
+    // No renderer makes no texture: the picture is dropped with one line,
+    // and the cabinet that takes its place cannot be made either.
+    surround::SurroundState state;
+    state.picture.width = state.picture.height = 64;
+    state.picture.pixels.assign(64 * 64, 0xFF102030);
+    Layout layout;
+    layout.x = 100, layout.width = 224, layout.height = 288;
+    log::text.clear();
+    EXPECT_FALSE(surround::draw(nullptr, state, surround::cabinet, layout, 424, 288));
+    EXPECT_EQ(log::text, "Surround: the picture could not be used on this graphics card (too large); using the "
+                         "generated cabinet\n");
+    EXPECT_EQ(state.picture.width, 0);
+    EXPECT_TRUE(state.picture.pixels.empty());
+    EXPECT_FALSE(surround::draw(nullptr, state, surround::cabinet, layout, 424, 288));
+    EXPECT_FALSE(surround::draw(nullptr, state, surround::ambient, layout, 424, 288));
+    EXPECT_EQ(log::text.find('\n'), log::text.size() - 1) << "said once";
 }
 
 TEST_F(SurroundDrawn, BlackAndPuristDrawNothing) {
