@@ -32,18 +32,10 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     // seconds.
     const std::string script = box.dir.file("run.sh");
     test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 600 > '" + log +
-                                 "' 2>&1 &\npid=$!\n"
-                                 "for i in $(seq 200); do grep -q '^Layout: window' '" + log +
-                                 "' && break; sleep 0.1; done\n"
+                                 "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) +
                                  "sleep 2\n" + test::import_program + " -window root '" + shot + "'\n"
                                  "wait $pid\n");
-    // X's own libraries keep memory the leak check would count.
-    const std::string command = "cd '" + box.folder() + "' && env HOME='" + box.dir.file("home") +
-                                "' XDG_CONFIG_HOME='" + box.dir.file("config") +
-                                "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                                "timeout 120 xvfb-run -a -s '-screen 0 " + std::to_string(screen_w) + "x" +
-                                std::to_string(screen_h) + "x24' sh '" + script + "' > '" +
-                                box.dir.file("xvfb.log") + "' 2>&1";
+    const std::string command = test::xvfb_command(box, script, screen_w, screen_h);
     const int status = std::system(command.c_str());
     ASSERT_EQ(status, 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
     EXPECT_TRUE(test::lines_in_order(test::read_file(log),
