@@ -161,6 +161,14 @@ void build_closures(Run& r) {
     c.replay_frames = &r.replay.frames;
     c.running = &r.flags.running;
 
+    // The surround follows the SURROUND setting in force, which the menu changes.
+    r.surround.compose = [&r](const Canvas& canvas) {
+        surround::compose(r.surround_state, r.display.surround, canvas);
+    };
+    r.surround.draw = [&r](const Layout& layout, int window_w, int window_h) {
+        return surround::draw(r.renderer, r.surround_state, r.display.surround, layout, window_w, window_h);
+    };
+
     r.tick_hooks.tick = [&r](bool catching_up) { play::run_tick(r.tick, catching_up); };
     r.tick_hooks.rewind_step = [&r] { states::rewind_step(r.slots); };
     r.tick_hooks.running = [&r] { return r.flags.running != 0; };
@@ -260,7 +268,11 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration and the surround picture are set up here once they exist.
+    // Vibration is set up here once it exists.
+    // The user's own surround picture, only for the cabinet: changing the
+    // setting later loads nothing.
+    if (r.display.surround == surround::cabinet && !f.purist)
+        surround::load_surround_picture(o.program_folder, r.surround_state.picture);
     states::sync_sprite_history(r.sprites, r.machine);
     start_records(r);
     start_personal_bests(r);

@@ -37,7 +37,6 @@ const char* unavailable_name(int32_t command) {
         case cmd_pad_symbols: return "pad symbols";
         case cmd_hints: return "pad button pictures";
         case cmd_light_bar: return "the light bar";
-        case cmd_surround: return "the surround picture";
         default: return nullptr;
     }
 }
@@ -458,6 +457,14 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_crt_look:
             crt_look(r, argument);
             break;
+        case cmd_surround: {
+            // Forward whichever way it is asked: three values, one press each.
+            d.surround = d.surround == 0 || d.surround == 1 ? d.surround + 1 : 0;
+            save_settings(r);
+            static const char* const words[] = {"black", "cabinet", "ambient"};
+            log::write_line(std::string("Display: surround ") + words[d.surround]);
+            break;
+        }
         case cmd_save_slot:
             if (!r.flags.keeper_in_use || argument < 1 || argument > 8) {
                 log::write_line("State: saving is not available here");

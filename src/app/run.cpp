@@ -12,6 +12,7 @@ void release(Run& r) {
     sound::close_device(r.device);
     files::abandon_atomic_stream(r.hash_log);
     video::destroy_textures(r.frame.textures);
+    surround::destroy_textures(r.surround_state);
     if (r.renderer) SDL_DestroyRenderer(r.renderer);
     r.renderer = nullptr;
     if (r.window) SDL_DestroyWindow(r.window);

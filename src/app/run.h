@@ -30,6 +30,7 @@
 #include "sound/chip.h"
 #include "sound/device.h"
 #include "video/frame_sdl.h"
+#include "video/surround_sdl.h"
 #include "video/pacing.h"
 #include "video/pages.h"
 #include "video/picture.h"
@@ -107,7 +108,8 @@ struct Run {
     SDL_Renderer* renderer = nullptr;
     std::string title;  // the window title as last set
     video::FrameState frame;
-    video::SurroundSteps surround;  // empty: black around the picture
+    video::SurroundSteps surround;            // the drawing pass's two surround steps
+    surround::SurroundState surround_state;  // "surround.png", the cabinet and the ambient picture
     DrawFlags draw;
     SpriteHistory sprites;
     overlay::PageHooks pages;  // the menu, help panel, toast, summary and banner pages join here

@@ -23,14 +23,7 @@ constexpr int window_x = (screen_w - 224 * scale) / 2, window_y = (screen_h - 28
 // Runs the shell script in the sandbox's folder on an X server of its own,
 // with the sandbox's home and settings folders; the exit status.
 int run_under_xvfb(const test::ProgramSandbox& box, const std::string& script) {
-    // X's own libraries keep memory the leak check would count.
-    const std::string command = "cd '" + box.folder() + "' && env HOME='" + box.dir.file("home") +
-                                "' XDG_CONFIG_HOME='" + box.dir.file("config") +
-                                "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                                "timeout 120 xvfb-run -a -s '-screen 0 " + std::to_string(screen_w) + "x" +
-                                std::to_string(screen_h) + "x24' sh '" + script + "' > '" +
-                                box.dir.file("xvfb.log") + "' 2>&1";
-    return std::system(command.c_str());
+    return std::system(test::xvfb_command(box, script, screen_w, screen_h).c_str());
 }
 
 TEST(ProgramXvfb, TheWindowShowsTheMaze) {
@@ -46,9 +39,7 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     // seconds.
     const std::string script = box.dir.file("run.sh");
     test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 600 > '" + log +
-                                 "' 2>&1 &\npid=$!\n"
-                                 "for i in $(seq 200); do grep -q '^Layout: window' '" + log +
-                                 "' && break; sleep 0.1; done\n"
+                                 "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) +
                                  "sleep 2\n" + test::import_program + " -window root '" + shot + "'\n"
                                  "wait $pid\n");
     ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
@@ -75,9 +66,7 @@ TEST(ProgramXvfb, KeysWriteTheSettingsFilesAndTheNextRunReadsThem) {
     const std::string log = box.dir.file("program.log");
     const std::string script = box.dir.file("run.sh");
     test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 360 --config '" +
-                                 config + "' > '" + log + "' 2>&1 &\npid=$!\n"
-                                 "for i in $(seq 200); do grep -q '^Layout: window' '" + log +
-                                 "' && break; sleep 0.1; done\n"
+                                 config + "' > '" + log + "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) +
                                  "sleep 1\n"
                                  "wid=$(xdotool search --name Vorblix | head -1)\n"
                                  "xdotool windowfocus --sync $wid\n"
