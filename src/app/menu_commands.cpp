@@ -460,7 +460,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_surround: {
             // Forward whichever way it is asked: three values, one press each.
             d.surround = d.surround == 0 || d.surround == 1 ? d.surround + 1 : 0;
-            save_settings(r);
+            settings::save_settings(r);
             static const char* const words[] = {"black", "cabinet", "ambient"};
             log::write_line(std::string("Display: surround ") + words[d.surround]);
             break;
