@@ -36,8 +36,6 @@ const char* unavailable_name(int32_t command) {
     switch (command) {
         case cmd_one_button_start: return "one-button Start";
         case cmd_vibration: return "vibration";
-        case cmd_pad_symbols: return "pad symbols";
-        case cmd_hints: return "pad button pictures";
         case cmd_light_bar: return "the light bar";
         case cmd_run_summary: return "the run summary page";
         case cmd_surround: return "the surround picture";
@@ -250,7 +248,7 @@ void refresh_ui_view(Run& r) {
     v.device = r.pads.last.now;
     for (int i = 0; i < 3; ++i) v.pad_buttons_first[size_t(i)] = r.bindings.pad[i];
     v.key_labels = controls::help_key_labels(r.bindings);
-    v.pad_symbols = s.pad_symbols;
+    v.pad_symbols = r.pads.pad_symbols;
     v.lives = r.chosen_dip.lives;
     v.bonus = r.chosen_dip.bonus;
     v.difficulty = r.chosen_dip.difficulty;
@@ -434,6 +432,22 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_quit:
             r.flags.running = 0;
             log::write_line("Menu: quit");
+            break;
+        case cmd_pad_symbols: {
+            static constexpr const char* names[4] = {"auto", "Xbox", "PS4", "PS5"};
+            int32_t& symbols = r.pads.pad_symbols;
+            symbols = step(symbols >= 0 && symbols <= 3 ? symbols : 0, argument, 4);
+            app::save_settings(r);
+            log::write_line(std::string("Controls: pad symbols ") + names[symbols]);
+            break;
+        }
+        case cmd_hints:
+            s.hints = step(s.hints >= 0 && s.hints <= 2 ? s.hints : 0, 1, 3);  // forward either way
+            app::save_settings(r);
+            log::write_line(std::string("Controls: button pictures ") +
+                            (s.hints == 1   ? "always keyboard"
+                             : s.hints == 2 ? "always pad"
+                                            : "follow the last device used"));
             break;
         case cmd_focus_pause:
             s.pause_on_focus_loss = !s.pause_on_focus_loss;
