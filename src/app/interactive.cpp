@@ -93,14 +93,19 @@ bool open_window(Run& r) {
 
 // >>pads
 
-// The pad symbol style and the vibration level in force, then the pad.
+// The pad symbol style, then the pad.
 void start_pads(Run& r) {
     pads::PadState& p = r.pads;
     p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
     p.purist = r.flags.purist;
-    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
-    p.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
     pads::start_pads(p);
+}
+
+// The vibration level in force (none in Purist mode), then the pad's motors.
+void start_vibration(Run& r) {
+    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
+    r.pads.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
+    pads::probe_vibration(r.pads);
 }
 
 // >>the closures of the main loop
@@ -245,8 +250,9 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration, the surround picture, statistics, personal bests and
-    // achievements are set up here once they exist.
+    start_vibration(r);
+    // The surround picture, statistics, personal bests and achievements are
+    // set up here once they exist.
     states::sync_sprite_history(r.sprites, r.machine);
 
     // >>closures, slots and the frame rate
