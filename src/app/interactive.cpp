@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -92,11 +93,29 @@ bool open_window(Run& r) {
     return true;
 }
 
+// >>pads
+
+// The pad symbol style, then the pad.
+void start_pads(Run& r) {
+    pads::PadState& p = r.pads;
+    p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
+    p.purist = r.flags.purist;
+    pads::start_pads(p);
+}
+
+// The vibration level in force (none in Purist mode), then the pad's motors.
+void start_vibration(Run& r) {
+    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
+    r.pads.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
+    pads::probe_vibration(r.pads);
+}
+
 // >>the closures of the main loop
 
 void build_closures(Run& r) {
     r.show_status = log::make_show_status(
-        log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, nullptr, &r.flags.status_until});
+        log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, &r.bindings_page.open,
+                         &r.flags.status_until});
 
     SlotStore& s = r.slots;
     s.folder = r.paths.folder;
@@ -125,15 +144,16 @@ void build_closures(Run& r) {
     c.standard_settings = &r.standard_settings;
     c.ports = &r.ports;
     c.bindings = &r.bindings;
-    c.triggers = &r.triggers;
-    c.bindings_page_open = &r.bindings_page_open;
+    c.triggers = &r.pads.triggers;
+    c.bindings_page_open = &r.bindings_page.open;
     c.replay_playing = &r.flags.replay_on;
     c.replay_frame = &r.replay_frame;
     c.replay = &r.replay;
     c.replay_cursor = &r.replay_cursor;
     c.autoplay = &r.autoplay;
-    // The keyboard only until the pads are opened.
-    c.read_devices = [](InputDevices& out) { controls::read_input_devices(nullptr, nullptr, &out); };
+    c.read_devices = [&r](InputDevices& out) {
+        controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
+    };
     c.chip = &r.chip;
     c.scratch = &r.snapshot;
     c.rewind = &r.rewind;
@@ -233,7 +253,8 @@ int run_interactive(Run& r) {
     }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
-    // The pad symbols, the virtual test pad and the pads are set up here once they exist.
+    // The virtual test pad is attached here once it exists.
+    start_pads(r);
 
     // >>sound
     sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
@@ -268,7 +289,7 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration is set up here once it exists.
+    start_vibration(r);
     // The user's own surround picture, only for the cabinet: changing the
     // setting later loads nothing.
     if (r.display.surround == surround::cabinet && !f.purist)
@@ -314,9 +335,10 @@ int shut_down(Run& r) {
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
-    // Vibration stops and the light bar is put back here once they exist.
+    // The light bar is put back here once it exists.
     write_stats_and_events(r);
-    // The pad summaries follow once the pads exist.
+    // The pad summaries follow once they exist; the pad's motors stop and the
+    // pad closes with the other SDL objects.
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));

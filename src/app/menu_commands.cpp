@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/bindings_events.h"
 #include "app/main_loop.h"
 #include "app/menu_draw.h"
 #include "app/menu_model.h"
@@ -29,13 +30,8 @@ constexpr const char* purist_status = "that is switched off by the --purist test
 // name the log gives them. Their rows are shown, and choosing one says so.
 const char* unavailable_name(int32_t command) {
     switch (command) {
-        case cmd_bindings:
-        case cmd_change_keys: return "the BINDINGS screen";
-        case cmd_change_pad: return "the BINDINGS screen for a pad";
         case cmd_one_button_start: return "one-button Start";
         case cmd_vibration: return "vibration";
-        case cmd_pad_symbols: return "pad symbols";
-        case cmd_hints: return "pad button pictures";
         case cmd_light_bar: return "the light bar";
         default: return nullptr;
     }
@@ -242,10 +238,10 @@ void refresh_ui_view(Run& r) {
     v.glow = d.frame.glow;
     v.curve = d.frame.curve;
     v.surround = d.surround;
-    v.device = 1;  // the last-device tracking joins with the pads
+    v.device = r.pads.last.now;
     for (int i = 0; i < 3; ++i) v.pad_buttons_first[size_t(i)] = r.bindings.pad[i];
     v.key_labels = controls::help_key_labels(r.bindings);
-    v.pad_symbols = s.pad_symbols;
+    v.pad_symbols = r.pads.pad_symbols;
     v.lives = r.chosen_dip.lives;
     v.bonus = r.chosen_dip.bonus;
     v.difficulty = r.chosen_dip.difficulty;
@@ -262,7 +258,7 @@ void refresh_ui_view(Run& r) {
             break;
         }
     v.dip_differs = machine::pack_dip(r.chosen_dip) != machine::pack_dip(r.dip_in_force);
-    v.pad_kind = 0;  // no pad is opened in this version yet
+    v.pad_kind = pads::pad_kind(r.pads.pad, r.pads.pad_symbols);
     for (int i = 0; i < 5; ++i) v.pad_buttons_rest[size_t(i)] = r.bindings.pad[pad_menu + i];
     v.pad_labels = controls::help_pad_labels(r.bindings);
     for (int i = 0; i < achievement_count; ++i) {
@@ -377,6 +373,11 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             settings::save_settings(r);
             game_option(r, command, "ghost names");
             break;
+        case cmd_bindings:
+        case cmd_change_keys:
+        case cmd_change_pad:
+            open_bindings_page(r, command);
+            break;
         case cmd_reset_keys:
             controls::default_bindings(r.bindings);
             settings::save_controls(r);
@@ -425,6 +426,22 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_quit:
             r.flags.running = 0;
             log::write_line("Menu: quit");
+            break;
+        case cmd_pad_symbols: {
+            static constexpr const char* names[4] = {"auto", "Xbox", "PS4", "PS5"};
+            int32_t& symbols = r.pads.pad_symbols;
+            symbols = step(symbols >= 0 && symbols <= 3 ? symbols : 0, argument, 4);
+            settings::save_settings(r);
+            log::write_line(std::string("Controls: pad symbols ") + names[symbols]);
+            break;
+        }
+        case cmd_hints:
+            s.hints = step(s.hints >= 0 && s.hints <= 2 ? s.hints : 0, 1, 3);  // forward either way
+            settings::save_settings(r);
+            log::write_line(std::string("Controls: button pictures ") +
+                            (s.hints == 1   ? "always keyboard"
+                             : s.hints == 2 ? "always pad"
+                                            : "follow the last device used"));
             break;
         case cmd_focus_pause:
             s.pause_on_focus_loss = !s.pause_on_focus_loss;

@@ -106,7 +106,16 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {29, 1, [](app::Run& r) { r.settings.run_summary = 0; }, "", "Display: run summary page on\n"},
         {40, 1, none, "LOCKED (TEST FLAG)", "State: that is switched off by the --purist test flag\n"},
         {37, 1, none, "", "Game options: rules READABLE\n"},
-        {2, 1, none, "NOT AVAILABLE YET", "Menu: the BINDINGS screen is not available in this version yet\n"},
+        {2, 1, none, "", "Controls: bindings screen opened\n"},
+        {25, 1, none, "", "Controls: pad symbols Xbox\n"},
+        {25, -1, none, "", "Controls: pad symbols PS5\n"},
+        {25, 1, [](app::Run& r) { r.pads.pad_symbols = 3; }, "", "Controls: pad symbols auto\n"},
+        {27, 1, none, "", "Controls: button pictures always keyboard\n"},
+        {27, -1, [](app::Run& r) { r.settings.hints = 1; }, "", "Controls: button pictures always pad\n"},
+        {27, 1, [](app::Run& r) { r.settings.hints = 2; }, "", "Controls: button pictures follow the last device used\n"},
+        {11, 1, none, "",
+         "Controls: no standard gamepad is connected (the screen opens on the keys)\n"
+         "Controls: bindings screen opened\n"},
         {38, 1, none, "",
          "Cheats: invincible on (ghosts that are not blue cannot catch Gulpo; the game stops counting for records "
          "and saved achievements)\n"},
