@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -88,11 +89,24 @@ bool open_window(Run& r) {
     return true;
 }
 
+// >>pads
+
+// The pad symbol style and the vibration level in force, then the pad.
+void start_pads(Run& r) {
+    pads::PadState& p = r.pads;
+    p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
+    p.purist = r.flags.purist;
+    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
+    p.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
+    pads::start_pads(p);
+}
+
 // >>the closures of the main loop
 
 void build_closures(Run& r) {
     r.show_status = log::make_show_status(
-        log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, nullptr, &r.flags.status_until});
+        log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, &r.bindings_page.open,
+                         &r.flags.status_until});
 
     SlotStore& s = r.slots;
     s.folder = r.paths.folder;
@@ -119,12 +133,13 @@ void build_closures(Run& r) {
     c.standard_settings = &r.standard_settings;
     c.ports = &r.ports;
     c.bindings = &r.bindings;
-    c.triggers = &r.triggers;
-    c.bindings_page_open = &r.bindings_page_open;
+    c.triggers = &r.pads.triggers;
+    c.bindings_page_open = &r.bindings_page.open;
     c.replay_playing = &r.flags.replay_on;
     c.replay_frame = &r.replay_frame;
-    // The keyboard only until the pads are opened.
-    c.read_devices = [](InputDevices& out) { controls::read_input_devices(nullptr, nullptr, &out); };
+    c.read_devices = [&r](InputDevices& out) {
+        controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
+    };
     c.chip = &r.chip;
     c.scratch = &r.snapshot;
     c.rewind = &r.rewind;
@@ -192,7 +207,8 @@ int run_interactive(Run& r) {
     }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
-    // The pad symbols, the virtual test pad and the pads are set up here once they exist.
+    // The virtual test pad is attached here once it exists.
+    start_pads(r);
 
     // >>sound
     sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
@@ -266,8 +282,9 @@ int shut_down(Run& r) {
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
-    // Vibration stops, the light bar is put back, the --stats and --events
-    // files and the pad summaries are written here once they exist.
+    // The light bar is put back, the --stats and --events files and the pad
+    // summaries are written here once they exist; the pad's motors stop and
+    // the pad closes with the other SDL objects.
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "app/bindings_events.h"
 #include "app/main_loop.h"
 #include "app/menu_draw.h"
 #include "app/menu_model.h"
@@ -31,9 +32,6 @@ constexpr int32_t achievement_goals[achievement_count] = {0, 0, 0, 0, 0, 0, 0, 0
 // name the log gives them. Their rows are shown, and choosing one says so.
 const char* unavailable_name(int32_t command) {
     switch (command) {
-        case cmd_bindings:
-        case cmd_change_keys: return "the BINDINGS screen";
-        case cmd_change_pad: return "the BINDINGS screen for a pad";
         case cmd_restart: return "restarting the game";
         case cmd_game_options_reset: return "GAME OPTIONS > RESET TO DEFAULTS (it restarts the game)";
         case cmd_one_button_start: return "one-button Start";
@@ -248,7 +246,7 @@ void refresh_ui_view(Run& r) {
     v.glow = d.frame.glow;
     v.curve = d.frame.curve;
     v.surround = d.surround;
-    v.device = 1;  // the last-device tracking joins with the pads
+    v.device = r.pads.last.now;
     for (int i = 0; i < 3; ++i) v.pad_buttons_first[size_t(i)] = r.bindings.pad[i];
     v.key_labels = controls::help_key_labels(r.bindings);
     v.pad_symbols = s.pad_symbols;
@@ -268,7 +266,7 @@ void refresh_ui_view(Run& r) {
             break;
         }
     v.dip_differs = machine::pack_dip(r.chosen_dip) != machine::pack_dip(r.dip_in_force);
-    v.pad_kind = 0;  // no pad is opened in this version yet
+    v.pad_kind = pads::pad_kind(r.pads.pad, r.pads.pad_symbols);
     for (int i = 0; i < 5; ++i) v.pad_buttons_rest[size_t(i)] = r.bindings.pad[pad_menu + i];
     v.pad_labels = controls::help_pad_labels(r.bindings);
     // No achievement run is counted yet, so every bar stands at 0.
@@ -374,6 +372,11 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             r.chosen_dip.ghost_names = !r.chosen_dip.ghost_names;
             save_settings(r);
             game_option(r, command, "ghost names");
+            break;
+        case cmd_bindings:
+        case cmd_change_keys:
+        case cmd_change_pad:
+            open_bindings_page(r, command);
             break;
         case cmd_reset_keys:
             controls::default_bindings(r.bindings);

@@ -14,7 +14,8 @@
 #include "app/startup.h"
 #include "app/ui_view.h"
 #include "controls/bindings.h"
-#include "controls/trigger_buttons.h"
+#include "controls/bindings_page.h"
+#include "controls/pads.h"
 #include "log/files.h"
 #include "log/log.h"
 #include "machine/machine.h"
@@ -61,6 +62,7 @@ struct LoopState {
     uint32_t focus_back_at = 0;    // SDL_GetTicks when the window last got the focus back
     int32_t rewind_frames = 0;     // rewind steps since rewinding began
     uint32_t assist_flags_before = 0;
+    uint64_t banner_before = 0;  // the pad banner's deadline as the previous pass saw it
 };
 
 struct Run {
@@ -92,8 +94,9 @@ struct Run {
     uint32_t replay_frames = 0;
     files::AtomicStream hash_log;  // --hashlog, moved into place whole at the shutdown
     Bindings bindings;
-    TriggerButtons triggers;
-    uint8_t bindings_page_open = 0;  // no BINDINGS page yet: it never opens
+    BindingsPage bindings_page;
+    uint8_t bindings_from_play = 0;  // the BINDINGS page was opened while the menu was closed
+    pads::PadState pads;
     MenuState menu;
     UiView ui;                  // what the menu and the help panel read
     int32_t pending_reset = 0;  // a RESET TO DEFAULTS asked once: 1 DISPLAY, 2 GAME OPTIONS

@@ -103,14 +103,14 @@ TEST_F(MainLoop, AnyKeyButtonOrLateClickEndsTheFocusPause) {
     EXPECT_FALSE(run->flags.paused || run->flags.focus_paused);
     EXPECT_TRUE(run->flags.running);
     EXPECT_EQ(run->title, "Vorblix");
-    EXPECT_EQ(log::text, resumed);
+    EXPECT_EQ(log::text, "Input: the last device used is now KEYBOARD\n" + resumed);
 
     focus_pause();
     send(event_of(SDL_MOUSEBUTTONDOWN), 5400);  // the click that gave the focus back
     EXPECT_TRUE(run->flags.focus_paused);
     send(event_of(SDL_MOUSEBUTTONDOWN), 5401);
     EXPECT_FALSE(run->flags.focus_paused);
-    EXPECT_EQ(log::text, resumed);
+    EXPECT_EQ(log::text, "Input: the last device used is now MOUSE\n" + resumed);
 
     focus_pause();
     send(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
@@ -128,7 +128,7 @@ TEST_F(MainLoop, F1AndThePadPauseFlipThePause) {
     EXPECT_FALSE(run->flags.paused);
     EXPECT_EQ(run->title, "Vorblix");
     EXPECT_EQ(run->flags.status_until, 0u);
-    EXPECT_EQ(log::text, "State: paused\nState: resumed\n");
+    EXPECT_EQ(log::text, "Input: the last device used is now KEYBOARD\nState: paused\nState: resumed\n");
 
     run->bindings.pad[pad_pause] = SDL_CONTROLLER_BUTTON_Y;
     send(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_Y));
@@ -197,6 +197,7 @@ TEST_F(MainLoop, RewindFollowsBackspaceOrThePadButton) {
 
 TEST_F(MainLoop, ThePadRewindInPuristModeShowsWhyNot) {
     run->flags.keeper_in_use = 0;
+    run->pads.purist = 1;  // no last-device line in Purist mode
     run->bindings.pad[pad_rewind] = SDL_CONTROLLER_BUTTON_B;
     send(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B));
     EXPECT_EQ(log::text, "State: rewind is switched off in Purist mode\n");

@@ -97,7 +97,10 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {23, 1, none, "", "Menu: quit\n"},
         {40, 1, none, "LOCKED (TEST FLAG)", "State: that is switched off by the --purist test flag\n"},
         {37, 1, none, "", "Game options: rules READABLE\n"},
-        {2, 1, none, "NOT AVAILABLE YET", "Menu: the BINDINGS screen is not available in this version yet\n"},
+        {2, 1, none, "", "Controls: bindings screen opened\n"},
+        {11, 1, none, "",
+         "Controls: no standard gamepad is connected (the screen opens on the keys)\n"
+         "Controls: bindings screen opened\n"},
         {9, 1, none, "NOT AVAILABLE YET", "Menu: restarting the game is not available in this version yet\n"},
         {38, 1, none, "NOT AVAILABLE YET", "Menu: the invincibility cheat is not available in this version yet\n"},
         {3, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: saving is not available here\n"},
