@@ -10,10 +10,12 @@
 #include "app/main_loop.h"
 #include "app/menu_events.h"
 #include "controls/play_input_sdl.h"
+#include "controls/test_pad.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "machine/routine_table.h"
 #include "play/highscore.h"
+#include "play/pad_snapshots.h"
 #include "play/states.h"
 #include "romset/romset.h"
 #include "sound/ring.h"
@@ -91,14 +93,46 @@ bool open_window(Run& r) {
 
 // >>pads
 
-// The pad symbol style and the vibration level in force, then the pad.
+// The vibration level: the --vibration value when given, else the setting.
+int32_t vibration_setting(const Run& r) {
+    return r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
+}
+
+// The pad symbol style and the vibration level in force, then the pad. A pad
+// change makes vibration forget what it sent and saw.
 void start_pads(Run& r) {
     pads::PadState& p = r.pads;
     p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
     p.purist = r.flags.purist;
-    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
-    p.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
+    r.pad_sends = pads::sdl_pad_sends(p.pad);
+    Vibration& v = r.vibration;
+    v.sender.pad = &p.pad;
+    v.sender.sends = &r.pad_sends;
+    pads::set_rumble_level(v.queue, vibration_setting(r), r.flags.purist);
+    p.vibration_level = int32_t(v.queue.level);
+    p.forget_vibration = [&v] {
+        v.sender.last = RumbleRequest{};
+        v.sender.repeat = 0;
+        pads::forget_history(v.queue);
+    };
     pads::start_pads(p);
+}
+
+void build_light_bar_hook(Run& r) {
+    LightBarHook& h = r.light_bar_state;
+    h.pad = &r.pads.pad;
+    h.seen = nullptr;
+    h.bar = &r.light_bar;
+    h.paused = &r.flags.paused;
+    h.menu_open = &r.menu.open;
+    h.bindings_open = &r.bindings_page.open;
+    h.focus_paused = &r.flags.focus_paused;
+    h.option = &r.settings.lightbar;
+    h.purist = &r.flags.purist;
+    h.tick_count = &r.pacing.tick_count;
+    h.sends = &r.pad_sends;
+    h.read_snapshot = [&r] { return play::read_light_bar_snapshot(r.machine.board); };
+    r.light_bar_hook = [&h](bool force) { pads::update_light_bar(h, force); };
 }
 
 // >>the closures of the main loop
@@ -140,6 +174,9 @@ void build_closures(Run& r) {
     c.read_devices = [&r](InputDevices& out) {
         controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
     };
+    c.one_button = &r.one_button;
+    c.vibration = &r.vibration;
+    c.light_bar = &r.light_bar_hook;
     c.chip = &r.chip;
     c.scratch = &r.snapshot;
     c.rewind = &r.rewind;
@@ -207,7 +244,7 @@ int run_interactive(Run& r) {
     }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
-    // The virtual test pad is attached here once it exists.
+    if (o.virtual_pad) pads::attach_test_pad(o.virtual_type);
     start_pads(r);
 
     // >>sound
@@ -242,8 +279,11 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration, the surround picture, statistics, personal bests and
-    // achievements are set up here once they exist.
+    // The vibration level in force once more, with the motors stopped. The
+    // surround picture, statistics, personal bests and achievements are set
+    // up here once they exist.
+    pads::set_rumble_level(r.vibration.queue, vibration_setting(r), f.purist);
+    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
     states::sync_sprite_history(r.sprites, r.machine);
 
     // >>closures, slots and the frame rate
@@ -255,6 +295,7 @@ int run_interactive(Run& r) {
     for (const std::string& line : display_lines(r.display)) log::write_line(line);
     r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
     // The test scripts are parsed here once they exist.
+    build_light_bar_hook(r);
     menu::install_pages(r);
     r.loop.panel_shown = f.help_panel;
     if (r.display.borderless) SDL_SetWindowBordered(r.window, SDL_FALSE);
@@ -282,9 +323,14 @@ int shut_down(Run& r) {
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
-    // The light bar is put back, the --stats and --events files and the pad
-    // summaries are written here once they exist; the pad's motors stop and
-    // the pad closes with the other SDL objects.
+    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
+    pads::restore_light_bar(r.light_bar_state);
+    // The --stats and --events files are written here once they exist.
+    if (r.options.virtual_pad) log::write_line(pads::test_pad_light_line());
+    if (r.pads.pad.controller && r.pads.pad.has_rumble) {
+        log::write_line(pads::vibration_summary(r.vibration));
+        log::write_line(pads::test_pad_rumble_line());
+    }
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/bindings_events.h"
@@ -34,11 +35,8 @@ const char* unavailable_name(int32_t command) {
     switch (command) {
         case cmd_restart: return "restarting the game";
         case cmd_game_options_reset: return "GAME OPTIONS > RESET TO DEFAULTS (it restarts the game)";
-        case cmd_one_button_start: return "one-button Start";
-        case cmd_vibration: return "vibration";
         case cmd_pad_symbols: return "pad symbols";
         case cmd_hints: return "pad button pictures";
-        case cmd_light_bar: return "the light bar";
         case cmd_run_summary: return "the run summary page";
         case cmd_surround: return "the surround picture";
         case cmd_invincible: return "the invincibility cheat";
@@ -102,6 +100,19 @@ void game_option(Run& r, int32_t command, const char* what) {
     refresh_ui_view(r);
     log::write_line(std::string("Game options: ") + what + " " + value_text(command, r.ui) +
                     " (applies from the next game, no restart needed)");
+}
+
+// The new strength is in force at once, and a pad with motors shows it.
+void vibration(Run& r, int32_t argument) {
+    Settings& s = r.settings;
+    s.vibration = step(std::clamp(s.vibration, 0, 2), argument, 3);
+    save_settings(r);
+    Vibration& v = r.vibration;
+    pads::set_rumble_level(v.queue, s.vibration, r.flags.purist);
+    r.pads.vibration_level = int32_t(v.queue.level);
+    log::write_line(std::string("Controls: vibration ") +
+                    (v.queue.level == 0 ? "off" : v.queue.level == 1 ? "light" : "full"));
+    pads::rumble_demo(v);
 }
 
 void smooth_pacing(Run& r) {
@@ -425,6 +436,19 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_quit:
             r.flags.running = 0;
             log::write_line("Menu: quit");
+            break;
+        case cmd_one_button_start:
+            r.bindings.one_button_start = !r.bindings.one_button_start;
+            // Saved in "controls.cfg" once the controls file exists.
+            log::write_line(std::string("Controls: one-button Start ") + on_off(r.bindings.one_button_start));
+            break;
+        case cmd_vibration:
+            vibration(r, argument);
+            break;
+        case cmd_light_bar:
+            s.lightbar = !s.lightbar;
+            save_settings(r);
+            log::write_line(std::string("Controls: light bar ") + on_off(s.lightbar));
             break;
         case cmd_focus_pause:
             s.pause_on_focus_loss = !s.pause_on_focus_loss;

@@ -5,6 +5,7 @@
 #include "machine/dip_live.h"
 #include "log/log.h"
 #include "logic/rules.h"
+#include "play/pad_snapshots.h"
 #include "play/states.h"
 #include "play/tick.h"
 
@@ -26,9 +27,9 @@ void tick_autoplay_inputs(TickContext&) {}
 
 ReplayInputs tick_replay_inputs(const TickContext&, uint32_t) { return ReplayInputs{}; }
 
-void tick_one_button_start(TickContext&, bool, int, int, bool* coin, bool* start) {
-    *coin = false;
-    *start = false;
+void tick_one_button_start(TickContext& c, bool start_held, int credits, int game_state, bool* coin,
+                           bool* start) {
+    controls::one_button_start_step(*c.one_button, start_held, credits, game_state, coin, start);
 }
 
 void tick_sprite_history(TickContext& c) {
@@ -40,7 +41,11 @@ void tick_sprite_history(TickContext& c) {
     std::memcpy(h.current_xy, b.sprite_xy, sizeof h.current_xy);
 }
 
-void tick_vibration(TickContext&) {}
+void tick_vibration(TickContext& c) {
+    // With the vibration off or no motors, no snapshot is read.
+    if (!c.vibration || !pads::vibration_on(*c.vibration)) return;
+    pads::vibration_tick(*c.vibration, read_rumble_snapshot(c.machine->board), *c.tick_count);
+}
 
 void tick_event_log(TickContext&) {}
 
