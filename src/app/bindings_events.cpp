@@ -7,6 +7,7 @@
 #include "app/main_loop.h"
 #include "app/menu_commands.h"
 #include "app/menu_model.h"
+#include "app/settings_store.h"
 #include "log/log.h"
 
 namespace vorblix::menu {
@@ -16,8 +17,12 @@ using app::Run;
 
 constexpr int mouse_x_min = 12, mouse_x_max = 339;
 
-// An accepted change: the live record takes the page's copy whole.
-void commit(Run& r) { r.bindings = r.bindings_page.bindings; }
+// An accepted change: the live record takes the page's copy whole, and
+// "controls.cfg" is written at once.
+void commit(Run& r) {
+    r.bindings = r.bindings_page.bindings;
+    app::save_controls(r);
+}
 
 // The page closed: back to the menu, or back to the game when it was opened
 // from play.

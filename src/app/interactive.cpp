@@ -7,7 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/controls_file.h"
 #include "app/main_loop.h"
+#include "app/title.h"
 #include "app/menu_events.h"
 #include "controls/play_input_sdl.h"
 #include "controls/test_pad.h"
@@ -151,6 +153,13 @@ void build_closures(Run& r) {
     s.redraw = &r.flags.redraw;
     s.show_status = r.show_status;
     s.sync_sprites = [&r] { states::sync_sprite_history(r.sprites, r.machine); };
+    // A loaded state is no event: vibration and the light bar forget the
+    // game before it, and the motors stop.
+    s.after_load = [&r](bool) {
+        pads::forget_history(r.vibration.queue);
+        pads::send_rumble(r.vibration.sender, RumbleRequest{});
+        pads::forget_light_bar_history(r.light_bar);
+    };
     s.frames_rewound = &r.loop.rewind_frames;
     s.tick_count = &r.pacing.tick_count;
     s.ticks_this_pass = &r.pacing.ticks_this_pass;
@@ -201,10 +210,10 @@ int run_interactive(Run& r) {
     ShellFlags& f = r.flags;
 
     // >>settings and rules
-    f.settings_in_use = !o.scripted && o.replay_path.empty();
+    f.settings_in_use = settings_files_used(o);
     r.paths = settings_paths(o);
-    r.settings_path = r.paths.controls.empty() ? "" : (fs::path(r.paths.folder) / "settings.cfg").string();
-    r.settings = Settings{};  // "settings.cfg" is read here once the settings store exists
+    r.settings = Settings{};
+    if (f.settings_in_use) settings::read_settings_logged(r.paths.settings, &r.settings);
     f.purist = o.purist;
     f.help_panel = r.settings.help_panel;
     f.readable_rules = o.rules_readable || r.settings.rules;
@@ -257,7 +266,8 @@ int run_interactive(Run& r) {
     play::init_pump(r.pump, r.device.id, r.device.rate, r.machine, r.chip, r.audio.started);
 
     // >>controls and the tick's inputs
-    controls::default_bindings(r.bindings);  // "controls.cfg" is read here once the controls file exists
+    controls::default_bindings(r.bindings);
+    if (f.settings_in_use) settings::load_controls_logged(r.paths.controls, &r.bindings);
     r.ports = InputPorts{};
     r.ports.dip = r.chosen_dip;
 
@@ -272,7 +282,7 @@ int run_interactive(Run& r) {
 
     // >>high score
     records::init_high_score_keeper(r.keeper, high_score_path(o, r.paths.controls));
-    r.title_text = [] { return std::string("Vorblix"); };  // the assisted titles join with the title module
+    r.title_text = [&r] { return title_text(r.keeper); };
     f.focus_paused = 0;
     r.rewind.capacity = 1800;
     f.keeper_in_use = !o.scripted && !f.purist;

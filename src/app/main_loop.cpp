@@ -5,6 +5,7 @@
 #include "app/bindings_events.h"
 #include "app/menu_commands.h"
 #include "app/menu_events.h"
+#include "app/title.h"
 #include "log/log.h"
 #include "video/canvas.h"
 #include "video/frame_plan.h"
@@ -312,12 +313,13 @@ void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
     }
 
     // The title tells of an assist as soon as it happens and stops telling
-    // when a new game clears the flags (the notice line joins with the
-    // window-title module).
+    // when a new game clears the flags; the log says it once in words.
     const uint32_t assists = r.keeper.flags;
-    if (assists != r.loop.assist_flags_before && f.status_until == 0 && !f.paused && !r.menu.open &&
-        !r.bindings_page.open)
-        set_title(r, r.title_text());
+    if (assists != r.loop.assist_flags_before) {
+        const std::string notice = assist_notice_text(assists);
+        if (!notice.empty()) log::write_line(notice);
+        if (f.status_until == 0 && !f.paused && !r.menu.open && !r.bindings_page.open) set_title(r, r.title_text());
+    }
 
     if (f.status_until != 0 && now > f.status_until) {
         f.status_until = 0;

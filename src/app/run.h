@@ -50,7 +50,7 @@ struct ShellFlags {
     uint8_t rewinding = 0;
     uint8_t rewind_held = 0;      // the pad's REWIND button is down
     uint8_t redraw = 0;           // a picture must be composed even when no tick ran
-    uint8_t settings_in_use = 1;  // "settings.cfg" is read and "rules.cfg" searched
+    uint8_t settings_in_use = 1;  // the settings folder's files are read and saved, "rules.cfg" searched
     uint8_t purist = 0;
     uint8_t keeper_in_use = 1;    // high score, rewind and states; the status-title timeout
     uint8_t replay_on = 0;        // a replay file was loaded
@@ -79,8 +79,7 @@ struct Run {
 
     // >>start-up records
     Options options;
-    SettingsPaths paths;
-    std::string settings_path;  // "settings.cfg" in the settings folder
+    SettingsPaths paths;  // all empty in a run that keeps no settings files
     RomSet roms;
     Machine machine;
     Settings settings;
@@ -110,7 +109,6 @@ struct Run {
     MenuState menu;
     UiView ui;                  // what the menu and the help panel read
     int32_t pending_reset = 0;  // a RESET TO DEFAULTS asked once: 1 DISPLAY, 2 GAME OPTIONS
-    uint8_t unsaved_told = 0;   // the log told once that changed settings are not saved
 
     // >>window and drawing
     bool sdl_started = false;
@@ -149,6 +147,8 @@ struct Run {
     SlotStore slots;
     TickContext tick;
     log::ShowStatus show_status;
+    settings::SaveLog controls_save_log;
+    settings::SaveLog settings_save_log;
     std::function<std::string()> title_text;  // the title of the running game
 };
 
