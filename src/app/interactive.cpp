@@ -100,8 +100,8 @@ int32_t vibration_setting(const Run& r) {
     return r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
 }
 
-// The pad symbol style and the vibration level in force, then the pad. A pad
-// change makes vibration forget what it sent and saw.
+// The pad symbol style, then the pad. A pad change makes vibration forget
+// what it sent and saw.
 void start_pads(Run& r) {
     pads::PadState& p = r.pads;
     p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
@@ -110,14 +110,22 @@ void start_pads(Run& r) {
     Vibration& v = r.vibration;
     v.sender.pad = &p.pad;
     v.sender.sends = &r.pad_sends;
-    pads::set_rumble_level(v.queue, vibration_setting(r), r.flags.purist);
-    p.vibration_level = int32_t(v.queue.level);
     p.forget_vibration = [&v] {
         v.sender.last = RumbleRequest{};
         v.sender.repeat = 0;
         pads::forget_history(v.queue);
     };
     pads::start_pads(p);
+}
+
+// The vibration level in force (none in Purist mode), then the pad's motors,
+// stopped.
+void start_vibration(Run& r) {
+    Vibration& v = r.vibration;
+    pads::set_rumble_level(v.queue, vibration_setting(r), r.flags.purist);
+    r.pads.vibration_level = int32_t(v.queue.level);
+    pads::probe_vibration(r.pads);
+    pads::stop_rumble(v.queue, v.sender);
 }
 
 void build_light_bar_hook(Run& r) {
@@ -289,11 +297,9 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // The vibration level in force once more, with the motors stopped. The
-    // surround picture, statistics, personal bests and achievements are set
-    // up here once they exist.
-    pads::set_rumble_level(r.vibration.queue, vibration_setting(r), f.purist);
-    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
+    start_vibration(r);
+    // The surround picture, statistics, personal bests and achievements are
+    // set up here once they exist.
     states::sync_sprite_history(r.sprites, r.machine);
 
     // >>closures, slots and the frame rate
