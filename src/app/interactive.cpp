@@ -13,11 +13,13 @@
 #include "app/records.h"
 #include "app/title.h"
 #include "controls/play_input_sdl.h"
+#include "controls/test_pad.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "machine/routine_table.h"
 #include "play/hash.h"
 #include "play/highscore.h"
+#include "play/pad_snapshots.h"
 #include "play/states.h"
 #include "romset/romset.h"
 #include "sound/ring.h"
@@ -95,19 +97,54 @@ bool open_window(Run& r) {
 
 // >>pads
 
-// The pad symbol style, then the pad.
+// The vibration level: the --vibration value when given, else the setting.
+int32_t vibration_setting(const Run& r) {
+    return r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
+}
+
+// The pad symbol style, then the pad. A pad change makes vibration forget
+// what it sent and saw.
 void start_pads(Run& r) {
     pads::PadState& p = r.pads;
     p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
     p.purist = r.flags.purist;
+    r.pad_sends = pads::sdl_pad_sends(p.pad);
+    Vibration& v = r.vibration;
+    v.sender.pad = &p.pad;
+    v.sender.sends = &r.pad_sends;
+    p.forget_vibration = [&v] {
+        v.sender.last = RumbleRequest{};
+        v.sender.repeat = 0;
+        pads::forget_history(v.queue);
+    };
     pads::start_pads(p);
 }
 
-// The vibration level in force (none in Purist mode), then the pad's motors.
+// The vibration level in force (none in Purist mode), then the pad's motors,
+// stopped.
 void start_vibration(Run& r) {
-    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
-    r.pads.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
+    Vibration& v = r.vibration;
+    pads::set_rumble_level(v.queue, vibration_setting(r), r.flags.purist);
+    r.pads.vibration_level = int32_t(v.queue.level);
     pads::probe_vibration(r.pads);
+    pads::stop_rumble(v.queue, v.sender);
+}
+
+void build_light_bar_hook(Run& r) {
+    LightBarHook& h = r.light_bar_state;
+    h.pad = &r.pads.pad;
+    h.seen = nullptr;
+    h.bar = &r.light_bar;
+    h.paused = &r.flags.paused;
+    h.menu_open = &r.menu.open;
+    h.bindings_open = &r.bindings_page.open;
+    h.focus_paused = &r.flags.focus_paused;
+    h.option = &r.settings.lightbar;
+    h.purist = &r.flags.purist;
+    h.tick_count = &r.pacing.tick_count;
+    h.sends = &r.pad_sends;
+    h.read_snapshot = [&r] { return play::read_light_bar_snapshot(r.machine.board); };
+    r.light_bar_hook = [&h](bool force) { pads::update_light_bar(h, force); };
 }
 
 // >>the closures of the main loop
@@ -126,7 +163,14 @@ void build_closures(Run& r) {
     s.redraw = &r.flags.redraw;
     s.show_status = r.show_status;
     s.sync_sprites = [&r] { states::sync_sprite_history(r.sprites, r.machine); };
-    s.after_load = [&r](bool achievements_count) { records_after_load(r, achievements_count); };
+    // A loaded state is no event: vibration and the light bar forget the
+    // game before it, and the motors stop; the records follow the load.
+    s.after_load = [&r](bool achievements_count) {
+        records_after_load(r, achievements_count);
+        pads::forget_history(r.vibration.queue);
+        pads::send_rumble(r.vibration.sender, RumbleRequest{});
+        pads::forget_light_bar_history(r.light_bar);
+    };
     s.after_rewind = [&r] { records_after_rewind(r); };
     s.frames_rewound = &r.loop.rewind_frames;
     s.tick_count = &r.pacing.tick_count;
@@ -154,6 +198,9 @@ void build_closures(Run& r) {
     c.read_devices = [&r](InputDevices& out) {
         controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
     };
+    c.one_button = &r.one_button;
+    c.vibration = &r.vibration;
+    c.light_bar = &r.light_bar_hook;
     c.chip = &r.chip;
     c.scratch = &r.snapshot;
     c.rewind = &r.rewind;
@@ -253,7 +300,7 @@ int run_interactive(Run& r) {
     }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
-    // The virtual test pad is attached here once it exists.
+    if (o.virtual_pad) pads::attach_test_pad(o.virtual_type);
     start_pads(r);
 
     // >>sound
@@ -307,6 +354,7 @@ int run_interactive(Run& r) {
     for (const std::string& line : display_lines(r.display)) log::write_line(line);
     r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
     // The test scripts are parsed here once they exist.
+    build_light_bar_hook(r);
     menu::install_pages(r);
     install_record_pages(r);
     r.loop.panel_shown = f.help_panel;
@@ -335,10 +383,14 @@ int shut_down(Run& r) {
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
-    // The light bar is put back here once it exists.
+    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
+    pads::restore_light_bar(r.light_bar_state);
     write_stats_and_events(r);
-    // The pad summaries follow once they exist; the pad's motors stop and the
-    // pad closes with the other SDL objects.
+    if (r.options.virtual_pad) log::write_line(pads::test_pad_light_line());
+    if (r.pads.pad.controller && r.pads.pad.has_rumble) {
+        log::write_line(pads::vibration_summary(r.vibration));
+        log::write_line(pads::test_pad_rumble_line());
+    }
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));

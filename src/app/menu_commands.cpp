@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/bindings_events.h"
@@ -25,17 +26,6 @@ constexpr uint32_t full_screen_flags = SDL_WINDOW_FULLSCREEN_DESKTOP;  // 0x1001
 static_assert(full_screen_flags == 0x1001);
 
 constexpr const char* purist_status = "that is switched off by the --purist test flag";
-
-// Commands whose part of the program is not in this version yet, with the
-// name the log gives them. Their rows are shown, and choosing one says so.
-const char* unavailable_name(int32_t command) {
-    switch (command) {
-        case cmd_one_button_start: return "one-button Start";
-        case cmd_vibration: return "vibration";
-        case cmd_light_bar: return "the light bar";
-        default: return nullptr;
-    }
-}
 
 const char* on_off(bool on) { return on ? "on" : "off"; }
 const char* three_step_word(int32_t v) { return v == 0 ? "off" : v == 1 ? "light" : "strong"; }
@@ -66,6 +56,19 @@ void game_option(Run& r, int32_t command, const char* what) {
     refresh_ui_view(r);
     log::write_line(std::string("Game options: ") + what + " " + value_text(command, r.ui) +
                     " (applies from the next game, no restart needed)");
+}
+
+// The new strength is in force at once, and a pad with motors shows it.
+void vibration(Run& r, int32_t argument) {
+    Settings& s = r.settings;
+    s.vibration = step(std::clamp(s.vibration, 0, 2), argument, 3);
+    settings::save_settings(r);
+    Vibration& v = r.vibration;
+    pads::set_rumble_level(v.queue, s.vibration, r.flags.purist);
+    r.pads.vibration_level = int32_t(v.queue.level);
+    log::write_line(std::string("Controls: vibration ") +
+                    (v.queue.level == 0 ? "off" : v.queue.level == 1 ? "light" : "full"));
+    pads::rumble_demo(v);
 }
 
 void smooth_pacing(Run& r) {
@@ -326,8 +329,6 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         return;
     }
     r.menu.message.clear();
-    if (const char* name = unavailable_name(command)) return not_available(r, name);
-
     DisplayChoices& d = r.display;
     Settings& s = r.settings;
     switch (command) {
@@ -426,6 +427,19 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_quit:
             r.flags.running = 0;
             log::write_line("Menu: quit");
+            break;
+        case cmd_one_button_start:
+            r.bindings.one_button_start = !r.bindings.one_button_start;
+            settings::save_controls(r);
+            log::write_line(std::string("Controls: one-button Start ") + on_off(r.bindings.one_button_start));
+            break;
+        case cmd_vibration:
+            vibration(r, argument);
+            break;
+        case cmd_light_bar:
+            s.lightbar = !s.lightbar;
+            settings::save_settings(r);
+            log::write_line(std::string("Controls: light bar ") + on_off(s.lightbar));
             break;
         case cmd_pad_symbols: {
             static constexpr const char* names[4] = {"auto", "Xbox", "PS4", "PS5"};
