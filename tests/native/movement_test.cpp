@@ -9,6 +9,7 @@
 #include "logic/maze_view.h"
 #include "logic/movement.h"
 #include "native/entries.h"
+#include "native/entry_bench.h"
 #include "native/harness.h"
 
 namespace vorblix {
@@ -114,6 +115,63 @@ TEST(Chooser, LeftToTheGenericStep) {
     m->hl = 0x3D2C;
     m->af = 0x0000;
     EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
+}
+
+
+// The ghosts' targets, read back from the chooser's scratch bytes (0x4D40 x,
+// 0x4D41 y), with the return address of the chooser's call left below SP,
+// over an open maze. Hero at (40, 44) heading (1, 0) unless a case says
+// otherwise; the red ghost's next tile at (30, 50).
+TEST(GhostTargets, EachGhostsTargetAndTheChoosersCall) {
+    const struct {
+        int ghost;
+        uint8_t phase, sub_state, speed_up;  // 0x4DC1, 0x4E04, 0x4DB6
+        uint16_t hero, heading, position;    // 0x4D39, 0x4D1C, the ghost's next tile
+        uint16_t target, back;
+    } cases[] = {
+        // red: the fixed corner only before its first speed-up
+        {0, 0, 3, 0, 0x2C28, 0x0001, 0x322E, 0x221D, 0x2751},
+        {0, 0, 3, 1, 0x2C28, 0x0001, 0x322E, 0x2C28, 0x2765},
+        {0, 1, 3, 0, 0x2C28, 0x0001, 0x322E, 0x2C28, 0x2765},
+        {0, 0, 2, 0, 0x2C28, 0x0001, 0x322E, 0x2C28, 0x2765},
+        // pink: four tiles ahead of the hero, a 16-bit sum (x carries into y)
+        {1, 0, 3, 0, 0x2C28, 0x0001, 0x2A2A, 0x391D, 0x2787},
+        {1, 0, 2, 0, 0x2C28, 0x0001, 0x2A2A, 0x2C2C, 0x27A2},
+        {1, 1, 3, 0, 0x2CFE, 0x0001, 0x2A2A, 0x2D02, 0x27A2},
+        // cyan: twice two tiles ahead less the red ghost's tile, byte by byte
+        {2, 0, 3, 0, 0x2C28, 0x0001, 0x2A2A, 0x2040, 0x27C4},
+        {2, 0, 2, 0, 0x2C28, 0x0001, 0x2A2A, 0x2636, 0x27EA},
+        {2, 1, 2, 0, 0x2C28, 0xFF00, 0x2A2A, 0x2232, 0x27EA},
+        // orange: the hero when the squared distance is 64 or more
+        {3, 0, 3, 0, 0x2C28, 0x0001, 0x2A2A, 0x3B40, 0x280C},
+        {3, 0, 2, 0, 0x2C28, 0x0001, 0x2C30, 0x2C28, 0x2834},  // 8 * 8
+        {3, 1, 2, 0, 0x2C28, 0x0001, 0x2B2F, 0x3B40, 0x280C},  // 7 * 7 + 1 * 1
+        {3, 0, 2, 0, 0x2C28, 0x0001, 0x2C2F, 0x3B40, 0x280C},  // 7 * 7
+    };
+    static constexpr NativeRoutine entries[4] = {native::at_2730, native::at_276C, native::at_27A9, native::at_27F1};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "ghost " << c.ghost << " position " << std::hex << c.position);
+        test::EntryBench b;
+        for (uint16_t a = 0x4040; a < 0x4400; ++a) b.poke(a, 0x40);
+        b.poke(0x4DC1, c.phase);
+        b.poke(0x4E04, c.sub_state);
+        b.poke(0x4DB6, c.speed_up);
+        b.poke16(0x4D39, c.hero);
+        b.poke16(0x4D1C, c.heading);
+        b.poke16(0x4D0A, c.ghost == 0 ? c.position : 0x321E);
+        b.poke16(static_cast<uint16_t>(0x4D0A + 2 * c.ghost), c.position);
+        b.poke(static_cast<uint16_t>(0x4D2C + c.ghost), 1);
+        const test::EntryCost cost = b.call(entries[c.ghost], 0x2730);
+        EXPECT_EQ(b.m.pc, test::EntryBench::caller);
+        EXPECT_EQ(b.peek16(0x4D40), c.target);
+        EXPECT_EQ(b.peek16(test::EntryBench::stack - 2), c.back);
+        // The direction stored is the one the chooser returned, with its vector.
+        const uint8_t d = b.peek(static_cast<uint16_t>(0x4D2C + c.ghost));
+        EXPECT_EQ(d, b.m.af >> 8);
+        EXPECT_EQ(b.peek16(static_cast<uint16_t>(0x4D1E + 2 * c.ghost)),
+                  logic::direction_dy[d] << 8 | logic::direction_dx[d]);
+        EXPECT_GT(cost.t_states, 1700u);
+    }
 }
 
 }  // namespace
