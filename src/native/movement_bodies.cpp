@@ -1,14 +1,15 @@
 // The hero's and the ghosts' movement steps (0x1806, and 0x1B36, 0x1C4B,
 // 0x1D22, 0x1DF9 for ghosts 0-3) in the RAM-copy form. The body of each
 // runs on a scratch machine made from its context: the routine's own
-// instructions are executed from the program, and every call into one of
-// the small subroutines it shares (the vector sum, the tile of a position,
-// a tile's video address, the tile ahead, the tunnel wrap, the task queue,
-// the red ghost's speed-up test) and the hero's common end are performed
-// here instead, with the instructions' cost. Memory keeps the RAM-copy
-// rule: anything written outside work RAM gives the run up. The entries are
-// hybrids: what they commit to work RAM comes from the movement rule steps
-// run on a fresh copy.
+// instructions are executed from the program (the joystick and turning
+// steps, the tile-centre step, the speed patterns, the tunnel and bonus
+// tests: their exact instructions, and so their cost and flags, are the
+// program's), and each call into the three small subroutines whose
+// instructions are fixed (the vector sum at 0x2000, the tile pair of a
+// position at 0x2018, the task queue at 0x0028) is performed here. Memory
+// keeps the RAM-copy rule: anything written outside work RAM gives the run
+// up. The entries are hybrids: what they commit to work RAM comes from the
+// movement rule steps run on a fresh copy.
 #include <algorithm>
 #include <cstring>
 
@@ -23,11 +24,14 @@ namespace vorblix::native {
 
 namespace {
 
-// Where the shared subroutines and the hero's common end lie.
+// Where the subroutines performed here and the hero's two continuations lie.
 namespace at {
-constexpr uint16_t add_vector = 0x2000, tile_ahead = 0x200F, tile_of_position = 0x2018, tile_address = 0x202D;
-constexpr uint16_t tile_address_jump = 0x0065, queue_task = 0x0028, tunnel_wrap = 0x1ED0, speed_up = 0x20D7;
-constexpr uint16_t hero_tail = 0x1985, eat_dot = 0x19CD;
+constexpr uint16_t add_vector = 0x2000, tile_of_position = 0x2018, queue_task = 0x0028;
+constexpr uint16_t eat_dot = 0x19CD, bonus_item = 0x19B2;
+// The hero's common end: from the call of the tile pair, which returns to
+// 0x198B, its instructions are run one by one, so that the fall into the
+// bonus item's code is seen.
+constexpr uint16_t tail_from = 0x198B;
 }  // namespace at
 
 // Stack bytes a run may leave below the lowest SP seen between two
@@ -121,84 +125,6 @@ public:
         ret();
     }
 
-    // 0x202D: the video address of the tile pair in HL (H row, L column):
-    // 0x4040 + (row & 31) * 32 + ((column - 32) & 255). AF and BC are saved
-    // on the stack and given back.
-    // PUSH AF; PUSH BC; LD A,L; SUB 20; LD C,A; LD B,0; LD A,H; AND 1F;
-    // LD L,A; LD H,0; ADD HL,HL (5x); ADD HL,BC; LD BC,4040; ADD HL,BC;
-    // POP BC; POP AF; RET
-    void tile_address() {
-        push(static_cast<uint16_t>(s_.a << 8 | s_.f));
-        push(static_cast<uint16_t>(s_.b << 8 | s_.c));
-        const auto column = static_cast<uint16_t>(static_cast<uint8_t>(s_.l - 0x20));
-        const auto row = static_cast<uint16_t>(s_.h & 0x1F);
-        const auto address = static_cast<uint16_t>(0x4040 + row * 32 + column);
-        s_.h = static_cast<uint8_t>(address >> 8);
-        s_.l = static_cast<uint8_t>(address);
-        sp_ = static_cast<uint16_t>(sp_ + 4);  // POP BC; POP AF: what was pushed
-        charge(11 + 11 + 4 + 7 + 4 + 7 + 4 + 7 + 4 + 7 + 55 + 11 + 10 + 11 + 10 + 10, 16 + 4);
-        ret();
-    }
-
-    // 0x0065: JP 202D.
-    void tile_address_jump() {
-        charge(10, 1);
-        tile_address();
-    }
-
-    // 0x200F: the code of the tile at the position in IY plus the vector at
-    // IX, flags of AND A on it; HL its video address.
-    // CALL 2000; CALL 0065; LD A,(HL); AND A; RET
-    void tile_ahead() {
-        push(0x2012);
-        charge(17, 1);
-        add_vector();
-        push(0x2015);
-        charge(17, 1);
-        tile_address_jump();
-        s_.a = read(static_cast<uint16_t>(s_.h << 8 | s_.l));
-        s_.f = flags_and_self(s_.a);
-        charge(7 + 4, 2);
-        ret();
-    }
-
-    // 0x1ED0 with A = actor 1-5: the second byte of the actor's tile pair at
-    // 0x4D09 + 2A. 29 becomes 61 and 62 becomes 30 (carry set: no choice
-    // there); otherwise carry when it lies outside 33..58.
-    // ADD A,A; LD E,A; LD D,0; LD HL,4D09; ADD HL,DE; LD A,(HL); CP 1D;
-    // JR NZ,a; LD (HL),3D; SCF; RET; a: CP 3E; JR NZ,b; LD (HL),1E; SCF;
-    // RET; b: CP 21; RET C; CP 3B; CCF; RET
-    void tunnel_wrap() {
-        uint8_t twice = 0;
-        s_.f = add8(s_.a, s_.a, 0, twice);
-        s_.e = twice;
-        s_.d = 0;
-        uint16_t hl = 0x4D09;
-        s_.f = add16_flags(s_.f, hl, twice);
-        s_.h = static_cast<uint8_t>(hl >> 8);
-        s_.l = static_cast<uint8_t>(hl);
-        s_.a = read(hl);
-        const uint8_t y = s_.a;
-        s_.f = flags_cp(y, 0x1D);
-        charge(4 + 4 + 7 + 10 + 11 + 7 + 7, 7);
-        if (y == 0x1D || y == 0x3E) {
-            if (y == 0x3E) {
-                s_.f = flags_cp(y, 0x3E);
-                charge(12 + 7, 2);  // JR NZ taken, CP 3E
-            }
-            write(hl, y == 0x1D ? 0x3D : 0x1E);
-            s_.f = flags_scf(s_.f, s_.a);
-            charge(7 + 10 + 4, 3);  // JR NZ not taken, LD (HL),n, SCF
-            return ret();
-        }
-        s_.f = flags_cp(y, 0x21);
-        charge(12 + 7 + 12 + 7, 4);  // JR NZ taken, CP 3E, JR NZ taken, CP 21
-        if (s_.f & flag::c) return ret_taken();
-        s_.f = flags_ccf(flags_cp(y, 0x3B), s_.a);
-        charge(5 + 7 + 4, 3);
-        ret();
-    }
-
     // RST 0x28: the two bytes after the RST (task, argument) into the queue
     // at the pointer 0x4C80, the pointer on by 2 and from 0xFE to 0xC0, and
     // back past the two bytes.
@@ -235,114 +161,32 @@ public:
         ret();
     }
 
-    // 0x20D7 (the red ghost): the speed-ups start when few dots are left,
-    // once the orange ghost is out. With L = 244 - (4E0E):
-    // LD A,(4DA3); AND A; RET Z; LD A,(4E0E); LD B,A; LD A,F4; SUB B; LD B,A;
-    // LD A,(4DB6); AND A; JR NZ,second; LD A,(4DBB); SUB B; RET C; LD A,1;
-    // LD (4DB6),A; second: LD A,(4DB7); AND A; RET NZ; LD A,(4DBC); SUB B;
-    // RET C; LD A,1; LD (4DB7),A; RET
-    void speed_up_test() {
-        s_.a = read(0x4DA3);
-        s_.f = flags_and_self(s_.a);
-        charge(13 + 4, 2);
-        if (s_.a == 0) return ret_taken();
-        charge(5, 1);
-        s_.b = read(0x4E0E);
-        uint8_t left = 0;
-        s_.f = sub8(0xF4, s_.b, left);
-        s_.a = s_.b = left;
-        charge(13 + 4 + 7 + 4 + 4, 5);
-        s_.a = read(0x4DB6);
-        s_.f = flags_and_self(s_.a);
-        charge(13 + 4, 2);
-        if (s_.a == 0) {
-            charge(7, 1);
-            if (limit_passed(0x4DBB)) return;
-            write(0x4DB6, 1);
-        } else {
-            charge(12, 1);
-        }
-        s_.a = read(0x4DB7);
-        s_.f = flags_and_self(s_.a);
-        charge(13 + 4, 2);
-        if (s_.a != 0) return ret_taken();
-        charge(5, 1);
-        if (limit_passed(0x4DBC)) return;
-        write(0x4DB7, 1);
-        ret();
-    }
-
-    // The hero's common end from 0x1985: the tile pair of the new position,
-    // the tunnel skip flag read and cleared, then the bonus item test.
-    // LD HL,(4D08); CALL 2018; LD (4D39),HL; LD HL,4DBF; LD A,(HL);
-    // LD (HL),0; AND A; RET NZ; LD A,(4DD2); AND A; JP Z,19CD;
-    // LD A,(4DD4); AND A; JP Z,19CD; LD HL,(4D08); LD DE,8094; AND A;
-    // SBC HL,DE; JP NZ,19CD; (on the item: 0x19B2)
-    // Exit 0 (returned), 1 (on to 0x19CD) or 3 (the bonus code follows).
-    int hero_tail() {
-        s_.l = read(0x4D08);
-        s_.h = read(0x4D09);
-        charge(16, 1);
-        push(0x198B);
-        charge(17, 1);
-        tile_of_position();
-        write(0x4D39, s_.l);
-        write(0x4D3A, s_.h);
-        charge(16 + 10, 2);
-        s_.a = read(0x4DBF);
-        write(0x4DBF, 0);
-        s_.f = flags_and_self(s_.a);
-        s_.h = 0x4D, s_.l = 0xBF;
-        charge(7 + 10 + 4, 3);
-        if (s_.a != 0) {
-            ret_taken();
-            return ram_exit::ret;
-        }
-        charge(5, 1);
-        for (uint16_t shown : {uint16_t{0x4DD2}, uint16_t{0x4DD4}}) {
-            s_.a = read(shown);
-            s_.f = flags_and_self(s_.a);
-            charge(13 + 4 + 10, 3);
-            if (s_.a == 0) return to_eat_dot();
-        }
-        const uint16_t position = read_word(0x4D08);
-        s_.d = 0x80, s_.e = 0x94;
-        uint16_t difference = 0;
-        s_.f = sbc16(position, 0x8094, 0, difference);
-        s_.h = static_cast<uint8_t>(difference >> 8);
-        s_.l = static_cast<uint8_t>(difference);
-        charge(16 + 10 + 4 + 15 + 10, 6);
-        return difference != 0 ? to_eat_dot() : 3;
-    }
-
     // >>running
 
     // Runs from pc: stretches of the program's instructions, the pieces at
     // their addresses. Ends when the routine returns above the entry SP
-    // (exit 0), continues at 0x19CD (exit 1), for the hero when its common
-    // end says so, or gives up (leave).
+    // (exit 0), for the hero when it jumps on to the dot routine (exit 1)
+    // or reaches the bonus item's code (exit 3), or gives up (leave).
     int run(uint16_t pc, bool hero) {
         pc_ = pc;
         for (int n = 0; n < run_limit && !leave_; ++n) {
             if (sp_ > entry_sp_) return ram_exit::ret;
             switch (pc_) {
                 case at::add_vector: add_vector(); continue;
-                case at::tile_ahead: tile_ahead(); continue;
                 case at::tile_of_position: tile_of_position(); continue;
-                case at::tile_address: tile_address(); continue;
-                case at::tile_address_jump: tile_address_jump(); continue;
                 case at::queue_task: queue_task(); continue;
-                case at::tunnel_wrap: tunnel_wrap(); continue;
-                case at::speed_up: speed_up_test(); continue;
-                case at::eat_dot: return ram_exit::to_19cd;
                 default: break;
             }
-            if (hero && pc_ == at::hero_tail) return hero_tail();
-            stretch();
+            if (hero && sp_ == entry_sp_ && pc_ == at::eat_dot) return ram_exit::to_19cd;
+            if (hero && sp_ == entry_sp_ && pc_ == at::bonus_item) return bonus_item;
+            stretch(hero && pc_ >= at::tail_from && pc_ < at::eat_dot);
         }
         leave_ = 1;
         return ram_exit::ret;
     }
+
+    // The hero's exit when it is on the bonus item.
+    static constexpr int bonus_item = 3;
 
     // Everything the run left into the context: registers, tally, work RAM
     // (as the program's instructions left it; the entry does not use it),
@@ -382,38 +226,17 @@ public:
     }
 
 private:
-    // RET cc taken.
-    void ret_taken() {
-        charge(11, 1);
-        pc_ = s_.wz = pop();
-    }
-    // LD A,(limit); SUB B; RET C: true when it returned (more dots left
-    // than the limit); else LD A,1 charged.
-    bool limit_passed(uint16_t limit) {
-        uint8_t r = 0;
-        s_.f = sub8(read(limit), s_.b, r);
-        s_.a = r;
-        charge(13 + 4, 2);
-        if (s_.f & flag::c) {
-            ret_taken();
-            return true;
-        }
-        charge(5, 1);
-        s_.a = 1;
-        charge(7 + 13, 2);
-        return false;
-    }
-    int to_eat_dot() {
-        pc_ = at::eat_dot;
-        return ram_exit::to_19cd;
-    }
-
-    // One executor call from pc over the program's own instructions.
-    void stretch() {
+    // One executor call from pc over the program's own instructions: up to
+    // the next transfer or stop address, or with one_step the one
+    // instruction at pc.
+    void stretch(bool one_step) {
         ExecResult r;
         uint16_t sp = sp_;
         const uint32_t before = s_.t_states;
-        execute(r, s_, sp, pc_, UINT32_MAX, false);
+        if (one_step)
+            execute(r, s_, sp, pc_, s_.t_states + 1, true);  // the budget counts from the tally
+        else
+            execute(r, s_, sp, pc_, UINT32_MAX, false);
         if (r.halted || r.iff != -1 || r.im != -1 || r.i != -1 || r.vector != -1 || r.prefix_exit ||
             (s_.t_states == before && r.next_pc == pc_)) {
             leave_ = 1;
@@ -489,7 +312,7 @@ void at_1806(Machine& m, uint16_t pc) {
     RamCopyContext c;
     begin_ram_copy(c, m);
     const int exit = body_1806(c);
-    if (exit == 3 || ram_copy_given_up(m, c)) return exec_step_unbounded(m, pc);
+    if (exit == MoveRun::bonus_item || ram_copy_given_up(m, c)) return exec_step_unbounded(m, pc);
     uint8_t fresh[sizeof m.board.ram];
     std::memcpy(fresh, m.board.ram, sizeof fresh);
     const uint8_t in0 = machine::read_byte(m.board, 0x5000), in1 = machine::read_byte(m.board, 0x5040);

@@ -174,5 +174,204 @@ TEST(GhostTargets, EachGhostsTargetAndTheChoosersCall) {
     }
 }
 
+
+// >>hero and ghost movement
+
+const test::Harness& bodies() {
+    static const test::Harness h("movement_bodies", {native::movement_entries()});
+    return h;
+}
+
+constexpr uint16_t ghost_entry[4] = {0x1B36, 0x1C4B, 0x1D22, 0x1DF9};
+
+// Byte v of a seed's stream.
+uint8_t pick(uint32_t seed, int v) { return static_cast<uint8_t>((seed * 2654435761u + v * 40503u) >> (v % 3 * 8)); }
+
+// The common part of a movement state: the stack at 0x4FC0, clear of the
+// actors' bytes, the task queue pointer inside its page, positions inside
+// the maze, and the tile pairs that go with them.
+void movement_common(Machine& m, uint32_t seed) {
+    test::set_stack(m, 0x4FC0);
+    m.frame_cycles = 1000 + seed % 20000;
+    test::poke_word(m, 0x4C80, static_cast<uint16_t>(0x4CC0 + 2 * (seed % 32)));
+    for (int a = 0; a < 5; ++a) {
+        // pixel positions, x first, in the maze's span of tiles
+        const auto x = static_cast<uint8_t>(8 + pick(seed, 10 + a) % 216);
+        const auto y = static_cast<uint8_t>(24 + pick(seed, 20 + a) % 208);
+        test::poke(m, static_cast<uint16_t>(0x4D00 + 2 * a), x);
+        test::poke(m, static_cast<uint16_t>(0x4D01 + 2 * a), y);
+        test::poke(m, static_cast<uint16_t>(0x4D31 + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
+        test::poke(m, static_cast<uint16_t>(0x4D32 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
+        // next tile pairs: near the actor, sometimes on the tunnel's wrap rows
+        static constexpr uint8_t rows[] = {29, 62, 31, 45, 50, 59};
+        test::poke(m, static_cast<uint16_t>(0x4D0A + 2 * a), static_cast<uint8_t>(33 + pick(seed, 30 + a) % 26));
+        test::poke(m, static_cast<uint16_t>(0x4D0B + 2 * a),
+                   pick(seed, 40 + a) % 3 == 0 ? rows[pick(seed, 45 + a) % 6] : static_cast<uint8_t>(33 + pick(seed, 50 + a) % 26));
+        // vectors and directions: one of the four each
+        const uint8_t d = pick(seed, 60 + a) % 4, w = pick(seed, 65 + a) % 4;
+        test::poke(m, static_cast<uint16_t>(0x4D14 + 2 * a), logic::direction_dx[d]);
+        test::poke(m, static_cast<uint16_t>(0x4D15 + 2 * a), logic::direction_dy[d]);
+        test::poke(m, static_cast<uint16_t>(0x4D1E + 2 * a), logic::direction_dx[w]);
+        test::poke(m, static_cast<uint16_t>(0x4D1F + 2 * a), logic::direction_dy[w]);
+        if (a < 4) {
+            test::poke(m, static_cast<uint16_t>(0x4D28 + a), d);
+            test::poke(m, static_cast<uint16_t>(0x4D2C + a), w);
+        }
+    }
+    // the hero's direction bytes go with its vectors (slot 4 above)
+    test::poke(m, 0x4D30, static_cast<uint8_t>(pick(seed, 64) % 4));
+    test::poke(m, 0x4D3C, static_cast<uint8_t>(pick(seed, 69) % 4));
+    // Every pixel step is taken half of the time.
+    for (uint16_t a = 0x4D46; a < 0x4D86; ++a) test::poke(m, a, pick(seed, a) & (seed % 4 == 0 ? 0x7F : 0xFF));
+}
+
+// A hero state: paused or not, energized or not, the joystick, attract and
+// demonstration sub-states, the tunnel rows, the bonus item.
+std::unique_ptr<Machine> hero_state(uint32_t seed) {
+    auto m = bodies().state(seed, 0x1806);
+    movement_common(*m, seed);
+    Machine& s = *m;
+    poke(s, 0x4D9D, seed % 7 == 0 ? static_cast<uint8_t>(seed % 5) : 0xFF);
+    poke(s, 0x4DA6, seed % 3 == 0 ? 1 : 0);
+    poke(s, 0x4E00, seed % 11 == 0 ? 1 : 3);
+    poke(s, 0x4E04, seed % 13 == 0 ? 0x10 + seed % 3 : pick(seed, 3) % 16);
+    poke(s, 0x4E09, pick(seed, 4) & 1);
+    poke(s, 0x4E72, pick(seed, 5) & 1);
+    static constexpr uint8_t sticks[] = {0xFF, 0xFD, 0xFB, 0xFE, 0xF7, 0xF9, 0xF0};
+    s.board.in0 = sticks[pick(seed, 6) % 7];
+    s.board.in1 = sticks[pick(seed, 7) % 7];
+    // The hero's tile pair from its position, sometimes out in the tunnel.
+    if (seed % 5 == 0) poke(s, 0x4D3A, seed % 10 == 0 ? 31 : 60);
+    poke(s, 0x4DBF, seed % 9 == 0 ? 1 : 0);
+    poke(s, 0x4DD2, pick(seed, 8) % 3 ? 1 : 0);
+    poke(s, 0x4DD4, pick(seed, 9) % 3 ? 0x2B : 0);
+    if (seed % 17 == 0) test::poke_word(s, 0x4D08, 0x8094);
+    return m;
+}
+
+// A ghost state: active, stopped, frightened, in the tunnel (colour 0x1B
+// under its tile), no-choice tiles (colour 0x1A), reversals, the red
+// ghost's speed-ups.
+std::unique_ptr<Machine> ghost_state(uint32_t seed, int g) {
+    auto m = bodies().state(seed, ghost_entry[g]);
+    movement_common(*m, seed);
+    Machine& s = *m;
+    poke(s, static_cast<uint16_t>(0x4DA0 + g), seed % 9 == 0 ? 0 : (seed % 7 == 0 ? 2 : 1));
+    poke(s, static_cast<uint16_t>(0x4DAC + g), seed % 11 == 0 ? 1 : 0);
+    poke(s, static_cast<uint16_t>(0x4DA7 + g), pick(seed, 1) % 4 == 0 ? 1 : 0);
+    poke(s, static_cast<uint16_t>(0x4DB1 + g), pick(seed, 2) % 3 == 0 ? 1 : 0);
+    poke(s, 0x4E02, pick(seed, 3) % 2 ? 0x22 : 0x20);
+    poke(s, 0x4DA3, pick(seed, 4) % 3 ? 1 : 0);
+    poke(s, 0x4DB6, pick(seed, 5) % 3 == 0 ? 1 : 0);
+    poke(s, 0x4DB7, pick(seed, 6) % 4 == 0 ? 1 : 0);
+    poke(s, 0x4E0E, pick(seed, 7));
+    poke(s, 0x4DBB, pick(seed, 8) % 40);
+    poke(s, 0x4DBC, pick(seed, 9) % 20);
+    // The colour under the ghost's tile and under its next tile.
+    const uint16_t tile = test::peek_word(s, static_cast<uint16_t>(0x4D31 + 2 * g));
+    const uint16_t next = test::peek_word(s, static_cast<uint16_t>(0x4D0A + 2 * g));
+    const auto colour_of = [&](uint16_t pair) {
+        return static_cast<uint16_t>(0x4440 + logic::tile_index(static_cast<uint8_t>(pair), static_cast<uint8_t>(pair >> 8)));
+    };
+    if (colour_of(tile) < 0x4800) poke(s, colour_of(tile), seed % 5 == 0 ? 0x1B : 0x01);
+    if (colour_of(next) < 0x4800) poke(s, colour_of(next), seed % 6 == 0 ? 0x1A : 0x01);
+    return m;
+}
+
+TEST(HeroMovement, SeededStatesAgainstTheReconstruction) {
+    const test::Harness& h = bodies();
+    int returned = 0, dot = 0;
+    for (uint32_t seed = 0; seed < 600; ++seed) {
+        SCOPED_TRACE(testing::Message() << "seed " << seed);
+        auto m = hero_state(seed);
+        const test::Outcome o = h.check(*m);
+        if (o.pc == 0x19CD)
+            ++dot;
+        else
+            ++returned;
+        if (seed % 60 == 0) h.check_frame_end(*m);
+    }
+    EXPECT_GT(returned, 100);
+    EXPECT_GT(dot, 100);
+    h.expect_recon_costs_met(0x1806);
+}
+
+TEST(GhostMovement, SeededStatesAgainstTheReconstruction) {
+    const test::Harness& h = bodies();
+    for (int g = 0; g < 4; ++g) {
+        for (uint32_t seed = 0; seed < 400; ++seed) {
+            SCOPED_TRACE(testing::Message() << "ghost " << g << " seed " << seed);
+            auto m = ghost_state(seed, g);
+            h.check(*m);
+            if (seed % 80 == 0) h.check_frame_end(*m);
+        }
+        h.expect_recon_costs_met(ghost_entry[g]);
+    }
+}
+
+
+// The cases the hybrids hand to the generic step, and the short paths.
+TEST(Movement, PausedBonusItemAndTheQueueOutsideTheCopy) {
+    const test::Harness& h = bodies();
+    static constexpr auto still_on_the_item = [](Machine& m) {
+        // Nothing pressed, standing still on 0x8094 facing up: the move keeps it there.
+        test::poke_word(m, 0x4D08, 0x8094);
+        test::poke_word(m, 0x4D39, static_cast<uint16_t>((0x80 >> 3) + 30) << 8 | ((0x94 >> 3) + 32));
+        test::poke_word(m, 0x4D1C, 0);
+        test::poke(m, 0x4D30, 0);
+        test::poke(m, 0x4D9D, 0xFF);
+        test::poke_word(m, 0x4D46, 0xFFFF);
+        test::poke_word(m, 0x4D48, 0xFFFF);
+        test::poke(m, 0x4DA6, 0);
+        test::poke(m, 0x4E00, 3);
+        test::poke(m, 0x4E04, 0);
+        test::poke(m, 0x4DBF, 0);
+        test::poke(m, 0x4DD2, 1);
+        test::poke(m, 0x4DD4, 0x2B);
+        m.board.in0 = m.board.in1 = 0xFF;
+        test::poke(m, 0x4040 + logic::tile_index((0x94 >> 3) + 32, (0x80 >> 3) + 30), 0x10);
+    };
+    static constexpr auto ghost_choosing = [](Machine& m, uint16_t queue) {
+        // Ghost 1 active at a tile centre in the maze, not frightened: it queues its choice.
+        test::poke(m, 0x4DA1, 1);
+        test::poke(m, 0x4DAD, 0);
+        test::poke(m, 0x4DA8, 0);
+        test::poke_word(m, 0x4D02, 0x6464);
+        test::poke_word(m, 0x4D16, 0x0001);
+        test::poke_word(m, 0x4D0C, 0x2C2C);
+        test::poke_word(m, 0x4D33, 0x2C2C);
+        test::poke_word(m, 0x4D62, 0xFFFF);
+        test::poke_word(m, 0x4D64, 0xFFFF);
+        test::poke(m, 0x4440 + logic::tile_index(0x2C, 0x2C), 0x01);
+        test::poke_word(m, 0x4C80, queue);
+    };
+    const struct {
+        const char* what;
+        uint16_t pc;
+        void (*setup)(Machine&);
+        bool hybrid;        // false: handed to the generic step
+        uint32_t t_states;  // 0: not checked
+    } cases[] = {
+        {"paused", 0x1806, [](Machine& m) { test::poke(m, 0x4D9D, 3); }, true, 54},
+        {"on the bonus item", 0x1806, still_on_the_item, false, 0},
+        {"task queue in its page", 0x1C4B, [](Machine& m) { ghost_choosing(m, 0x4CC0); }, true, 0},
+        {"task queue past the copy", 0x1C4B, [](Machine& m) { ghost_choosing(m, 0x4FEF); }, false, 0},
+        {"task queue below work RAM", 0x1C4B, [](Machine& m) { ghost_choosing(m, 0x4BFE); }, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto m = h.state(5, c.pc);
+        movement_common(*m, 5);
+        c.setup(*m);
+        const test::Outcome o = h.check(*m);
+        // The hybrid returns or goes on to the dot routine; the generic step
+        // stops at the routine's first call.
+        EXPECT_EQ(o.pc == test::Harness::landing() || o.pc == 0x19CD, c.hybrid);
+        if (c.t_states != 0) {
+            EXPECT_EQ(o.t_states, c.t_states);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vorblix
