@@ -196,8 +196,12 @@ void movement_common(Machine& m, uint32_t seed) {
     test::poke_word(m, 0x4C80, static_cast<uint16_t>(0x4CC0 + 2 * (seed % 32)));
     for (int a = 0; a < 5; ++a) {
         // pixel positions, x first, in the maze's span of tiles
-        const auto x = static_cast<uint8_t>(8 + pick(seed, 10 + a) % 216);
-        const auto y = static_cast<uint8_t>(24 + pick(seed, 20 + a) % 208);
+        auto x = static_cast<uint8_t>(8 + pick(seed, 10 + a) % 216);
+        auto y = static_cast<uint8_t>(24 + pick(seed, 20 + a) % 208);
+        if (pick(seed, 15 + a) % 3 == 0) {  // at a tile centre on both axes
+            x = static_cast<uint8_t>((x & ~7) | 4);
+            y = static_cast<uint8_t>((y & ~7) | 4);
+        }
         test::poke(m, static_cast<uint16_t>(0x4D00 + 2 * a), x);
         test::poke(m, static_cast<uint16_t>(0x4D01 + 2 * a), y);
         test::poke(m, static_cast<uint16_t>(0x4D31 + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
