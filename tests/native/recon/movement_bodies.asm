@@ -236,9 +236,21 @@ tunnel_turn:
 
         place 18ABh
 hero_maze:
-; guessed from here to 1984h: the joystick gives the wanted direction and
-; vector; the tile ahead decides which vector the hero moves by, and the
-; move is centred across the current direction.
+; guessed from here to 1984h, with the stretch at 1FA0h. The first pressed
+; of left, right, up, down (bits 1, 2, 0, 3, active low) is stored as the
+; wanted direction and vector (4D3Ch, 4D26h); with none pressed the wanted
+; vector is the current one (4D1Ch). Then the tile ahead in the wanted
+; vector:
+; - open: the wanted vector becomes current, and the wanted direction too
+;   when one was pressed;
+; - a wall, nothing pressed: RET at a tile centre along the current
+;   direction (4D30h); else the wanted vector and the stored wanted
+;   direction become current;
+; - a wall, a direction pressed: the tile ahead in the current vector; a
+;   wall there too: RET at a tile centre along the current direction.
+; The hero then moves by the current vector, one pixel towards the tile
+; centre across the current direction (x for directions 0 and 2, y for 1
+; and 3).
         ld a,(4E00h)
         cp 1
         jp z,hero_demo
