@@ -48,11 +48,9 @@ constexpr int run_limit = 256;
 // SP, and the lowest SP seen (for the stack bytes left behind).
 class MoveRun {
 public:
-    explicit MoveRun(RamCopyContext& c) : c_(c), s_{scratch_} {
+    explicit MoveRun(RamCopyContext& c) : c_(c), scratch_(*c.machine), s_{scratch_} {
         const Machine& m = *c.machine;
-        scratch_.board = m.board;
         std::memcpy(scratch_.board.ram, c.ram, sizeof c.ram);
-        scratch_.r = m.r;
         s_.a = c.a, s_.f = c.f, s_.b = c.b, s_.c = c.c, s_.d = c.d, s_.e = c.e, s_.h = c.h, s_.l = c.l;
         s_.ix = c.ix;
         s_.iy = c.iy;
@@ -193,7 +191,7 @@ public:
     // the stack bytes below the entry SP that changed, and leave. Anything
     // the stretches changed outside work RAM, or in the alternate registers,
     // gives the run up.
-    void finish(const uint8_t* entry_ram) {
+    void finish() {
         const Board& live = c_.machine->board;
         const Board& b = scratch_.board;
         if (std::memcmp(b.video, live.video, sizeof b.video) != 0 ||
@@ -209,18 +207,18 @@ public:
         c_.iy = s_.iy;
         c_.t_states += s_.t_states;
         c_.m1 += s_.m1;
-        std::memcpy(c_.ram, b.ram, sizeof c_.ram);
         const uint32_t low = std::max<uint32_t>(RamCopyContext::ram_first, low_sp_ >= stack_margin ? low_sp_ - stack_margin : 0);
         const uint32_t high = std::min<uint32_t>(RamCopyContext::ram_end, entry_sp_);
         for (uint32_t a = low; a < high; ++a) {
             const uint32_t i = a - RamCopyContext::ram_first;
-            if (b.ram[i] == entry_ram[i]) continue;
+            if (b.ram[i] == c_.ram[i]) continue;  // the context's copy is still the entry's
             if (c_.log_count < 0 || static_cast<uint32_t>(c_.log_count) >= RamCopyContext::log_capacity) {
                 leave_ = 1;
                 break;
             }
             c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
         }
+        std::memcpy(c_.ram, b.ram, sizeof c_.ram);
         c_.sp = entry_sp_;
         if (leave_) c_.leave = 1;
     }
@@ -257,21 +255,17 @@ private:
 // >>bodies
 
 int body_1806(RamCopyContext& c) {
-    uint8_t entry_ram[sizeof c.ram];
-    std::memcpy(entry_ram, c.ram, sizeof entry_ram);
     MoveRun run(c);
     const int exit = run.run(0x1806, true);
-    run.finish(entry_ram);
+    run.finish();
     return exit;
 }
 
 int body_1B36(RamCopyContext& c, int g) {
     static constexpr uint16_t entry[4] = {0x1B36, 0x1C4B, 0x1D22, 0x1DF9};
-    uint8_t entry_ram[sizeof c.ram];
-    std::memcpy(entry_ram, c.ram, sizeof entry_ram);
     MoveRun run(c);
     const int exit = run.run(entry[g & 3], false);
-    run.finish(entry_ram);
+    run.finish();
     if (exit != ram_exit::ret) c.leave = 1;  // a ghost's step always returns
     return ram_exit::ret;
 }
