@@ -168,7 +168,11 @@ public:
     int run(uint16_t pc, bool hero) {
         pc_ = pc;
         for (int n = 0; n < run_limit && !leave_; ++n) {
-            if (sp_ > entry_sp_) return ram_exit::ret;
+            if (sp_ > entry_sp_) {
+                // Only the routine's own RET may take SP above its entry.
+                if (sp_ != entry_sp_ + 2 || pc_ != peek_word(*c_.machine, entry_sp_)) break;
+                return ram_exit::ret;
+            }
             switch (pc_) {
                 case at::add_vector: add_vector(); continue;
                 case at::tile_of_position: tile_of_position(); continue;
