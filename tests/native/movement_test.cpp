@@ -18,8 +18,9 @@ namespace {
 using test::peek;
 using test::poke;
 
+// The chooser and the four target routines that call it.
 const test::Harness& harness() {
-    static const test::Harness h("movement", {native::movement_entries()});
+    static const test::Harness h("targets", {native::movement_entries()});
     return h;
 }
 
@@ -175,6 +176,83 @@ TEST(GhostTargets, EachGhostsTargetAndTheChoosersCall) {
 }
 
 
+// A state at ghost g's target routine: its next tile inside the maze and a
+// direction 0-3, the phase bit, the sub-state (3 in the corner phase), the
+// red ghost's first speed-up, the hero's tile and vector and the red
+// ghost's tile at random; the stack clear of the chooser's scratch bytes.
+std::unique_ptr<Machine> target_state(uint32_t seed, int g) {
+    static constexpr uint16_t entries[4] = {0x2730, 0x276C, 0x27A9, 0x27F1};
+    auto m = harness().state(seed, entries[g]);
+    const uint32_t r = seed * 2654435761u;
+    const auto near = [&](int shift) { return static_cast<uint8_t>(33 + (r >> shift) % 26); };
+    test::poke_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g), static_cast<uint16_t>(near(8) << 8 | (near(0) + 2)));
+    if (g != 0) test::poke_word(*m, 0x4D0A, static_cast<uint16_t>(near(4) << 8 | near(12)));
+    poke(*m, static_cast<uint16_t>(0x4D2C + g), static_cast<uint8_t>(seed % 4));
+    poke(*m, 0x4DC1, static_cast<uint8_t>(r >> 3));
+    poke(*m, 0x4E04, seed % 3 == 0 ? 3 : static_cast<uint8_t>(r >> 11));
+    poke(*m, 0x4DB6, seed % 5 < 2 ? 1 : 0);
+    // the hero near the ghost now and then (the orange ghost's 63 / 64)
+    const uint16_t ghost = test::peek_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g));
+    test::poke_word(*m, 0x4D39, seed % 4 == 0 ? static_cast<uint16_t>(ghost + (seed % 9) - 4 + ((seed / 9 % 9) << 8) - 0x400)
+                                              : static_cast<uint16_t>(near(16) << 8 | near(20)));
+    test::poke_word(*m, 0x4D1C, static_cast<uint16_t>(logic::direction_dy[r % 4] << 8 | logic::direction_dx[r % 4]));
+    // (where the routine's pushes and its stores would meet in another order)
+    if (m->sp >= 0x4D00 && m->sp < 0x4E20) test::set_stack(*m, 0x4F00);
+    return m;
+}
+
+// Ghost g's seeded states 0 to count - 1 checked three ways, the frame's
+// end from every fifth of them.
+void check_ghost_seeds(const test::Harness& h, std::unique_ptr<Machine> (*state)(uint32_t, int), int g,
+                       uint32_t count) {
+    for (uint32_t seed = 0; seed < count; ++seed) {
+        SCOPED_TRACE(testing::Message() << "ghost " << g << " seed " << seed);
+        auto m = state(seed, g);
+        h.check(*m);
+        if (seed % (count / 5) == 0) h.check_frame_end(*m);
+    }
+}
+
+TEST(GhostTargets, SeededStatesAgainstTheReconstruction) {
+    for (int g = 0; g < 4; ++g) check_ghost_seeds(harness(), target_state, g, 300);
+}
+
+// Walls on the three sides the chooser tests (current direction 0), each
+// target case of each ghost; and the cases left to the generic step.
+TEST(GhostTargets, EveryTargetCaseAndWhatIsLeftToTheGenericStep) {
+    const test::Harness& h = harness();
+    const struct {
+        uint8_t phase, sub_state, speed_up;  // 0x4DC1, 0x4E04, 0x4DB6
+    } cases[] = {{1, 3, 0}, {0, 3, 1}, {0, 2, 0}, {0, 3, 0}, {1, 2, 1}};
+    static constexpr uint16_t entries[4] = {0x2730, 0x276C, 0x27A9, 0x27F1};
+    for (int g = 0; g < 4; ++g) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << "ghost " << g << " phase " << int(c.phase) << " sub-state "
+                                            << int(c.sub_state) << " speed-up " << int(c.speed_up));
+            auto m = target_state(11, g);
+            m->frame_cycles = 1000;
+            test::poke_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g), 0x2D2C);
+            poke(*m, static_cast<uint16_t>(0x4D2C + g), 0);
+            poke(*m, 0x4DC1, c.phase);
+            poke(*m, 0x4E04, c.sub_state);
+            poke(*m, 0x4DB6, c.speed_up);
+            for (uint8_t k : {0, 1, 3})
+                poke(*m, tile_address(static_cast<uint8_t>(44 + logic::direction_dx[k]), static_cast<uint8_t>(45 + logic::direction_dy[k])), 0xC0);
+            EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
+        }
+        h.expect_recon_costs_met(entries[g]);
+        // A direction byte of 4 or more, or a neighbour past video RAM: the
+        // generic step stops at the routine's first call or jump.
+        for (const auto& [position, direction] : {std::pair<uint16_t, uint8_t>{0x2D2C, 4}, {0x2D2C, 0x80}, {0x1D2C, 1}, {0x3D2C, 3}}) {
+            auto m = target_state(12, g);
+            m->frame_cycles = 1000;
+            test::poke_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g), position);
+            poke(*m, static_cast<uint16_t>(0x4D2C + g), direction);
+            EXPECT_NE(h.check(*m).pc, test::Harness::landing());
+        }
+    }
+}
+
 // >>hero and ghost movement
 
 const test::Harness& bodies() {
@@ -303,12 +381,7 @@ TEST(HeroMovement, SeededStatesAgainstTheReconstruction) {
 TEST(GhostMovement, SeededStatesAgainstTheReconstruction) {
     const test::Harness& h = bodies();
     for (int g = 0; g < 4; ++g) {
-        for (uint32_t seed = 0; seed < 400; ++seed) {
-            SCOPED_TRACE(testing::Message() << "ghost " << g << " seed " << seed);
-            auto m = ghost_state(seed, g);
-            h.check(*m);
-            if (seed % 80 == 0) h.check_frame_end(*m);
-        }
+        check_ghost_seeds(h, ghost_state, g, 400);
         h.expect_recon_costs_met(ghost_entry[g]);
     }
 }
