@@ -203,8 +203,8 @@ cyan_flank:
 ; entry 27F1
 ; Orange: the corner 0x3B40 in the corner phase; otherwise the squared
 ; distance from the hero's tile to the ghost's (the call at 0x281B): 64 or
-; more takes the hero's tile (call at 0x2831), less the corner (a jump to
-; the corner's call at 0x2809).
+; more takes the hero's tile (call at 0x2831), less the corner (a jump back
+; to the corner's loads at 0x2800, whose call is at 0x2809).
 ; cost corner, walls: 1914 T, 241 M1
 ; exit RET
         place 0x27F1
@@ -259,18 +259,23 @@ orange_distance:
 ; open tile 458 T, 61 M1 up to the distance call, then 77 T, 10 M1 after it
 ; (123 T, 14 M1 when it is the best); 65 T, 9 M1 between two directions;
 ; 178 T, 24 M1 after the last.
-; Not met by this code: the squared-distance routine's own costs that the
-; chooser's open-tile figures rest on (per coordinate 52 T, 7 M1 for the
-; difference when the target's byte is not below the tile's, 79 T, 11 M1
-; when it is, then 333 + 11 * p T and 38 + p M1 for the square, p the set
-; bits of the difference). No routine that reads the two bytes through IX
-; and IY and squares them with a loop that costs 11 T-states and one fetch
-; per set bit comes to those figures: with the fetches they give, the
-; remaining T-states per fetch are fewer than any Z80 instruction takes. The
-; code here costs per coordinate 69 T, 9 M1 (target not below) or 72 T,
-; 11 M1 (below) for the difference and 301 + 11 * p T, 27 + p M1 for the
-; square, so the chooser's open-tile costs (and the orange ghost's outside
-; its corner phase) come out lower than those figures.
+; Not met by this code: the costs of the squared-distance routine that the
+; open-tile figures include, per coordinate 52 T, 7 M1 for the difference
+; when the target's byte is not below the tile's (79 T, 11 M1 when it is)
+; and 333 + 11 * p T, 38 + p M1 for the square (p the set bits of the
+; difference). With the bytes read through IX and IY (38 T, 4 M1 at the
+; least) and a square that adds 11 T and one fetch per set bit, an
+; eight-round loop with DJNZ leaves fewer than four T-states for each of
+; the remaining fetches, which no instruction takes; the one loop form whose
+; counts fit (a count in E with DEC E and JP NZ, BC the multiplicand) needs
+; set-up code that does nothing useful to fill the fifteen bytes between the
+; two calls' return addresses (0x29FC, 0x2A0F). This code takes plain
+; instructions instead: per coordinate 69 T, 9 M1 for the difference (72 T,
+; 11 M1 when the target's byte is below) and 301 + 11 * p T, 27 + p M1 for
+; the square, so an open tile costs 15 T and 9 M1 less per coordinate when
+; the target's byte is not below the tile's, and 39 T, 11 M1 less when it
+; is, than those figures; the chooser's open-tile paths and the orange
+; ghost's paths outside its corner phase differ by as much.
 ; cost walls on three sides: 1761 T, 227 M1
 ; exit RET
         place 0x2966
