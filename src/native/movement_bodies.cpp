@@ -1,6 +1,6 @@
 // The hero's and the ghosts' movement steps (0x1806, and 0x1B36, 0x1C4B,
 // 0x1D22, 0x1DF9 for ghosts 0-3) in the RAM-copy form. The body of each
-// runs on a scratch machine made from its context: the routine's own
+// runs on its context's work RAM and registers: the routine's own
 // instructions are executed from the program (the joystick and turning
 // steps, the tile-centre step, the speed patterns, the tunnel and bonus
 // tests: their exact instructions, and so their cost and flags, are the
@@ -8,7 +8,7 @@
 // instructions are fixed (the vector sum at 0x2000, the tile pair of a
 // position at 0x2018, the task queue at 0x0028) is performed here. Memory
 // keeps the RAM-copy rule: anything written outside work RAM gives the run
-// up. The entries are hybrids: what they commit to work RAM comes from the
+// up, and the machine is left as the body found it. The entries are hybrids: what they commit to work RAM comes from the
 // movement rule steps run on a fresh copy.
 #include <algorithm>
 #include <cstring>
@@ -43,14 +43,60 @@ constexpr int run_limit = 256;
 
 }  // namespace
 
-// The state of one body run: a scratch machine whose board is the live one
-// with work RAM from the context, the executor's register record over it,
-// SP, and the lowest SP seen (for the stack bytes left behind).
+// The board memory a body run may change, kept aside while the run borrows
+// the machine's board and put back after it.
+struct BoardSave {
+    uint8_t ram[sizeof Board::ram];
+    uint8_t video[sizeof Board::video];
+    uint8_t colour[sizeof Board::colour];
+    uint8_t sprite_attr[sizeof Board::sprite_attr];
+    uint8_t sprite_xy[sizeof Board::sprite_xy];
+    uint8_t sound[sizeof Board::sound];
+    uint8_t latch[sizeof Board::latch];
+    uint8_t irq_vector;
+
+    void take(const Board& b) {
+        std::memcpy(ram, b.ram, sizeof ram);
+        std::memcpy(video, b.video, sizeof video);
+        std::memcpy(colour, b.colour, sizeof colour);
+        std::memcpy(sprite_attr, b.sprite_attr, sizeof sprite_attr);
+        std::memcpy(sprite_xy, b.sprite_xy, sizeof sprite_xy);
+        std::memcpy(sound, b.sound, sizeof sound);
+        std::memcpy(latch, b.latch, sizeof latch);
+        irq_vector = b.irq_vector;
+    }
+    // True when anything but work RAM differs from what was taken.
+    bool outside_ram_changed(const Board& b) const {
+        return std::memcmp(video, b.video, sizeof video) != 0 || std::memcmp(colour, b.colour, sizeof colour) != 0 ||
+               std::memcmp(sprite_attr, b.sprite_attr, sizeof sprite_attr) != 0 ||
+               std::memcmp(sprite_xy, b.sprite_xy, sizeof sprite_xy) != 0 ||
+               std::memcmp(sound, b.sound, sizeof sound) != 0 || std::memcmp(latch, b.latch, sizeof latch) != 0 ||
+               irq_vector != b.irq_vector;
+    }
+    void put_back(Board& b) const {
+        std::memcpy(b.ram, ram, sizeof ram);
+        std::memcpy(b.video, video, sizeof video);
+        std::memcpy(b.colour, colour, sizeof colour);
+        std::memcpy(b.sprite_attr, sprite_attr, sizeof sprite_attr);
+        std::memcpy(b.sprite_xy, sprite_xy, sizeof sprite_xy);
+        std::memcpy(b.sound, sound, sizeof sound);
+        std::memcpy(b.latch, latch, sizeof latch);
+        b.irq_vector = irq_vector;
+    }
+};
+
+// The state of one body run. The run borrows the machine's board (its ROM
+// is what the program's instructions read): the board's changeable memory
+// is kept aside, work RAM is loaded from the context, and finish() puts
+// everything back, so that the machine is as it was when the body returns.
+// With the board the run has the executor's register record over it, SP,
+// and the lowest SP seen (for the stack bytes left behind).
 class MoveRun {
 public:
-    explicit MoveRun(RamCopyContext& c) : c_(c), scratch_(*c.machine), s_{scratch_} {
+    explicit MoveRun(RamCopyContext& c) : c_(c), board_(c.machine->board), s_{*c.machine} {
         const Machine& m = *c.machine;
-        std::memcpy(scratch_.board.ram, c.ram, sizeof c.ram);
+        saved_.take(board_);
+        std::memcpy(board_.ram, c.ram, sizeof c.ram);
         s_.a = c.a, s_.f = c.f, s_.b = c.b, s_.c = c.c, s_.d = c.d, s_.e = c.e, s_.h = c.h, s_.l = c.l;
         s_.ix = c.ix;
         s_.iy = c.iy;
@@ -58,18 +104,20 @@ public:
         s_.bc_alt = m.bc_alt, s_.de_alt = m.de_alt, s_.hl_alt = m.hl_alt;
         sp_ = low_sp_ = entry_sp_ = c.sp;
     }
+    MoveRun(const MoveRun&) = delete;
+    MoveRun& operator=(const MoveRun&) = delete;
 
     // >>memory under the RAM-copy rule
     uint8_t read(uint16_t a) {
         if ((a >= RamCopyContext::ram_first && a < RamCopyContext::ram_end) || a < 0x4800 ||
             (a & 0xFFBF) == 0x5000)
-            return machine::read_byte(scratch_.board, a);
+            return machine::read_byte(board_, a);
         leave_ = 1;
         return 0;
     }
     void write(uint16_t a, uint8_t v) {
         if (a >= RamCopyContext::ram_first && a < RamCopyContext::ram_end)
-            machine::write_byte(scratch_.board, a, v);
+            machine::write_byte(board_, a, v);
         else
             leave_ = 1;
     }
@@ -196,15 +244,9 @@ public:
     // the stretches changed outside work RAM, or in the alternate registers,
     // gives the run up.
     void finish() {
-        const Board& live = c_.machine->board;
-        const Board& b = scratch_.board;
-        if (std::memcmp(b.video, live.video, sizeof b.video) != 0 ||
-            std::memcmp(b.colour, live.colour, sizeof b.colour) != 0 ||
-            std::memcmp(b.sprite_attr, live.sprite_attr, sizeof b.sprite_attr) != 0 ||
-            std::memcmp(b.sprite_xy, live.sprite_xy, sizeof b.sprite_xy) != 0 ||
-            std::memcmp(b.sound, live.sound, sizeof b.sound) != 0 ||
-            std::memcmp(b.latch, live.latch, sizeof b.latch) != 0 || b.irq_vector != live.irq_vector ||
-            s_.bc_alt != c_.machine->bc_alt || s_.de_alt != c_.machine->de_alt || s_.hl_alt != c_.machine->hl_alt)
+        const Board& b = board_;
+        if (saved_.outside_ram_changed(b) || s_.bc_alt != c_.machine->bc_alt || s_.de_alt != c_.machine->de_alt ||
+            s_.hl_alt != c_.machine->hl_alt)
             leave_ = 1;
         c_.a = s_.a, c_.f = s_.f, c_.b = s_.b, c_.c = s_.c, c_.d = s_.d, c_.e = s_.e, c_.h = s_.h, c_.l = s_.l;
         c_.ix = s_.ix;
@@ -223,6 +265,7 @@ public:
             c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
         }
         std::memcpy(c_.ram, b.ram, sizeof c_.ram);
+        saved_.put_back(board_);
         c_.sp = entry_sp_;
         if (leave_) c_.leave = 1;
     }
@@ -250,7 +293,8 @@ private:
     }
 
     RamCopyContext& c_;
-    Machine scratch_;
+    Board& board_;
+    BoardSave saved_;
     ExecState s_;
     uint16_t sp_ = 0, low_sp_ = 0, entry_sp_ = 0, pc_ = 0;
     uint8_t leave_ = 0;
