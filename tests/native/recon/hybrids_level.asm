@@ -234,8 +234,8 @@ house_shared:
 ; (0x4E14, 0x4E15) go up and the lives are drawn by the call at 0x2A83
 ; with B = (0x4E15). The other paths jump to 0x2A86 (a JP, so that a
 ; generic step ends there too).
-; Not known beyond these effects and the costs: the registers used (DE and
-; HL for the score and the points, C for the count of the add loop and the
+; Not known beyond these effects and the costs: the registers used (HL for
+; the score, DE for the points, C for the count of the add loop and the
 ; flag byte), the add as a loop over the two points bytes, the threshold
 ; compared in H after four ADD HL,HL, the tests' jump forms and where the
 ; middle of the routine lies (the jump at 0x2A60 to 0x2AA0): this

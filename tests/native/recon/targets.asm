@@ -9,7 +9,7 @@
 ; run 0100-0124
 ; run 2000-200E
 ; run 2730-283A
-; run 2966-2A1B
+; run 2966-2A29
 
 place   macro addr
         if $ > addr
@@ -79,10 +79,9 @@ position_sum:
 ; 0x2834 orange, 0x281E the orange ghost's distance). Which tests, loads and
 ; jump forms do this (a JP for the phase test, a JR for the others) is this
 ; reconstruction's choice, made to meet the costs.
-; The costs below are for a chooser that meets a wall in each of the three
-; directions it tests (current direction 0); with an open direction the
-; chooser's costs differ (see 0x2966), and so do the orange ghost's outside
-; its corner phase, where the distance routine runs first.
+; The costs below are for the ghost's next tile at 0x2230 with the current
+; direction 0 and a wall in each of the three directions the chooser tests
+; (1761 T, 227 M1 of the costs are the chooser's).
 
 ; entry 2730
 ; Red: the hero's tile, or the corner 0x221D in the corner phase before the
@@ -206,6 +205,10 @@ cyan_flank:
 ; more takes the hero's tile (call at 0x2831), less the corner (a jump back
 ; to the corner's loads at 0x2800, whose call is at 0x2809).
 ; cost corner, walls: 1914 T, 241 M1
+; cost phase bit set, the hero on the ghost's tile (near), walls: 2783 T, 342 M1
+; cost not the corner phase, the hero at 0x2238 (64, far), walls: 2836 T, 347 M1
+; cost not the corner phase, the hero at 0x2237 (49, near), walls: 2848 T, 348 M1
+; cost phase bit set, the hero at 0x2428 (68, far), walls: 2842 T, 349 M1
 ; exit RET
         place 0x27F1
 orange_target:
@@ -259,24 +262,11 @@ orange_distance:
 ; open tile 458 T, 61 M1 up to the distance call, then 77 T, 10 M1 after it
 ; (123 T, 14 M1 when it is the best); 65 T, 9 M1 between two directions;
 ; 178 T, 24 M1 after the last.
-; Not met by this code: the costs of the squared-distance routine that the
-; open-tile figures include, per coordinate 52 T, 7 M1 for the difference
-; when the target's byte is not below the tile's (79 T, 11 M1 when it is)
-; and 333 + 11 * p T, 38 + p M1 for the square (p the set bits of the
-; difference). With the bytes read through IX and IY (38 T, 4 M1 at the
-; least) and a square that adds 11 T and one fetch per set bit, an
-; eight-round loop with DJNZ leaves fewer than four T-states for each of
-; the remaining fetches, which no instruction takes; the one loop form whose
-; counts fit (a count in E with DEC E and JP NZ, BC the multiplicand) needs
-; set-up code that does nothing useful to fill the fifteen bytes between the
-; two calls' return addresses (0x29FC, 0x2A0F). This code takes plain
-; instructions instead: per coordinate 69 T, 9 M1 for the difference (72 T,
-; 11 M1 when the target's byte is below) and 301 + 11 * p T, 27 + p M1 for
-; the square, so an open tile costs 15 T and 9 M1 less per coordinate when
-; the target's byte is not below the tile's, and 39 T, 11 M1 less when it
-; is, than those figures; the chooser's open-tile paths and the orange
-; ghost's paths outside its corner phase differ by as much.
 ; cost walls on three sides: 1761 T, 227 M1
+; cost HL 0x2230, DE 0x1D22, A 0, no walls: 5057 T, 613 M1
+; cost HL 0x2230, DE 0x0000, A 3, no walls: 5068 T, 614 M1
+; cost HL 0x2230, DE 0x3F05, A 1, a wall in direction 1: 3990 T, 484 M1
+; cost HL 0x2230, DE 0xFFFF, A 0, a wall in direction 0: 3945 T, 477 M1
 ; exit RET
         place 0x2966
 choose_direction:
@@ -338,28 +328,35 @@ choose_skip:
 
 ; HL := |a.x - b.x|^2 + |a.y - b.y|^2 (mod 65536) for the positions at IY
 ; (a) and IX (b); BC := the x square. The x square is pushed while the y
-; one is made (return addresses 0x29FC and 0x2A0F below SP).
+; one is made (return addresses 0x29FC and 0x2A0F below SP). A difference
+; that borrows is negated out of line. C keeping a copy of each difference
+; (used by nothing after it) is this reconstruction's choice, as are the
+; registers and the square's count in B with DEC B and JP NZ: they meet the
+; costs of the chooser's open tiles and the orange ghost's distance (per
+; coordinate 52 T, 7 M1 for the difference when a's byte is not below b's,
+; 79 T, 11 M1 when it is; 333 + 11 * p T, 38 + p M1 for the call and the
+; square, p the set bits of the difference).
 squared_distance:
         ld a,(iy+0)
         sub (ix+0)
-        jr nc,distance_x
-        neg
+        jp c,distance_x_negate
 distance_x:
         ld h,a
+        ld e,a
+        ld c,a
         ld l,0
-        ld d,l
-        ld e,a                  ; H = E = the difference, L = D = 0
+        ld d,l                  ; H = E = the difference, L = D = 0
         call square
         push hl
         ld a,(iy+1)
         sub (ix+1)
-        jr nc,distance_y
-        neg
+        jp c,distance_y_negate
 distance_y:
         ld h,a
+        ld e,a
+        ld c,a
         ld l,0
         ld d,l
-        ld e,a
         call square
         pop bc
         add hl,bc
@@ -374,8 +371,20 @@ square_bit:
         jp nc,square_next
         add hl,de
 square_next:
-        djnz square_bit
+        dec b
+        jp nz,square_bit
         ret
+
+distance_x_negate:
+        ld b,a
+        ld a,0
+        sub b
+        jr distance_x
+distance_y_negate:
+        ld b,a
+        ld a,0
+        sub b
+        jr distance_y
 
 ; The direction vectors (dx, dy) of directions 0-3.
         place 0x32FF
