@@ -8,9 +8,7 @@
 #include <random>
 
 #include "logic/dots.h"
-#include "logic/movement.h"
 #include "native/contract.h"
-#include "native/movement.h"
 #include "native/recon_files.h"
 #include "support/machine_fixture.h"
 #include "support/reference_z80.h"
@@ -48,37 +46,6 @@ bool adds_points_without_a_life(const Machine& m) {
     return (rules.modded ? logic::add_score_rules(ram, index, rules) : logic::add_score(ram, index)) != 2;
 }
 
-// Whether the direction chooser, from position (y << 8 | x) with direction
-// d, runs its squared-distance routine: d is 0-3, every neighbour but the
-// reverse lies in video RAM (else the generic step runs it) and one of them
-// is open.
-bool chooser_measures_at(const Machine& m, uint16_t position, uint8_t d) {
-    if (d > 3) return false;
-    bool open = false;
-    for (uint8_t k = 0; k < 4; ++k) {
-        if (k == (d ^ 2)) continue;
-        const auto x = static_cast<uint8_t>(position + logic::direction_dx[k]);
-        const auto y = static_cast<uint8_t>((position >> 8) + logic::direction_dy[k]);
-        const uint32_t v = logic::tile_index(x, y) + 64;
-        if (v > 1023) return false;
-        open = open || !logic::is_wall(m.board.video[v]);
-    }
-    return open;
-}
-
-bool chooser_measures(const Machine& m) { return chooser_measures_at(m, m.hl, static_cast<uint8_t>(m.af >> 8)); }
-
-// The same for ghost g's target routine (when the hybrid runs it); outside
-// its corner phase the orange ghost measures its distance to the hero first.
-template <int g>
-bool target_measures(const Machine& m) {
-    const uint8_t d = peek(m, static_cast<uint16_t>(0x4D2C + g));
-    const uint16_t position = peek_word(m, static_cast<uint16_t>(0x4D0A + 2 * g));
-    if (d > 3 || !native::neighbours_in_video(position, d)) return false;
-    const bool corner = (peek(m, 0x4DC1) & 1) == 0 && peek(m, 0x4E04) == 3;
-    return (g == 3 && !corner) || chooser_measures_at(m, position, d);
-}
-
 }  // namespace
 
 // The entries that set fewer registers than the ROM's instructions would.
@@ -111,15 +78,6 @@ std::span<const Exactness> exactness_exceptions() {
         {.address = 0x2BA1, .guessed = reg::c | reg::ix, .guessed_stack = 8, .guessed_cost = true},
         // The extra life: how the sound request bit is set.
         {.address = 0x2B33, .guessed_cost = true},
-        // The squared-distance routine that the direction chooser calls for
-        // each open neighbour (and the orange ghost for its distance to the
-        // hero): its figures come from the routine itself; the
-        // reconstruction's own code for it costs otherwise.
-        {.address = 0x2966, .applies = chooser_measures, .guessed_cost = true},
-        {.address = 0x2730, .applies = target_measures<0>, .guessed_cost = true},
-        {.address = 0x276C, .applies = target_measures<1>, .guessed_cost = true},
-        {.address = 0x27A9, .applies = target_measures<2>, .guessed_cost = true},
-        {.address = 0x27F1, .applies = target_measures<3>, .guessed_cost = true},
     };
     return list;
 }
@@ -658,10 +616,7 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     if (to_ret) {
         // The cost of both within the bound; the rest compared as usual but
         // for the counters, the guessed registers and the guessed stack bytes.
-        // An entry whose bound is its own run's cost (after) may cost
-        // anything that fits in a frame.
-        const uint32_t bound =
-            e->bound_kind == native::BoundKind::after ? machine::frame_tstates : bound_for(*e, before);
+        const uint32_t bound = bound_for(*e, before);
         if (outcome.t_states > bound || outcome.generic_t_states > bound)
             ADD_FAILURE() << where << ": a cost above the bound " << bound << ": translated " << outcome.t_states
                           << ", reconstruction " << outcome.generic_t_states << ", starting from " << describe(before);
@@ -765,13 +720,8 @@ void Harness::check_frame_end_at(const Machine& before, std::span<const uint32_t
             // it ends within the frame.
             const std::string where = "entry " + hex(before.pc, 4) + " at frame_cycles " + std::to_string(f0);
             translated_[before.pc](*translated, before.pc);
-            // An entry whose bound is its own run's cost must not return
-            // past the frame's end (handed to the generic step, it may end
-            // with an instruction that started within it).
-            const bool within = e->bound_kind == native::BoundKind::after
-                                    ? translated->sp == static_cast<uint16_t>(before.sp + 2)
-                                    : uint64_t{f0} + bound_for(*e, before) <= native::last_frame_cycle;
-            if (within && translated->frame_cycles > native::last_frame_cycle)
+            if (uint64_t{f0} + bound_for(*e, before) <= native::last_frame_cycle &&
+                translated->frame_cycles > native::last_frame_cycle)
                 ADD_FAILURE() << where << ": the translated entry ran past the frame's end";
             continue;
         }

@@ -86,6 +86,31 @@ TEST(Chooser, AllWallsAndTheExitRegisters) {
             EXPECT_EQ(after->af & 0xFF, 0x44);
         }
     }
+}
+
+// Open neighbours: the squared distance measured for each, from (0x30,
+// 0x22) with a wall in the direction a case names (or none).
+TEST(Chooser, OpenNeighboursAndTheirDistances) {
+    const test::Harness& h = harness();
+    const struct {
+        uint16_t target;
+        uint8_t direction;
+        int wall;  // -1: none
+    } cases[] = {{0x1D22, 0, -1}, {0x0000, 3, -1}, {0x3F05, 1, 1}, {0xFFFF, 0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.target << " " << int(c.direction));
+        auto m = chooser_state(21);
+        m->frame_cycles = 1000;
+        m->hl = 0x2230;
+        m->de = c.target;
+        m->af = static_cast<uint16_t>(c.direction << 8);
+        for (uint8_t k = 0; k < 4; ++k) {
+            const auto x = static_cast<uint8_t>(0x30 + logic::direction_dx[k]);
+            const auto y = static_cast<uint8_t>(0x22 + logic::direction_dy[k]);
+            poke(*m, tile_address(x, y), k == c.wall ? 0xC0 : 0x40);
+        }
+        EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
+    }
     h.expect_recon_costs_met(0x2966);
 }
 
@@ -239,6 +264,27 @@ TEST(GhostTargets, EveryTargetCaseAndWhatIsLeftToTheGenericStep) {
             for (uint8_t k : {0, 1, 3})
                 poke(*m, tile_address(static_cast<uint8_t>(44 + logic::direction_dx[k]), static_cast<uint8_t>(45 + logic::direction_dy[k])), 0xC0);
             EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
+        }
+        if (g == 3) {
+            // The orange ghost at (0x30, 0x22), walls around, the hero at a
+            // squared distance of 0, 49, 64 and 68.
+            const struct {
+                uint8_t phase, sub_state;
+                uint16_t hero;
+            } far_near[] = {{1, 3, 0x2230}, {0, 2, 0x2238}, {0, 2, 0x2237}, {1, 3, 0x2428}};
+            for (const auto& c : far_near) {
+                SCOPED_TRACE(testing::Message() << "orange, the hero at " << std::hex << c.hero);
+                auto m = target_state(13, 3);
+                m->frame_cycles = 1000;
+                test::poke_word(*m, 0x4D10, 0x2230);
+                poke(*m, 0x4D2F, 0);
+                poke(*m, 0x4DC1, c.phase);
+                poke(*m, 0x4E04, c.sub_state);
+                test::poke_word(*m, 0x4D39, c.hero);
+                for (uint8_t k : {0, 1, 3})
+                    poke(*m, tile_address(static_cast<uint8_t>(0x30 + logic::direction_dx[k]), static_cast<uint8_t>(0x22 + logic::direction_dy[k])), 0xC0);
+                EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
+            }
         }
         h.expect_recon_costs_met(entries[g]);
         // A direction byte of 4 or more, or a neighbour past video RAM: the
