@@ -89,14 +89,14 @@ TEST(Chooser, AllWallsAndTheExitRegisters) {
 }
 
 // Open neighbours: the squared distance measured for each, from (0x30,
-// 0x22) with a wall in the direction a case names (or none).
+// 0x22) with walls in the directions a case names (bit k: direction k).
 TEST(Chooser, OpenNeighboursAndTheirDistances) {
     const test::Harness& h = harness();
     const struct {
         uint16_t target;
         uint8_t direction;
-        int wall;  // -1: none
-    } cases[] = {{0x1D22, 0, -1}, {0x0000, 3, -1}, {0x3F05, 1, 1}, {0xFFFF, 0, 0}};
+        uint8_t walls;
+    } cases[] = {{0x1D22, 0, 0}, {0x0000, 3, 0}, {0x3F05, 1, 1 << 1}, {0xFFFF, 0, 1 << 0}, {0x1D22, 0, 0x0B}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << c.target << " " << int(c.direction));
         auto m = chooser_state(21);
@@ -107,7 +107,7 @@ TEST(Chooser, OpenNeighboursAndTheirDistances) {
         for (uint8_t k = 0; k < 4; ++k) {
             const auto x = static_cast<uint8_t>(0x30 + logic::direction_dx[k]);
             const auto y = static_cast<uint8_t>(0x22 + logic::direction_dy[k]);
-            poke(*m, tile_address(x, y), k == c.wall ? 0xC0 : 0x40);
+            poke(*m, tile_address(x, y), (c.walls >> k & 1) ? 0xC0 : 0x40);
         }
         EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
     }
