@@ -1,9 +1,11 @@
 // The translated routines against the user's own ROM. Where the variable
 // VORBLIX_ROM names a "gulpo.zip", the machine runs from reset through
-// thousands of frames of attract mode and of a game played by seeded inputs,
-// twice: through the translated table and through the all-generic table.
-// After every frame the two machines must be alike. At the first frame where
-// they are not, the frame is run again from its start, dispatch by dispatch
+// thousands of frames of attract mode and of a game played by the seeded
+// autoplay inputs of scripted runs, twice: through the translated table and
+// through the all-generic table.
+// After every frame the two machines must be alike: the same machine hash
+// and picture fingerprint (the figures a hash log compares), and indeed every
+// register and board byte. At the first frame where they are not, the frame is run again from its start, dispatch by dispatch
 // in step, to name the address and the routine where the two part.
 //
 // No ROM set comes with the project, so without the variable the test says
@@ -19,6 +21,8 @@
 #include "machine/decoded_program.h"
 #include "machine/machine.h"
 #include "machine/routine_table.h"
+#include "play/hash.h"
+#include "play/replay.h"
 #include "romset/loader.h"
 #include "support/synthetic_roms.h"
 
@@ -82,19 +86,6 @@ std::string where_they_part(const Machine& start, const NativeRoutine* translate
     return "in the frame's end (interrupt or HALT idling)";
 }
 
-// Seeded inputs for the game: a coin at frame 60, START 1 at frame 120, then
-// a joystick direction that changes every 8 to 39 frames.
-uint8_t game_in0(int frame, uint32_t& seed, uint8_t& held) {
-    uint8_t in0 = 0xFF;
-    if (frame >= 60 && frame < 66) in0 = static_cast<uint8_t>(in0 & ~(1u << machine::input_coin));
-    if (frame >= 150) {
-        seed = seed * 1103515245u + 12345u;
-        if ((seed >> 16) % 32 == 0 || held == 0) held = static_cast<uint8_t>(1u << ((seed >> 24) & 3));
-        in0 = static_cast<uint8_t>(in0 & ~held);
-    }
-    return in0;
-}
-
 // Runs the set from reset through attract frames and game frames with both
 // tables; empty when they agree after every frame, else where they part.
 std::string first_difference(const RomSet& roms, int attract, int game) {
@@ -109,21 +100,19 @@ std::string first_difference(const RomSet& roms, int attract, int game) {
     t->routines = translated_table;
     g->routines = generic_table;
     auto before = std::make_unique<Machine>();
-    uint32_t seed = 0x5EED;
-    uint8_t held = 0;
+    AutoplayState autoplay;  // the seeded inputs of scripted runs: a coin, START 1, then the joystick
+    InputPorts ports;
+    std::string t_picture, g_picture;
     for (int frame = 0; frame < attract + game; ++frame) {
-        uint8_t in0 = 0xFF, in1 = 0xFF;
-        if (frame >= attract) {
-            const int f = frame - attract;
-            in0 = game_in0(f, seed, held);
-            if (f >= 120 && f < 126) in1 = static_cast<uint8_t>(in1 & ~(1u << (machine::input_start1 - 8)));
-        }
-        t->board.in0 = g->board.in0 = in0;
-        t->board.in1 = g->board.in1 = in1;
+        if (frame >= attract) replay::autoplay_step(autoplay, ports);
+        t->board.in0 = g->board.in0 = ports.in0;
+        t->board.in1 = g->board.in1 = ports.in1;
         *before = *t;
         machine::run_frame(*t);
         machine::run_frame(*g);
-        if (!alike(*t, *g))
+        play::picture_state_sha1(t_picture, t->board);
+        play::picture_state_sha1(g_picture, g->board);
+        if (play::machine_hash(t->board) != play::machine_hash(g->board) || t_picture != g_picture || !alike(*t, *g))
             return "frame " + std::to_string(frame) + (frame < attract ? " (attract mode)" : " (the game)") +
                    ": the tables part " + where_they_part(*before, translated_table, generic_table);
     }
