@@ -2,11 +2,14 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
+#include "app/controls_file.h"
 #include "app/main_loop.h"
+#include "app/title.h"
 #include "app/menu_events.h"
 #include "app/records.h"
 #include "controls/play_input_sdl.h"
@@ -89,11 +92,24 @@ bool open_window(Run& r) {
     return true;
 }
 
+// >>pads
+
+// The pad symbol style and the vibration level in force, then the pad.
+void start_pads(Run& r) {
+    pads::PadState& p = r.pads;
+    p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
+    p.purist = r.flags.purist;
+    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
+    p.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
+    pads::start_pads(p);
+}
+
 // >>the closures of the main loop
 
 void build_closures(Run& r) {
     r.show_status = log::make_show_status(
-        log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, nullptr, &r.flags.status_until});
+        log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, &r.bindings_page.open,
+                         &r.flags.status_until});
 
     SlotStore& s = r.slots;
     s.folder = r.paths.folder;
@@ -122,12 +138,13 @@ void build_closures(Run& r) {
     c.standard_settings = &r.standard_settings;
     c.ports = &r.ports;
     c.bindings = &r.bindings;
-    c.triggers = &r.triggers;
-    c.bindings_page_open = &r.bindings_page_open;
+    c.triggers = &r.pads.triggers;
+    c.bindings_page_open = &r.bindings_page.open;
     c.replay_playing = &r.flags.replay_on;
     c.replay_frame = &r.replay_frame;
-    // The keyboard only until the pads are opened.
-    c.read_devices = [](InputDevices& out) { controls::read_input_devices(nullptr, nullptr, &out); };
+    c.read_devices = [&r](InputDevices& out) {
+        controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
+    };
     c.chip = &r.chip;
     c.scratch = &r.snapshot;
     c.rewind = &r.rewind;
@@ -165,10 +182,10 @@ int run_interactive(Run& r) {
     ShellFlags& f = r.flags;
 
     // >>settings and rules
-    f.settings_in_use = !o.scripted && o.replay_path.empty();
+    f.settings_in_use = settings_files_used(o);
     r.paths = settings_paths(o);
-    r.settings_path = r.paths.controls.empty() ? "" : (fs::path(r.paths.folder) / "settings.cfg").string();
-    r.settings = Settings{};  // "settings.cfg" is read here once the settings store exists
+    r.settings = Settings{};
+    if (f.settings_in_use) settings::read_settings_logged(r.paths.settings, &r.settings);
     f.purist = o.purist;
     f.help_panel = r.settings.help_panel;
     f.readable_rules = o.rules_readable || r.settings.rules;
@@ -208,7 +225,8 @@ int run_interactive(Run& r) {
     }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
-    // The pad symbols, the virtual test pad and the pads are set up here once they exist.
+    // The virtual test pad is attached here once it exists.
+    start_pads(r);
 
     // >>sound
     sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
@@ -220,7 +238,8 @@ int run_interactive(Run& r) {
     play::init_pump(r.pump, r.device.id, r.device.rate, r.machine, r.chip, r.audio.started);
 
     // >>controls and the tick's inputs
-    controls::default_bindings(r.bindings);  // "controls.cfg" is read here once the controls file exists
+    controls::default_bindings(r.bindings);
+    if (f.settings_in_use) settings::load_controls_logged(r.paths.controls, &r.bindings);
     r.ports = InputPorts{};
     r.ports.dip = r.chosen_dip;
 
@@ -235,7 +254,7 @@ int run_interactive(Run& r) {
 
     // >>high score
     records::init_high_score_keeper(r.keeper, high_score_path(o, r.paths.controls));
-    r.title_text = [] { return std::string("Vorblix"); };  // the assisted titles join with the title module
+    r.title_text = [&r] { return title_text(r.keeper); };
     f.focus_paused = 0;
     r.rewind.capacity = 1800;
     f.keeper_in_use = !o.scripted && !f.purist;
@@ -284,7 +303,8 @@ int shut_down(Run& r) {
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
-    // Vibration stops and the light bar is put back here once they exist.
+    // The light bar is put back here once it exists; the pad's motors stop
+    // and the pad closes with the other SDL objects.
     write_stats_and_events(r);
     // The pad summaries follow once the pads exist.
     log::write_line(pacing::run_time_line(r.pacing, seconds));

@@ -2,9 +2,11 @@
 
 #include <SDL.h>
 
+#include "app/bindings_events.h"
 #include "app/menu_commands.h"
 #include "app/menu_events.h"
 #include "app/records.h"
+#include "app/title.h"
 #include "log/log.h"
 #include "video/canvas.h"
 #include "video/frame_plan.h"
@@ -40,7 +42,7 @@ void flip_pause(Run& r, const char* paused_title) {
 void focus_pause(Run& r) {
     ShellFlags& f = r.flags;
     if (!r.settings.pause_on_focus_loss || f.purist || replay_or_scripted(r) || f.paused || r.menu.open ||
-        r.bindings_page_open)
+        r.bindings_page.open)
         return;
     f.paused = f.focus_paused = f.redraw = 1;
     set_title(r, title_focus_pause);
@@ -91,11 +93,11 @@ void window_event(Run& r, uint8_t which, uint32_t now) {
 }
 
 // >>pad buttons and keys of the front end
-// The BINDINGS page and the menu take them first once they exist; MENU,
-// SAVE and LOAD, Escape's menu, F2, F4 and F5 to F12 are menu commands.
+// The BINDINGS page and the menu take them first; MENU, SAVE and LOAD,
+// Escape's menu, F2, F4 and F5 to F12 are menu commands.
 
 void pad_button_down(Run& r, int button) {
-    if (r.bindings_page_open) return;
+    if (r.bindings_page.open) return menu::bindings_pad_button(r, button);
     if (r.menu.open) return menu::menu_pad_button(r, button);
     if (replay_or_scripted(r)) return;
     switch (controls::pad_front_end_command(r.bindings, button)) {
@@ -121,12 +123,13 @@ void pad_button_down(Run& r, int button) {
 }
 
 void pad_button_up(Run& r, int button) {
-    if (r.bindings_page_open || r.menu.open || replay_or_scripted(r)) return;
+    if (r.bindings_page.open || r.menu.open || replay_or_scripted(r)) return;
     if (button == r.bindings.pad[pad_rewind]) r.flags.rewind_held = 0;
 }
 
-void key_down(Run& r, SDL_Keycode key) {
-    if (r.bindings_page_open) return;
+void key_down(Run& r, const SDL_Keysym& keysym) {
+    if (r.bindings_page.open) return menu::bindings_key(r, keysym);
+    const SDL_Keycode key = keysym.sym;
     if (r.menu.open && menu::menu_key(r, key)) return;
     if (!r.menu.open && key == SDLK_ESCAPE) {
         // A scripted run or a replay has no menu to open: Escape ends it.
@@ -149,10 +152,10 @@ void key_down(Run& r, SDL_Keycode key) {
     menu::function_key_shortcut(r, key);
 }
 
-// The mouse acts only in the open menu; the pointer is read from SDL, not
-// taken from the event.
+// The mouse acts only in the open menu (the BINDINGS page is shown inside
+// it); the pointer is read from SDL, not taken from the event.
 void mouse_event(Run& r, const SDL_Event& e) {
-    if (!r.menu.open || r.bindings_page_open) return;
+    if (!r.menu.open) return;
     int mx = 0, my = 0, w = 0, h = 0;
     SDL_GetMouseState(&mx, &my);
     if (r.window) SDL_GetWindowSize(r.window, &w, &h);
@@ -208,7 +211,7 @@ bool compose(Run& r, uint64_t now) {
     r.flags.redraw = 0;
     ComposePass pass;
     pass.moved_sprites = r.pacing.sprite_motion && !r.options.fast && !f.paused && !f.rewinding &&
-                         !r.menu.open && !r.bindings_page_open && !f.focus_paused;
+                         !r.menu.open && !r.bindings_page.open && !f.focus_paused;
     pass.menu_open = r.menu.open;
     pass.blend = video::sprite_blend(r.pacing.tick_deadline, static_cast<double>(now), r.pacing.tick_period);
     pass.tiles_only = r.options.tiles_only;
@@ -218,13 +221,15 @@ bool compose(Run& r, uint64_t now) {
     overlay::copy_machine_picture(video::machine_picture, overlay::canvas);
     overlay::PageView view;
     view.menu_open = r.menu.open;
-    view.bindings_shown = r.bindings_page_open;
+    view.bindings_shown = r.bindings_page.open;
     view.help_panel = f.help_panel;
     view.paused = f.paused;
     view.focus_paused = f.focus_paused;
     view.game_in_play = machine::read_byte(r.machine.board, 0x4E00) == 3 &&
                         machine::read_byte(r.machine.board, 0x4E04) == 3;
     view.now_ms = SDL_GetTicks();
+    view.now_ms64 = SDL_GetTicks64();
+    view.banner_until = r.pads.banner.deadline;
     overlay::draw_pages(video::graphics, overlay::canvas, view, r.pages, r.page_clock, r.toasts, r.summary_until);
     ++r.pacing.pictures_drawn;
     return true;
@@ -254,9 +259,10 @@ void set_title(Run& r, const std::string& title) {
 }
 
 void handle_event(Run& r, const SDL_Event& e, uint32_t now) {
-    // The last-device tracking sees every event first once it exists. A
-    // press closes a summary page that has been up a moment and then goes
-    // on as usual (an Escape that closes it also opens the menu).
+    // The last-device tracking sees every event first. A press closes a
+    // summary page that has been up a moment and then goes on as usual (an
+    // Escape that closes it also opens the menu).
+    pads::note_device(r.pads, e);
     const bool press = (e.type == SDL_KEYDOWN && !e.key.repeat) || e.type == SDL_MOUSEBUTTONDOWN ||
                        e.type == SDL_CONTROLLERBUTTONDOWN;
     if (press) close_summary_page(r, now);
@@ -277,15 +283,21 @@ void handle_event(Run& r, const SDL_Event& e, uint32_t now) {
             pad_button_up(r, e.cbutton.button);
             break;
         case SDL_KEYDOWN:
-            if (!e.key.repeat) key_down(r, e.key.keysym.sym);
+            if (!e.key.repeat) key_down(r, e.key.keysym);
             break;
         case SDL_MOUSEMOTION:
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEWHEEL:
             mouse_event(r, e);
             break;
+        case SDL_JOYDEVICEADDED:
+        case SDL_JOYDEVICEREMOVED:
+        case SDL_CONTROLLERDEVICEADDED:
+        case SDL_CONTROLLERDEVICEREMOVED:
+            // A pad pulled out while REWIND was held leaves no rewind running.
+            if (pads::handle_hotplug(r.pads, e)) r.flags.rewind_held = 0;
+            break;
         default:
-            // Pad hot-plug belongs to the pads.
             break;
     }
 }
@@ -293,7 +305,7 @@ void handle_event(Run& r, const SDL_Event& e, uint32_t now) {
 void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
     ShellFlags& f = r.flags;
     const bool held =
-        !f.paused && !r.bindings_page_open && ((backspace_down && !backspace_bound(r.bindings)) || f.rewind_held);
+        !f.paused && !r.bindings_page.open && ((backspace_down && !backspace_bound(r.bindings)) || f.rewind_held);
     if (held && !f.rewinding) {
         f.rewinding = 1;
         r.loop.rewind_frames = 0;
@@ -306,16 +318,17 @@ void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
     }
 
     // The title tells of an assist as soon as it happens and stops telling
-    // when a new game clears the flags (the notice line joins with the
-    // window-title module).
+    // when a new game clears the flags; the log says it once in words.
     const uint32_t assists = r.keeper.flags;
-    if (assists != r.loop.assist_flags_before && f.status_until == 0 && !f.paused && !r.menu.open &&
-        !r.bindings_page_open)
-        set_title(r, r.title_text());
+    if (assists != r.loop.assist_flags_before) {
+        const std::string notice = assist_notice_text(assists);
+        if (!notice.empty()) log::write_line(notice);
+        if (f.status_until == 0 && !f.paused && !r.menu.open && !r.bindings_page.open) set_title(r, r.title_text());
+    }
 
     if (f.status_until != 0 && now > f.status_until) {
         f.status_until = 0;
-        if (!r.bindings_page_open)
+        if (!r.bindings_page.open)
             set_title(r, f.focus_paused ? std::string(title_focus_pause)
                          : f.paused     ? std::string(title_f1_pause)
                                         : r.title_text());
@@ -324,7 +337,7 @@ void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
 }
 
 void run_pass(Run& r) {
-    // Triggers as buttons and the pad-kind check come first once the pads exist.
+    pads::poll_pad(r.pads);  // the triggers become button events of this pass
     update_pointer(r);
     const bool panel_wanted = update_window_width(r);
     const uint8_t menu_open = r.menu.open;
@@ -346,8 +359,8 @@ void run_pass(Run& r) {
     }
     // While the game stands still nothing of it is read as game events
     // (vibration and the light bar forget it here too once they exist).
-    if (r.flags.paused || r.flags.rewinding || r.menu.open || r.bindings_page_open) forget_event_snapshots(r);
-    // The pad banner times out here once the pads exist.
+    if (r.flags.paused || r.flags.rewinding || r.menu.open || r.bindings_page.open) forget_event_snapshots(r);
+    if (pads::banner_step(r.pads.banner, r.loop.banner_before, SDL_GetTicks64())) r.flags.redraw = 1;
 
     draw_and_present(r, now);
     if (pacing::run_ends(r.pacing, r.pacing_options, r.clock.counter())) r.flags.running = 0;

@@ -5,9 +5,12 @@
 
 #include <filesystem>
 
+#include "app/bindings_events.h"
 #include "app/main_loop.h"
 #include "app/menu_draw.h"
 #include "app/menu_model.h"
+#include "app/restart.h"
+#include "app/settings_store.h"
 #include "logic/rules.h"
 #include "logic/rules_file.h"
 #include "play/states.h"
@@ -27,11 +30,6 @@ constexpr const char* purist_status = "that is switched off by the --purist test
 // name the log gives them. Their rows are shown, and choosing one says so.
 const char* unavailable_name(int32_t command) {
     switch (command) {
-        case cmd_bindings:
-        case cmd_change_keys: return "the BINDINGS screen";
-        case cmd_change_pad: return "the BINDINGS screen for a pad";
-        case cmd_restart: return "restarting the game";
-        case cmd_game_options_reset: return "GAME OPTIONS > RESET TO DEFAULTS (it restarts the game)";
         case cmd_one_button_start: return "one-button Start";
         case cmd_vibration: return "vibration";
         case cmd_pad_symbols: return "pad symbols";
@@ -51,33 +49,6 @@ void message(Run& r, std::string text) { r.menu.message = std::move(text); }
 void not_available(Run& r, const char* name) {
     message(r, "NOT AVAILABLE YET");
     log::write_line(std::string("Menu: ") + name + " is not available in this version yet");
-}
-
-// The settings file joins with the settings store; until then a change
-// lasts for this run, and the log says so once.
-void save_settings(Run& r) {
-    Settings& s = r.settings;
-    const DisplayChoices& d = r.display;
-    s.scanlines = d.frame.scanlines;
-    s.fill = d.frame.fill;
-    s.smooth = d.smooth;
-    s.window_frame = !d.borderless;
-    s.help_panel = r.flags.help_panel;
-    s.frame_rate = d.frame_rate;
-    s.crt_mask = d.frame.mask;
-    s.glow = d.frame.glow;
-    s.curve = d.frame.curve;
-    s.surround = d.surround;
-    s.lives = r.chosen_dip.lives;
-    s.bonus = r.chosen_dip.bonus;
-    s.difficulty = r.chosen_dip.difficulty;
-    s.ghost_names = r.chosen_dip.ghost_names;
-    s.rules = r.flags.readable_rules;
-    if (!r.unsaved_told && r.flags.settings_in_use) {
-        r.unsaved_told = 1;
-        log::write_line("Settings: changes last for this run only (the settings file is not available in this "
-                        "version yet)");
-    }
 }
 
 int32_t step(int32_t value, int32_t argument, int32_t count) {
@@ -115,7 +86,7 @@ void smooth_pacing(Run& r) {
         d.smooth = r.pacing.smooth;
         mark_picture_stale(r);
     }
-    save_settings(r);
+    app::save_settings(r);
 }
 
 void display_reset(Run& r) {
@@ -140,12 +111,40 @@ void display_reset(Run& r) {
     r.settings.run_summary = 1;
     d.frame.mask = d.frame.glow = d.frame.curve = 0;
     d.surround = 0;
-    save_settings(r);
+    app::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Settings: the display settings are back to their standard values (frame rate, scanlines, "
                     "pacing, scaling, window frame, key panel, run summary, CRT mask, glow, curve, surround); "
                     "nothing else was changed and the game was not restarted");
     message(r, "DISPLAY RESET");
+}
+
+void game_options_reset(Run& r) {
+    if (r.pending_reset != 2) {
+        r.pending_reset = 2;
+        message(r, "ENTER AGAIN. RESTARTS");
+        log::write_line("Menu: press Enter again on GAME OPTIONS > RESET TO DEFAULTS to put the game settings back "
+                        "to their standard values; THE GAME RESTARTS (keys, buttons, high score, records, "
+                        "achievements and save slots are kept)");
+        return;
+    }
+    r.pending_reset = 0;
+    r.flags.readable_rules = 0;
+    const DipSettings standard;
+    r.chosen_dip.lives = standard.lives;
+    r.chosen_dip.bonus = standard.bonus;
+    r.chosen_dip.difficulty = standard.difficulty;
+    r.chosen_dip.ghost_names = standard.ghost_names;
+    app::save_settings(r);
+    log::write_line(std::string("Settings: the game settings are back to their standard values (lives, bonus life, "
+                                "difficulty, ghost names, rules); display, sound, keys, buttons, high score, "
+                                "records, achievements and save slots were not changed") +
+                    (logic::loaded_rules().modded ? "; a rules file (rules.cfg) is still in use, so the readable "
+                                                    "rules still run (remove the file to go back to the original "
+                                                    "rules)"
+                                                  : ""));
+    app::restart_game(r, "game settings reset");
+    close(r);
 }
 
 void crt_look(Run& r, int32_t argument) {
@@ -159,7 +158,7 @@ void crt_look(Run& r, int32_t argument) {
     f.glow = look.glow;
     f.curve = look.curve;
     f.scanlines = look.scanlines;
-    save_settings(r);
+    app::save_settings(r);
     log::write_line(std::string("Display: CRT look ") + look.name + " (mask " + three_step_word(look.mask) +
                     ", glow " + three_step_word(look.glow) + ", curve " + three_step_word(look.curve) +
                     ", scanlines " + on_off(look.scanlines) + ")");
@@ -194,7 +193,7 @@ void rules(Run& r) {
     }
     r.flags.readable_rules = !r.flags.readable_rules;
     r.machine.routines = logic::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
-    save_settings(r);
+    app::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Game options: rules " + value_text(cmd_rules, r.ui));
 }
@@ -243,7 +242,7 @@ void refresh_ui_view(Run& r) {
     v.glow = d.frame.glow;
     v.curve = d.frame.curve;
     v.surround = d.surround;
-    v.device = 1;  // the last-device tracking joins with the pads
+    v.device = r.pads.last.now;
     for (int i = 0; i < 3; ++i) v.pad_buttons_first[size_t(i)] = r.bindings.pad[i];
     v.key_labels = controls::help_key_labels(r.bindings);
     v.pad_symbols = s.pad_symbols;
@@ -263,7 +262,7 @@ void refresh_ui_view(Run& r) {
             break;
         }
     v.dip_differs = machine::pack_dip(r.chosen_dip) != machine::pack_dip(r.dip_in_force);
-    v.pad_kind = 0;  // no pad is opened in this version yet
+    v.pad_kind = pads::pad_kind(r.pads.pad, r.pads.pad_symbols);
     for (int i = 0; i < 5; ++i) v.pad_buttons_rest[size_t(i)] = r.bindings.pad[pad_menu + i];
     v.pad_labels = controls::help_pad_labels(r.bindings);
     for (int i = 0; i < achievement_count; ++i) {
@@ -351,39 +350,52 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_load_state:
             load_slot(r, 1, false);
             break;
+        case cmd_restart:
+            app::restart_game(r, "from the menu");
+            close(r);
+            break;
+        case cmd_game_options_reset:
+            game_options_reset(r);
+            break;
         case cmd_lives:
             r.chosen_dip.lives = step(r.chosen_dip.lives & 3, argument, 4);
-            save_settings(r);
+            app::save_settings(r);
             game_option(r, command, "lives");
             break;
         case cmd_bonus_life:
             r.chosen_dip.bonus = step(r.chosen_dip.bonus & 3, argument, 4);
-            save_settings(r);
+            app::save_settings(r);
             game_option(r, command, "bonus life");
             break;
         case cmd_difficulty:
             r.chosen_dip.difficulty = !r.chosen_dip.difficulty;
-            save_settings(r);
+            app::save_settings(r);
             game_option(r, command, "difficulty");
             break;
         case cmd_ghost_names:
             r.chosen_dip.ghost_names = !r.chosen_dip.ghost_names;
-            save_settings(r);
+            app::save_settings(r);
             game_option(r, command, "ghost names");
+            break;
+        case cmd_bindings:
+        case cmd_change_keys:
+        case cmd_change_pad:
+            open_bindings_page(r, command);
             break;
         case cmd_reset_keys:
             controls::default_bindings(r.bindings);
+            app::save_controls(r);
             log::write_line("Controls: back to the standard controls");
             message(r, "KEYS RESET");
             break;
         case cmd_frame_rate:
             d.frame_rate = step(d.frame_rate >= 0 && d.frame_rate <= 6 ? d.frame_rate : 1, argument, 7);
             apply_frame_rate(r);
-            save_settings(r);
+            app::save_settings(r);
             break;
         case cmd_scanlines:
             d.frame.scanlines = !d.frame.scanlines;
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(std::string("Display: scanlines ") + on_off(d.frame.scanlines));
             break;
         case cmd_smooth_pacing:
@@ -392,12 +404,12 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_window_frame:
             d.borderless = !d.borderless;
             if (r.window) SDL_SetWindowBordered(r.window, d.borderless ? SDL_FALSE : SDL_TRUE);
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(std::string("Display: window frame ") + on_off(!d.borderless));
             break;
         case cmd_scaling:
             d.frame.fill = !d.frame.fill;
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(d.frame.fill ? "Display: fill scaling" : "Display: whole-number scaling");
             break;
         case cmd_full_screen: {
@@ -409,7 +421,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_help_panel:
             r.flags.help_panel = !r.flags.help_panel;
             d.frame.help_panel = r.flags.help_panel;
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(std::string("Display: key help beside the game ") + on_off(r.flags.help_panel));
             break;
         case cmd_display_reset:
@@ -421,7 +433,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_focus_pause:
             s.pause_on_focus_loss = !s.pause_on_focus_loss;
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(std::string("Controls: pause when the window loses focus ") +
                             on_off(s.pause_on_focus_loss));
             break;
@@ -433,17 +445,17 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_crt_mask:
             d.frame.mask = step(d.frame.mask, argument, 3);
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(std::string("Display: CRT mask ") + three_step_word(d.frame.mask));
             break;
         case cmd_glow:
             d.frame.glow = step(d.frame.glow, argument, 3);
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(std::string("Display: glow ") + three_step_word(d.frame.glow));
             break;
         case cmd_curve:
             d.frame.curve = step(d.frame.curve, argument, 3);
-            save_settings(r);
+            app::save_settings(r);
             log::write_line(std::string("Display: curve ") + three_step_word(d.frame.curve) +
                             (d.frame.curve ? " (the curve is flat while this menu is open)" : ""));
             break;

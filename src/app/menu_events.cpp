@@ -3,8 +3,10 @@
 
 #include <string>
 
+#include "app/bindings_events.h"
 #include "app/menu_commands.h"
 #include "app/menu_draw.h"
+#include "controls/pad_symbols.h"
 #include "log/log.h"
 #include "video/graphics.h"
 #include "video/layout.h"
@@ -42,6 +44,14 @@ void install_pages(Run& r) {
     r.pages.refresh_ui_view = [&r] { refresh_ui_view(r); };
     r.pages.menu_page = [&r](Canvas& c) { draw_menu(r.menu, video::graphics, c, r.ui); };
     r.pages.help_panel = [&r](Canvas& c) { draw_help_panel(video::graphics, c, r.ui); };
+    r.pages.bindings_page = [&r](Canvas& c) {
+        const Pad& pad = r.pads.pad;
+        controls::draw_bindings_page(video::graphics, c, r.bindings_page, pad.controller || pad.joystick,
+                                     pads::pad_kind(pad, r.pads.pad_symbols));
+    };
+    r.pages.pad_banner = [&r](Canvas& c) {
+        pads::draw_pad_banner(video::graphics, c, r.pads.banner.kind, r.pads.banner.connected);
+    };
 }
 
 bool menu_key(Run& r, SDL_Keycode key) {
@@ -86,10 +96,10 @@ bool canvas_position(const Run& r, int mouse_x, int mouse_y, int window_w, int w
 void menu_mouse(Run& r, const SDL_Event& e, int mouse_x, int mouse_y, int window_w, int window_h) {
     int x = 0, y = 0;
     const bool inside = canvas_position(r, mouse_x, mouse_y, window_w, window_h, x, y);
+    if (r.bindings_page.open) return bindings_mouse(r, e, inside, x, y);
     switch (e.type) {
         case SDL_MOUSEWHEEL: {
-            int d = e.wheel.y > 0 ? -1 : e.wheel.y < 0 ? 1 : 0;
-            if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) d = -d;
+            const int d = wheel_step(e.wheel);
             if (d == 0) return;
             handle_key(r, d < 0 ? key_menu_up : key_menu_down);
             log::write_line("Menu: mouse wheel to item " + where(r));

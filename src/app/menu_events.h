@@ -7,7 +7,8 @@
 
 namespace vorblix::menu {
 
-// The menu page and the help panel join the drawing pass's pages.
+// The menu page, the help panel, the BINDINGS page and the pad banner join
+// the drawing pass's pages.
 void install_pages(app::Run& run);
 
 // A key of the open menu (arrows, W A S D, Enter, Space, keypad Enter,
@@ -22,7 +23,8 @@ void menu_pad_button(app::Run& run, int button);
 bool canvas_position(const app::Run& run, int mouse_x, int mouse_y, int window_w, int window_h, int& x, int& y);
 // A mouse event while the menu is open, with the pointer at (mouse_x,
 // mouse_y) of a window_w x window_h window: the wheel, hovering, the left
-// click on a row or the panel's PIN label, the right click that goes back.
+// click on a row or the panel's PIN label, the right click that goes back;
+// the BINDINGS page takes them all while it is open.
 void menu_mouse(app::Run& run, const SDL_Event& event, int mouse_x, int mouse_y, int window_w, int window_h);
 
 }  // namespace vorblix::menu

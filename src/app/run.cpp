@@ -11,6 +11,7 @@ Run::~Run() { release(*this); }
 void release(Run& r) {
     sound::close_device(r.device);
     files::abandon_atomic_stream(r.hash_log);
+    pads::close_pad(r.pads.pad);
     video::destroy_textures(r.frame.textures);
     if (r.renderer) SDL_DestroyRenderer(r.renderer);
     r.renderer = nullptr;

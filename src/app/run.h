@@ -14,7 +14,8 @@
 #include "app/startup.h"
 #include "app/ui_view.h"
 #include "controls/bindings.h"
-#include "controls/trigger_buttons.h"
+#include "controls/bindings_page.h"
+#include "controls/pads.h"
 #include "log/files.h"
 #include "log/log.h"
 #include "machine/machine.h"
@@ -47,7 +48,7 @@ struct ShellFlags {
     uint8_t rewinding = 0;
     uint8_t rewind_held = 0;      // the pad's REWIND button is down
     uint8_t redraw = 0;           // a picture must be composed even when no tick ran
-    uint8_t settings_in_use = 1;  // "settings.cfg" is read and "rules.cfg" searched
+    uint8_t settings_in_use = 1;  // the settings folder's files are read and saved, "rules.cfg" searched
     uint8_t purist = 0;
     uint8_t keeper_in_use = 1;    // high score, rewind and states; the status-title timeout
     uint8_t replay_on = 0;        // a replay file was loaded
@@ -63,6 +64,7 @@ struct LoopState {
     uint32_t focus_back_at = 0;    // SDL_GetTicks when the window last got the focus back
     int32_t rewind_frames = 0;     // rewind steps since rewinding began
     uint32_t assist_flags_before = 0;
+    uint64_t banner_before = 0;  // the pad banner's deadline as the previous pass saw it
 };
 
 struct Run {
@@ -75,8 +77,7 @@ struct Run {
 
     // >>start-up records
     Options options;
-    SettingsPaths paths;
-    std::string settings_path;  // "settings.cfg" in the settings folder
+    SettingsPaths paths;  // all empty in a run that keeps no settings files
     RomSet roms;
     Machine machine;
     Settings settings;
@@ -94,12 +95,12 @@ struct Run {
     uint32_t replay_frames = 0;
     files::AtomicStream hash_log;  // --hashlog, moved into place whole at the shutdown
     Bindings bindings;
-    TriggerButtons triggers;
-    uint8_t bindings_page_open = 0;  // no BINDINGS page yet: it never opens
+    BindingsPage bindings_page;
+    uint8_t bindings_from_play = 0;  // the BINDINGS page was opened while the menu was closed
+    pads::PadState pads;
     MenuState menu;
     UiView ui;                  // what the menu and the help panel read
     int32_t pending_reset = 0;  // a RESET TO DEFAULTS asked once: 1 DISPLAY, 2 GAME OPTIONS
-    uint8_t unsaved_told = 0;   // the log told once that changed settings are not saved
 
     // >>window and drawing
     bool sdl_started = false;
@@ -147,6 +148,8 @@ struct Run {
     std::string achievements_path;  // "achievements.cfg" in the settings folder; empty = not kept
     TickContext tick;
     log::ShowStatus show_status;
+    settings::SaveLog controls_save_log;
+    settings::SaveLog settings_save_log;
     std::function<std::string()> title_text;  // the title of the running game
 };
 

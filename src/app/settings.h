@@ -45,5 +45,39 @@ std::string default_controls_path();
 // path or a bare file name.
 std::string folder_of(const std::string& controls_path);
 
+// A file of the settings folder: the folder joined with name, or empty when
+// there is no settings folder (then that file is not kept).
+std::string file_in_folder(const std::string& folder, const std::string& name);
+
+// The text of "settings.cfg" for s: a comment line, then one "key value"
+// line per field in the file's order.
+std::string settings_file_text(const Settings& s);
+
+// Reads "settings.cfg" over *out: the keys in the file set their fields, the
+// others keep what *out had. Lines that mean nothing are appended to
+// *messages. False when the file does not open (*out untouched).
+bool read_settings_file(const std::string& path, Settings* out, std::string* messages);
+// The lines of a settings text over *out, as the reader takes them.
+void parse_settings_text(const std::string& text, Settings* out, std::string* messages);
+
+// Reads path over *out at start-up and logs what came of it: the file loaded
+// with the lines that were ignored, or the standard settings.
+void read_settings_logged(const std::string& path, Settings* out);
+
+// Writes the text for s through a temporary file that replaces the old file
+// only when it is complete. False with "no settings folder" for an empty
+// path, else with the writer's message, in *error.
+bool write_settings_file(const std::string& path, const Settings& s, std::string* error);
+
+// A settings-folder file that is rewritten after each change: what its saver
+// last logged, so that a file that cannot be written is said once and not at
+// every change.
+struct SaveLog {
+    std::string failure;  // the failure line logged last; empty after a success
+};
+// After a write: ok logs ok_line (when not empty) and forgets the failure;
+// a failure logs failure_line unless it is the line logged last time.
+void log_save(SaveLog& log, bool ok, const std::string& ok_line, const std::string& failure_line);
+
 }  // namespace settings
 }  // namespace vorblix

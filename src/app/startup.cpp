@@ -31,10 +31,15 @@ bool refuse(int& exit_code, const std::string& line) {
 
 }  // namespace
 
+bool settings_files_used(const Options& options) { return !options.scripted && options.replay_path.empty(); }
+
 SettingsPaths settings_paths(const Options& options) {
     SettingsPaths paths;
+    if (!settings_files_used(options)) return paths;
     paths.controls = options.config_path.empty() ? settings::default_controls_path() : options.config_path;
     paths.folder = settings::folder_of(paths.controls);
+    // Beside the controls file, also when that is a bare file name.
+    if (!paths.controls.empty()) paths.settings = (std::filesystem::path(paths.folder) / "settings.cfg").string();
     return paths;
 }
 
@@ -138,7 +143,7 @@ DisplayChoices display_choices(const Options& o, const Settings& s) {
 
 std::string high_score_path(const Options& options, const std::string& controls_path) {
     if (options.no_hiscore) return "";
-    if (!options.hiscore_path.empty()) return options.hiscore_path;
+    if (!options.hiscore_path.empty() || !settings_files_used(options)) return options.hiscore_path;
     const std::string folder = settings::folder_of(controls_path);
     return (std::filesystem::path(folder.empty() ? "." : folder) / "highscore.txt").string();
 }

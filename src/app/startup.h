@@ -14,10 +14,12 @@
 
 namespace vorblix::app {
 
-// The controls file and the settings folder of a run.
+// The controls file and the settings folder of a run; all empty when the run
+// keeps no settings files.
 struct SettingsPaths {
     std::string controls;  // the --config value, else settings::default_controls_path
     std::string folder;    // its folder; empty without a controls path
+    std::string settings;  // "settings.cfg" in that folder; empty without one
 };
 
 // The display choices in force: the settings with the options over them.
@@ -29,6 +31,13 @@ struct DisplayChoices {
     int32_t frame_rate = 1;  // index of pacing::frame_rates
 };
 
+// False for a scripted run and a replay: they read and write no file of the
+// user's settings folder (not even with --config), so a test run never
+// changes what the player set up, nor depends on it.
+bool settings_files_used(const Options& options);
+
+// The settings folder of a run and its files; empty when the run keeps no
+// settings files.
 SettingsPaths settings_paths(const Options& options);
 
 // Where the ROM zip is looked for: next to the program, in its "roms"
@@ -71,7 +80,8 @@ int32_t resize_scale(int32_t w, int32_t h, bool panel_shown);
 DisplayChoices display_choices(const Options& options, const Settings& settings);
 
 // The high-score file: none with --no-hiscore, the --hiscore value, else
-// "highscore.txt" in the settings folder (or the current folder without one).
+// "highscore.txt" in the settings folder (or the current folder without
+// one); in a run that keeps no settings files only the --hiscore value.
 std::string high_score_path(const Options& options, const std::string& controls_path);
 
 // The five lines that tell the display choices in force.

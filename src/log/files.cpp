@@ -14,6 +14,8 @@
 namespace vorblix::files {
 namespace fs = std::filesystem;
 
+RenameFunction rename_file = ::rename;
+
 namespace {
 
 void set_error(std::string* error, std::string message) {
@@ -64,19 +66,14 @@ int open_temporary(const std::string& path, const std::string& target, std::stri
     return fd;
 }
 
-// Renames tmp over target. A rename that fails over a regular file (as on
-// systems that refuse to replace a file) is tried again once that file is
-// removed. On failure the temporary file goes.
+// Renames tmp over target in one step. The old file is never removed first:
+// a rename that fails after that (or a crash between the two) would leave
+// no file at all, so a failed rename keeps the old file whole. On failure
+// the temporary file goes.
 bool move_into_place(const std::string& path, const std::string& target, const std::string& tmp,
                      std::string* error) {
-    if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
-    int error_number = errno;
-    struct stat info {};
-    if (::lstat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        ::unlink(target.c_str());
-        if (::rename(tmp.c_str(), target.c_str()) == 0) return true;
-        error_number = errno;
-    }
+    if (rename_file(tmp.c_str(), target.c_str()) == 0) return true;
+    const int error_number = errno;
     ::unlink(tmp.c_str());
     set_error(error, "cannot replace " + path + ": " + system_reason(error_number));
     return false;

@@ -19,6 +19,12 @@ namespace vorblix::files {
 enum class Folders { create, existing };
 bool write_atomically(const std::string& path, std::span<const uint8_t> bytes,
                       std::string* error = nullptr, Folders folders = Folders::create);
+// The rename that moves a finished temporary file over the old one
+// (::rename); a test puts in one that fails, as a crash or a full folder
+// would, to see that the old file stays.
+using RenameFunction = int (*)(const char* from, const char* to);
+extern RenameFunction rename_file;
+
 // The same for text.
 bool write_atomically(const std::string& path, const std::string& content,
                       std::string* error = nullptr, Folders folders = Folders::create);

@@ -53,7 +53,7 @@ using ShowStatus = std::function<void(const std::string& text)>;
 // the BINDINGS page is open (its title stays) and the expiry time it sets.
 struct StatusTitle {
     std::function<void(const std::string& title)> set_title;
-    const bool* bindings_open = nullptr;
+    const uint8_t* bindings_open = nullptr;  // the BINDINGS page's open flag
     uint32_t* expires = nullptr;
 };
 // Logs "State: " + text and, unless the BINDINGS page is open, sets the title

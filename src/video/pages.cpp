@@ -60,7 +60,7 @@ void draw_pages(const GraphicsTable& font, Canvas& c, const PageView& view, cons
         else
             summary_until = 0;
     }
-    if (view.banner_until != 0 && view.now_ms < view.banner_until) call(hooks.pad_banner, c);
+    if (view.banner_until != 0 && view.now_ms64 < view.banner_until) call(hooks.pad_banner, c);
 }
 
 }  // namespace vorblix::overlay

@@ -33,7 +33,8 @@ struct PageView {
     bool focus_paused = false;    // paused because the window lost the focus
     bool game_in_play = false;    // RAM 0x4E00 and 0x4E04 both 3
     uint32_t now_ms = 0;          // SDL_GetTicks of this pass
-    uint32_t banner_until = 0;    // the pad banner's deadline, 0 = none
+    uint64_t now_ms64 = 0;        // SDL_GetTicks64 of this pass, for the banner
+    uint64_t banner_until = 0;    // the pad banner's deadline on the 64-bit clock, 0 = none
 };
 
 // The pages of the other parts of the program.

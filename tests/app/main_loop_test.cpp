@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/main_loop.h"
+#include "app/title.h"
 #include "log/log.h"
 
 namespace vorblix {
@@ -103,14 +104,14 @@ TEST_F(MainLoop, AnyKeyButtonOrLateClickEndsTheFocusPause) {
     EXPECT_FALSE(run->flags.paused || run->flags.focus_paused);
     EXPECT_TRUE(run->flags.running);
     EXPECT_EQ(run->title, "Vorblix");
-    EXPECT_EQ(log::text, resumed);
+    EXPECT_EQ(log::text, "Input: the last device used is now KEYBOARD\n" + resumed);
 
     focus_pause();
     send(event_of(SDL_MOUSEBUTTONDOWN), 5400);  // the click that gave the focus back
     EXPECT_TRUE(run->flags.focus_paused);
     send(event_of(SDL_MOUSEBUTTONDOWN), 5401);
     EXPECT_FALSE(run->flags.focus_paused);
-    EXPECT_EQ(log::text, resumed);
+    EXPECT_EQ(log::text, "Input: the last device used is now MOUSE\n" + resumed);
 
     focus_pause();
     send(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_A));
@@ -128,7 +129,7 @@ TEST_F(MainLoop, F1AndThePadPauseFlipThePause) {
     EXPECT_FALSE(run->flags.paused);
     EXPECT_EQ(run->title, "Vorblix");
     EXPECT_EQ(run->flags.status_until, 0u);
-    EXPECT_EQ(log::text, "State: paused\nState: resumed\n");
+    EXPECT_EQ(log::text, "Input: the last device used is now KEYBOARD\nState: paused\nState: resumed\n");
 
     run->bindings.pad[pad_pause] = SDL_CONTROLLER_BUTTON_Y;
     send(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_Y));
@@ -197,6 +198,7 @@ TEST_F(MainLoop, RewindFollowsBackspaceOrThePadButton) {
 
 TEST_F(MainLoop, ThePadRewindInPuristModeShowsWhyNot) {
     run->flags.keeper_in_use = 0;
+    run->pads.purist = 1;  // no last-device line in Purist mode
     run->bindings.pad[pad_rewind] = SDL_CONTROLLER_BUTTON_B;
     send(pad(SDL_CONTROLLERBUTTONDOWN, SDL_CONTROLLER_BUTTON_B));
     EXPECT_EQ(log::text, "State: rewind is switched off in Purist mode\n");
@@ -227,13 +229,48 @@ TEST_F(MainLoop, AStatusTitleEndsInTheTitleOfTheState) {
         EXPECT_EQ(run->flags.status_until, 0u);
     }
 
-    // A change of the assist flags brings the game's title back at once.
+    // A change of the assist flags brings the game's title back at once and
+    // is said once in the log; flags cleared by a new game say nothing.
     run->flags.paused = run->flags.focus_paused = 0;
     run->title = "something else";
     run->keeper.flags = assist_rewind;
-    run->title_text = [] { return std::string("Vorblix - ASSISTED"); };
+    run->title_text = [this] { return app::title_text(run->keeper); };
+    log::text.clear();
     app::rewind_and_status(*run, false, 0);
-    EXPECT_EQ(run->title, "Vorblix - ASSISTED");
+    app::rewind_and_status(*run, false, 0);
+    EXPECT_EQ(run->title, "Vorblix - ASSISTED: REWIND");
+    EXPECT_EQ(log::text, "ASSISTED: this game rewound the game, so it does not count for records.\n");
+    run->keeper.flags = 0;
+    log::text.clear();
+    app::rewind_and_status(*run, false, 0);
+    EXPECT_EQ(run->title, "Vorblix");
+    EXPECT_EQ(log::text, "");
+}
+
+TEST(WindowTitle, TitleAndAssistNotice) {
+    struct Case {
+        uint32_t flags;
+        const char* title;
+        const char* notice;
+    };
+    const Case cases[] = {
+        {0, "Vorblix", ""},
+        {0x100, "Vorblix - ASSISTED: MODDED", "ASSISTED: this game played with modified rules, so it does not count "
+                                              "for records."},
+        {0x101, "Vorblix - ASSISTED: STATE LOADED", "ASSISTED: this game loaded a save state and played with "
+                                                    "modified rules, so it does not count for records."},
+        {0x43, "Vorblix - ASSISTED: STATE LOADED", "ASSISTED: this game loaded a save state, rewound the game and "
+                                                   "used a cheat-like help, so it does not count for records."},
+        {0x200, "Vorblix", ""},  // bits above 8 mean nothing to either text
+        {0x284, "Vorblix - ASSISTED: START LEVEL", "ASSISTED: this game started at a later level and used a test "
+                                                   "set-up, so it does not count for records."},
+    };
+    for (const Case& c : cases) {
+        HighScoreKeeper keeper;
+        keeper.flags = c.flags;
+        EXPECT_EQ(app::title_text(keeper), c.title) << c.flags;
+        EXPECT_EQ(app::assist_notice_text(c.flags), c.notice) << c.flags;
+    }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
+#include "app/controls_file.h"
 #include "app/main_loop.h"
 #include "app/menu_events.h"
 #include "app/records.h"
@@ -39,6 +41,7 @@ protected:
         r.clock.set_vsync = [](bool) {};
         r.paths.controls = dir.file("controls.cfg");
         r.paths.folder = dir.path.string();
+        r.paths.settings = dir.file("settings.cfg");
         SlotStore& s = r.slots;
         s.folder = dir.path.string();
         s.machine = &r.machine;
@@ -100,8 +103,10 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {29, 1, [](app::Run& r) { r.settings.run_summary = 0; }, "", "Display: run summary page on\n"},
         {40, 1, none, "LOCKED (TEST FLAG)", "State: that is switched off by the --purist test flag\n"},
         {37, 1, none, "", "Game options: rules READABLE\n"},
-        {2, 1, none, "NOT AVAILABLE YET", "Menu: the BINDINGS screen is not available in this version yet\n"},
-        {9, 1, none, "NOT AVAILABLE YET", "Menu: restarting the game is not available in this version yet\n"},
+        {2, 1, none, "", "Controls: bindings screen opened\n"},
+        {11, 1, none, "",
+         "Controls: no standard gamepad is connected (the screen opens on the keys)\n"
+         "Controls: bindings screen opened\n"},
         {38, 1, none, "NOT AVAILABLE YET", "Menu: the invincibility cheat is not available in this version yet\n"},
         {3, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: saving is not available here\n"},
         {4, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: loading is not available here\n"},
@@ -111,7 +116,7 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
     for (const Case& c : cases) {
         run = std::make_unique<app::Run>();
         SetUp();
-        run->flags.settings_in_use = 0;  // no once-a-run settings note in these lines
+        run->flags.settings_in_use = 0;
         run->menu.open = 1;
         run->menu.message = "OLD";
         c.set_up(*run);
@@ -121,6 +126,39 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
             EXPECT_EQ(run->summary_until, 0u) << "switching it off hides a summary page";
         }
     }
+}
+
+TEST_F(MenuCommands, ChangesAreWrittenToTheSettingsFolder) {
+    app::Run& r = *run;
+    const std::string settings_path = dir.file("settings.cfg"), controls_path = dir.file("controls.cfg");
+    command(15);  // SCANLINES
+    command(5);   // LIVES, 3 to 5
+    EXPECT_NE(test::read_file(settings_path).find("\nscanlines on\n"), std::string::npos);
+    EXPECT_NE(test::read_file(settings_path).find("\nlives 5\n"), std::string::npos);
+    Settings read;
+    ASSERT_TRUE(settings::read_settings_file(settings_path, &read, nullptr));
+    EXPECT_EQ(read, r.settings);
+
+    r.bindings.keys[key_up].key1 = 4;
+    EXPECT_EQ(command(12), "Controls: saved to " + controls_path + "\nControls: back to the standard controls\n");
+    EXPECT_EQ(test::read_file(controls_path), settings::controls_file_text(Bindings{}));
+
+    // A settings file that cannot be written is said once, not at every change.
+    r.paths.settings = dir.file("plain/settings.cfg");
+    test::write_file(dir.file("plain"), "a file where the folder should be");
+    EXPECT_EQ(command(15), "Settings: could not save (cannot write " + r.paths.settings +
+                               ".tmp: Not a directory)\nDisplay: scanlines off\n");
+    EXPECT_EQ(command(15), "Display: scanlines on\n");
+
+    // A run that keeps no settings files writes none.
+    std::filesystem::remove(settings_path);
+    std::filesystem::remove(controls_path);
+    r.paths.settings = settings_path;
+    r.flags.settings_in_use = 0;
+    EXPECT_EQ(command(15), "Display: scanlines off\n");
+    EXPECT_EQ(command(12), "Controls: back to the standard controls\n");
+    EXPECT_FALSE(std::filesystem::exists(settings_path));
+    EXPECT_FALSE(std::filesystem::exists(controls_path));
 }
 
 TEST_F(MenuCommands, StepsWrapBothWays) {
@@ -144,9 +182,7 @@ TEST_F(MenuCommands, SmoothPacingAtAnotherRateOnlyFlipsTheSetting) {
     app::Run& r = *run;
     r.display.frame_rate = 2;  // 75
     EXPECT_EQ(command(16), "Pacing: smooth pacing is built for the classic 60 pictures a second; it is saved as on "
-                           "and starts when FRAME RATE is 60\n"
-                           "Settings: changes last for this run only (the settings file is not available in this "
-                           "version yet)\n");
+                           "and starts when FRAME RATE is 60\n");
     EXPECT_EQ(r.menu.message, "SMOOTH NEEDS RATE 60");
     EXPECT_EQ(r.display.smooth, 1);
     menu::refresh_ui_view(r);

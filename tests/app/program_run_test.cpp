@@ -35,11 +35,15 @@ TEST(ProgramRun, StartsRunsToTheTickLimitAndReportsAtExit) {
     const std::string out = box.out();
     EXPECT_TRUE(lines_in_order(
         out, {"ROM: using gulpo.zip",
+              "Settings: no settings file yet (" + box.settings_folder() + "/settings.cfg), using the standard "
+              "settings",
               "Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)",
               "Purist mode: off",
               "Renderer: ...",
               "Display refresh rate: unknown",
               "Audio: opened, 48000 Hz mono, device buffer 480 samples (10.000000 ms)",
+              "Controls: no settings file yet (" + box.settings_folder() + "/controls.cfg), using the standard "
+              "controls",
               "High score: no saved score yet (" + box.settings_folder() + "/highscore.txt)",
               "Pacing: exact (60.606 ticks per second)",
               "Frame rate: 60, classic (a picture on every machine tick, shown on every screen refresh); sprite "
@@ -131,6 +135,11 @@ TEST(ProgramRun, SettingsFolderFilesAndTheModesThatSkipThem) {
     std::filesystem::create_directories(folder);
     test::write_file(folder + "/rules.cfg", "dot_points 20\nnonsense 1\n");
     test::write_file(folder + "/highscore.txt", "high_score = 1234\n");
+    test::write_file(folder + "/settings.cfg", "scanlines on\r\ncurve light\r\npurist on\r\n");
+    test::write_file(folder + "/controls.cfg", "up = W\nup\n");
+    test::write_file(box.dir.file("game.rep"), "GULPO-REPLAY 1\ndip C9\nframes 5\n0 FF FF\n");
+    const std::string settings_loaded = "Settings: loaded " + folder + "/settings.cfg";
+    const std::string controls_loaded = "Controls: loaded " + folder + "/controls.cfg";
     const std::string rules_loaded = "Rules file: loaded " + folder + "/rules.cfg (values differ from the standard: MODDED";
     const std::string high_score = "High score: 1234 in " + folder + "/highscore.txt";
     struct Case {
@@ -139,14 +148,26 @@ TEST(ProgramRun, SettingsFolderFilesAndTheModesThatSkipThem) {
         std::vector<std::string> absent;  // no line begins with these
     };
     const Case cases[] = {
-        {{}, {rules_loaded + ")", "Rules file: some lines were ignored:", "Game rules: READABLE with a rules file (MODDED)",
-              "Purist mode: off", high_score}, {}},
+        {{}, {settings_loaded, "Settings: some lines were ignored:",
+              "  ignored: purist on   (there is no Purist setting any more: use RESET TO DEFAULTS on the DISPLAY or "
+              "GAME OPTIONS page)",
+              rules_loaded + ")", "Rules file: some lines were ignored:", "Game rules: READABLE with a rules file (MODDED)",
+              "Purist mode: off", controls_loaded, "Controls: some lines of the settings file were ignored:",
+              "line 2: no '=' found", high_score, "Curve: light",
+              "Display: whole-number scaling, scanlines on, window frame on"}, {}},
+        {{"--config", box.dir.file("elsewhere/controls.cfg")},
+         {"Settings: no settings file yet (" + box.dir.file("elsewhere/settings.cfg") + "), using the standard settings",
+          "Controls: no settings file yet (" + box.dir.file("elsewhere/controls.cfg") + "), using the standard controls",
+          "Curve: off"}, {"Rules file: "}},
         {{"--purist"}, {rules_loaded + ", but Purist mode ignores it)",
                         "Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)",
                         "Purist mode: ON (no overlay, filters, one-button start, save states, rewind or saved high score)",
                         "Surround: black (Purist)", "Curve: off (Purist)"}, {"High score: "}},
-        {{"--scripted"}, {"Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)"},
-         {"Rules file: ", "High score: "}},
+        {{"--scripted"}, {"Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)",
+                          "Curve: off"},
+         {"Settings: ", "Controls: ", "Rules file: ", "High score: "}},
+        {{"--replay", box.dir.file("game.rep")}, {"Curve: off"},
+         {"Settings: ", "Controls: ", "Rules file: ", "High score: "}},
         {{"--no-hiscore", "--rules", "readable"},
          {rules_loaded + ")", "Game rules: READABLE with a rules file (MODDED)"}, {"High score: "}},
         {{"--rules-file", box.dir.file("missing.cfg")},

@@ -161,12 +161,30 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
         const app::SettingsPaths paths = app::settings_paths(Options{});
         EXPECT_EQ(paths.controls, c.controls);
         EXPECT_EQ(paths.folder, settings::folder_of(c.controls));
+        EXPECT_EQ(paths.settings, c.controls.empty() ? "" : paths.folder + "/settings.cfg");
     }
     Options config;
     config.config_path = "/c/my/controls.cfg";
     EXPECT_EQ(app::settings_paths(config).folder, "/c/my");
+    EXPECT_EQ(app::settings_paths(config).settings, "/c/my/settings.cfg");
     config.config_path = "controls.cfg";
     EXPECT_EQ(app::settings_paths(config).folder, "");  // a bare name gives no settings folder
+    EXPECT_EQ(app::settings_paths(config).settings, "settings.cfg");
+
+    // Test runs and replays keep no settings files, --config or not.
+    config.config_path = "/c/my/controls.cfg";
+    Options scripted = config, replay = config;
+    scripted.scripted = 1;
+    replay.replay_path = "game.rep";
+    for (const Options& o : {scripted, replay}) {
+        EXPECT_FALSE(app::settings_files_used(o));
+        const app::SettingsPaths paths = app::settings_paths(o);
+        EXPECT_EQ(paths.controls + paths.folder + paths.settings, "");
+        EXPECT_EQ(app::high_score_path(o, paths.controls), "");
+    }
+    EXPECT_TRUE(app::settings_files_used(config));
+    replay.hiscore_path = "/elsewhere/hs.txt";
+    EXPECT_EQ(app::high_score_path(replay, ""), "/elsewhere/hs.txt");
 }
 
 TEST(Startup, HighScorePath) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "log/file_start.h"
+#include "support/failing_rename.h"
 #include "support/file_limit.h"
 #include "support/temp_dir.h"
 
@@ -138,6 +139,26 @@ TEST(WriteAtomically, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     EXPECT_EQ(test::read_file(path), "old");
     EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+TEST(WriteAtomically, AFailedRenameKeepsTheOldFileWhole) {
+    test::TempDir dir;
+    const std::string path = dir.file("controls.cfg");
+    test::write_file(path, "old");
+    std::string error;
+    {
+        const test::FailingRename failing;
+        EXPECT_FALSE(files::write_atomically(path, std::string("new"), &error));
+        files::AtomicStream stream;
+        ASSERT_TRUE(files::open_atomic_stream(stream, path));
+        std::fputs("new", stream.file);
+        EXPECT_FALSE(files::finish_atomic_stream(stream));
+    }
+    EXPECT_EQ(error, "cannot replace " + path + ": Input/output error");
+    EXPECT_EQ(test::read_file(path), "old");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    ASSERT_TRUE(files::write_atomically(path, std::string("new"), &error)) << error;
+    EXPECT_EQ(test::read_file(path), "new");
 }
 
 TEST(AtomicStream, ReplacesTheFileOnlyWhenFinishedWhole) {

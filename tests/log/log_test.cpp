@@ -133,14 +133,14 @@ TEST_F(LogTest, WriteIfChangedSkipsEmptyAndRepeats) {
 TEST_F(LogTest, ShowStatusSetsTitleUnlessBindingsPageIsOpen) {
     testing::internal::CaptureStdout();
     std::string title = "Vorblix";
-    bool bindings_open = false;
+    uint8_t bindings_open = 0;
     uint32_t expires = 0;
     log::StatusTitle st{[&](const std::string& t) { title = t; }, &bindings_open, &expires};
     log::show_status(st, "Saved slot 1", 1000);
     EXPECT_EQ(title, "Vorblix - Saved slot 1");
     EXPECT_EQ(expires, 3500u);
 
-    bindings_open = true;
+    bindings_open = 1;
     title = "Vorblix - BINDINGS";
     log::show_status(st, "Loaded slot 2", 5000);
     EXPECT_EQ(title, "Vorblix - BINDINGS");

@@ -1,0 +1,172 @@
+#include "app/controls_file.h"
+
+#include <algorithm>
+#include <cctype>
+#include <vector>
+
+#include "log/file_start.h"
+#include "log/files.h"
+#include "log/log.h"
+
+namespace vorblix::settings {
+namespace {
+
+// Nobody edits a controls file this large by hand; more is not read.
+constexpr size_t largest_file = 1 << 20;
+
+constexpr const char* comment_lines =
+    "# Gulpo port controls. You can edit this file with Notepad, or change the controls in the game (F9 keys, "
+    "F10 pad, F12 reset).\n"
+    "# Keys are named as in SDL (Up, W, Space, Keypad 5, Left Shift ...). \"none\" = not used.\n";
+
+// The file's keys, in Bindings order.
+constexpr const char* key_keys[key_command_count] = {"up", "down", "left", "right", "coin", "start1", "start2"};
+constexpr const char* pad_keys[pad_command_count] = {"pad_coin",  "pad_start1", "pad_start2", "pad_menu",
+                                                     "pad_pause", "pad_save",   "pad_load",   "pad_rewind"};
+
+std::string lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+template <size_t N>
+int index_of(const char* const (&names)[N], const std::string& key) {
+    for (size_t i = 0; i < N; ++i)
+        if (key == names[i]) return static_cast<int>(i);
+    return -1;
+}
+
+// One key part of a key command's value into slot; false with the problem
+// in why, the slot unchanged.
+bool set_key(const std::string& part, int32_t& slot, std::string& why) {
+    const int code = controls::parse_key_name(part);
+    if (code > 0 && controls::is_reserved_key(code)) {
+        why = ": key '" + part + "' is reserved (Esc and F keys)\n";
+        return false;
+    }
+    if (code > 0) {
+        slot = code;
+        return true;
+    }
+    if (part.empty() || lower(part) == "none") {
+        slot = 0;
+        return true;
+    }
+    why = ": unknown key '" + part + "'\n";
+    return false;
+}
+
+// The problems of one line (each text after "line N"), the bindings changed
+// by what the line says.
+std::vector<std::string> read_line(const std::string& line, Bindings& b) {
+    const size_t equals = line.find('=');
+    if (equals == std::string::npos) return {": no '=' found\n"};
+    const std::string key = lower(files::trim(line.substr(0, equals)));
+    const std::string value = files::trim(line.substr(equals + 1));
+
+    if (const int k = index_of(key_keys, key); k >= 0) {
+        const size_t comma = value.find(',');
+        const std::string parts[2] = {files::trim(value.substr(0, comma)),
+                                      comma == std::string::npos ? "none" : files::trim(value.substr(comma + 1))};
+        int32_t* slots[2] = {&b.keys[k].key1, &b.keys[k].key2};
+        std::vector<std::string> problems;
+        for (int i = 0; i < 2; ++i) {
+            std::string why;
+            if (!set_key(parts[i], *slots[i], why)) problems.push_back(why);
+        }
+        return problems;
+    }
+    if (const int p = index_of(pad_keys, key); p >= 0) {
+        bool ok = false;
+        const int code = controls::parse_pad_button_name(value, &ok);
+        if (!ok) return {": unknown pad button '" + value + "'\n"};
+        b.pad[p] = code;
+        return {};
+    }
+    if (key == "one_button_start") {
+        const std::string word = lower(value);
+        if (word == "on" || word == "yes" || word == "1" || word == "true") b.one_button_start = 1;
+        else if (word == "off" || word == "no" || word == "0" || word == "false") b.one_button_start = 0;
+        else return {": one_button_start must be on or off\n"};
+        return {};
+    }
+    return {": unknown setting '" + key + "'\n"};
+}
+
+// Where the comment of a line begins (npos for none): at its first "#",
+// except a "#" that is a whole key name ("#" and "Keypad #" are SDL's names
+// of two keys), so that a file the program wrote reads back the same.
+size_t comment_start(const std::string& line) {
+    for (size_t at = line.find('#'); at != std::string::npos; at = line.find('#', at + 1)) {
+        // The value part the "#" stands in: after the "=" or "," before it,
+        // up to the next ",". Before any "=" it is a comment line.
+        const size_t separator = line.find_last_of("=,", at);
+        if (separator == std::string::npos) return at;
+        const size_t end = line.find(',', at);
+        const std::string part = lower(files::trim(
+            line.substr(separator + 1, end == std::string::npos ? std::string::npos : end - separator - 1)));
+        if (part != "#" && part != "keypad #") return at;
+    }
+    return std::string::npos;
+}
+
+}  // namespace
+
+std::string controls_file_text(const Bindings& b) {
+    std::string text = comment_lines;
+    for (int i = 0; i < key_command_count; ++i)
+        text += std::string(key_keys[i]) + " = " + controls::key_name(b.keys[i].key1) + ", " +
+                controls::key_name(b.keys[i].key2) + "\n";
+    for (int i = 0; i < pad_command_count; ++i)
+        text += std::string(pad_keys[i]) + " = " + controls::pad_button_name(b.pad[i]) + "\n";
+    text += std::string("one_button_start = ") + (b.one_button_start ? "on" : "off") + "\n";
+    return text;
+}
+
+void parse_controls_text(const std::string& text, Bindings* out, std::string* messages) {
+    controls::default_bindings(*out);
+    size_t at = 0;
+    for (int number = 1; at <= text.size(); ++number) {
+        const size_t end = std::min(text.find('\n', at), text.size());
+        std::string line = text.substr(at, end - at);
+        at = end + 1;
+        // A comment runs to the end of the line; a trailing "\r" goes with the trim.
+        line = files::trim(line.substr(0, comment_start(line)));
+        if (line.empty()) continue;
+        for (const std::string& problem : read_line(line, *out))
+            if (messages) *messages += "line " + std::to_string(number) + problem;
+    }
+}
+
+bool load_controls_file(const std::string& path, Bindings* out, std::string* messages) {
+    controls::default_bindings(*out);
+    std::vector<uint8_t> bytes;
+    if (path.empty() || !files::read_file_start(path, largest_file, bytes)) return false;
+    parse_controls_text(std::string(bytes.begin(), bytes.end()), out, messages);
+    return true;
+}
+
+bool write_controls_file(const std::string& path, const Bindings& b, std::string* error) {
+    return files::write_atomically(path, controls_file_text(b), error);
+}
+
+void load_controls_logged(const std::string& path, Bindings* out) {
+    std::string messages;
+    if (load_controls_file(path, out, &messages))
+        log::write_line("Controls: loaded " + path);
+    else
+        log::write_line("Controls: no settings file yet (" + (path.empty() ? "no settings folder" : path) +
+                        "), using the standard controls");
+    // Each message ends its own line: the log line ends with the last one.
+    if (!messages.empty())
+        log::write_line("Controls: some lines of the settings file were ignored:\n" +
+                        messages.substr(0, messages.size() - 1));
+}
+
+void save_controls(const std::string& path, const Bindings& b, SaveLog& save_log) {
+    std::string error;
+    const bool ok = write_controls_file(path, b, &error);
+    log_save(save_log, ok, "Controls: saved to " + path, "Controls: could not save (" + error + ")");
+}
+
+}  // namespace vorblix::settings

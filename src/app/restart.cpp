@@ -1,0 +1,46 @@
+#include "app/restart.h"
+
+#include <cstdio>
+
+#include "log/log.h"
+#include "logic/rules.h"
+#include "play/rewind.h"
+#include "romset/romset.h"
+
+namespace vorblix::app {
+
+void restart_game(Run& r, const std::string& reason) {
+    ShellFlags& f = r.flags;
+    // The running game ends here: a record it reached is saved before the
+    // keeper reads the file again below.
+    if (f.keeper_in_use) {
+        records::save_high_score_at_game_end(r.keeper, r.machine);
+        if (!r.keeper.message.empty()) log::write_line(r.keeper.message);
+    }
+    // The ROM set was accepted at start-up, so the reset cannot fail here.
+    machine::reset(r.machine, r.roms);
+    // A RULES choice made in the menu takes effect here.
+    r.machine.routines = logic::set_rules_mode(f.purist != 0, f.readable_rules != 0);
+    sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
+    const std::string high_score_path = r.keeper.path;  // the keeper is cleared before it reads the path
+    records::init_high_score_keeper(r.keeper, high_score_path);  // no assists any more
+    // One-button start forgets its state here once it exists.
+    states::rewind_clear(r.rewind);  // no rewinding into the previous game
+    r.dip_in_force = r.chosen_dip;
+    r.ports.dip = r.chosen_dip;
+    r.machine.board.dip = machine::pack_dip(r.dip_in_force);
+    f.paused = 0;
+    f.rewinding = 0;
+    f.redraw = 1;
+    // The autoplay's frame counter, vibration, the event detectors, the run
+    // statistics, the achievements' run and the light bar start again here
+    // once they exist.
+    r.toasts = overlay::ToastQueue{};
+    r.summary_until = 0;
+
+    char dip[3];
+    std::snprintf(dip, sizeof dip, "%02X", machine::pack_dip(r.dip_in_force));
+    log::write_line("Game: restarted (" + reason + "), DIP switches now " + dip);
+}
+
+}  // namespace vorblix::app

@@ -1,0 +1,35 @@
+#include "app/settings_store.h"
+
+#include "app/controls_file.h"
+
+namespace vorblix::app {
+
+void save_settings(Run& r) {
+    Settings& s = r.settings;
+    const DisplayChoices& d = r.display;
+    s.scanlines = d.frame.scanlines;
+    s.fill = d.frame.fill;
+    s.smooth = d.smooth;
+    s.window_frame = !d.borderless;
+    s.help_panel = r.flags.help_panel;
+    s.frame_rate = d.frame_rate;
+    s.crt_mask = d.frame.mask;
+    s.glow = d.frame.glow;
+    s.curve = d.frame.curve;
+    s.surround = d.surround;
+    s.lives = r.chosen_dip.lives;
+    s.bonus = r.chosen_dip.bonus;
+    s.difficulty = r.chosen_dip.difficulty;
+    s.ghost_names = r.chosen_dip.ghost_names;
+    s.rules = r.flags.readable_rules;
+    if (!r.flags.settings_in_use) return;
+    std::string error;
+    const bool ok = settings::write_settings_file(r.paths.settings, s, &error);
+    settings::log_save(r.settings_save_log, ok, "", "Settings: could not save (" + error + ")");
+}
+
+void save_controls(Run& r) {
+    if (r.flags.settings_in_use) settings::save_controls(r.paths.controls, r.bindings, r.controls_save_log);
+}
+
+}  // namespace vorblix::app
