@@ -13,6 +13,7 @@
 #include "app/menu_events.h"
 #include "app/records.h"
 #include "controls/play_input_sdl.h"
+#include "controls/test_pad.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "machine/routine_table.h"
@@ -102,6 +103,27 @@ void start_pads(Run& r) {
     const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
     p.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
     pads::start_pads(p);
+}
+
+// >>test scripts and the virtual test pad
+
+// What the virtual test pad received; the motor line only with a pad that
+// has motors (the vibration summary joins it there).
+void write_pad_summaries(const Run& r) {
+    if (r.options.virtual_pad) log::write_line(pads::test_pad_light_line());
+    if (r.pads.pad.controller && r.pads.pad.has_rumble) log::write_line(pads::test_pad_motor_line());
+}
+
+// The script texts become entry lists; the millisecond times count from
+// here. The burst reaches the pacing, which runs it only on a simulated
+// screen.
+void start_scripts(Run& r) {
+    std::vector<std::string> messages;
+    r.scripts = parse_scripts(r.options, messages);
+    for (const std::string& line : messages) log::write_line(line);
+    r.scripts.clock = SDL_GetTicks64();
+    r.pacing_options.burst_tick = r.scripts.burst_tick;
+    r.pacing_options.burst_ms = r.scripts.burst_ms;
 }
 
 // >>the closures of the main loop
@@ -226,6 +248,9 @@ int run_interactive(Run& r) {
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
     // The virtual test pad is attached here once it exists.
+    // The virtual test pad comes first, so that it is the pad in use when
+    // no other device is plugged in.
+    if (o.virtual_pad) pads::attach_test_pad(o.virtual_type);
     start_pads(r);
 
     // >>sound
@@ -274,7 +299,7 @@ int run_interactive(Run& r) {
     r.draw.tile_cache_stale = true;
     for (const std::string& line : display_lines(r.display)) log::write_line(line);
     r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
-    // The test scripts are parsed here once they exist.
+    start_scripts(r);
     menu::install_pages(r);
     install_record_pages(r);
     r.loop.panel_shown = f.help_panel;
@@ -306,7 +331,7 @@ int shut_down(Run& r) {
     // The light bar is put back here once it exists; the pad's motors stop
     // and the pad closes with the other SDL objects.
     write_stats_and_events(r);
-    // The pad summaries follow once the pads exist.
+    write_pad_summaries(r);
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));
