@@ -21,7 +21,7 @@ constexpr int mouse_x_min = 12, mouse_x_max = 339;
 // "controls.cfg" is written at once.
 void commit(Run& r) {
     r.bindings = r.bindings_page.bindings;
-    app::save_controls(r);
+    settings::save_controls(r);
 }
 
 // The page closed: back to the menu, or back to the game when it was opened

@@ -163,7 +163,7 @@ void load_controls_logged(const std::string& path, Bindings* out) {
                         messages.substr(0, messages.size() - 1));
 }
 
-void save_controls(const std::string& path, const Bindings& b, SaveLog& save_log) {
+void write_controls_logged(const std::string& path, const Bindings& b, SaveLog& save_log) {
     std::string error;
     const bool ok = write_controls_file(path, b, &error);
     log_save(save_log, ok, "Controls: saved to " + path, "Controls: could not save (" + error + ")");

@@ -32,6 +32,6 @@ void load_controls_logged(const std::string& path, Bindings* out);
 
 // Writes b to path after a change of the bindings and logs "Controls: saved
 // to " + path, or the failure (once while it keeps failing the same way).
-void save_controls(const std::string& path, const Bindings& b, SaveLog& save_log);
+void write_controls_logged(const std::string& path, const Bindings& b, SaveLog& save_log);
 
 }  // namespace vorblix::settings

@@ -5,6 +5,7 @@
 #include "app/startup.h"
 #include "log/log.h"
 #include "play/highscore.h"
+#include "play/replay.h"
 #include "video/picture.h"
 #include "video/png_file.h"
 
@@ -34,23 +35,10 @@ int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
     const int64_t play_frames = static_cast<int64_t>(options.autoplay_seconds * ticks_per_second);
     const int64_t total = play_frames + 424;
     InputPorts ports;
-    uint32_t x = 12345;
-    int hold = 0;
-    int direction = 0;
+    AutoplayState autoplay;  // its frame counter is i
     int64_t start_frame = -1;
     for (int64_t i = 0; i < total; ++i) {
-        machine::set_input(ports, machine::input_coin, i >= 400 && i <= 404);
-        machine::set_input(ports, machine::input_start1, i >= 420 && i <= 423);
-        for (int d = 0; d < 4; ++d) machine::set_input(ports, d, false);
-        if (i >= 430) {
-            if (hold < 1) {
-                x = x * 1664525u + 1013904223u;
-                direction = static_cast<int>((x >> 24) & 3);
-                hold = static_cast<int>((x >> 16) & 31) + 10;
-            }
-            machine::set_input(ports, direction, true);
-            --hold;
-        }
+        replay::autoplay_step(autoplay, ports);
         m.board.in0 = ports.in0;
         m.board.in1 = ports.in1;
         m.board.dip = machine::pack_dip(ports.dip);

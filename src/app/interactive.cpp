@@ -9,14 +9,15 @@
 
 #include "app/controls_file.h"
 #include "app/main_loop.h"
-#include "app/title.h"
 #include "app/menu_events.h"
 #include "app/records.h"
+#include "app/title.h"
 #include "controls/play_input_sdl.h"
 #include "controls/test_pad.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "machine/routine_table.h"
+#include "play/hash.h"
 #include "play/highscore.h"
 #include "play/states.h"
 #include "romset/romset.h"
@@ -164,6 +165,9 @@ void build_closures(Run& r) {
     c.bindings_page_open = &r.bindings_page.open;
     c.replay_playing = &r.flags.replay_on;
     c.replay_frame = &r.replay_frame;
+    c.replay = &r.replay;
+    c.replay_cursor = &r.replay_cursor;
+    c.autoplay = &r.autoplay;
     c.read_devices = [&r](InputDevices& out) {
         controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
     };
@@ -188,9 +192,19 @@ void build_closures(Run& r) {
     c.achievements = &r.achievements;
     c.toasts = &r.toasts.ids;
     c.achievements_path = &r.achievements_path;
+    c.personal_bests = &r.personal_bests;
+    c.records_path = &r.records_path;
     c.hash_log = r.hash_log.file;
-    c.replay_frames = &r.replay_frames;
+    c.replay_frames = &r.replay.frames;
     c.running = &r.flags.running;
+
+    // The surround follows the SURROUND setting in force, which the menu changes.
+    r.surround.compose = [&r](const Canvas& canvas) {
+        surround::compose(r.surround_state, r.display.surround, canvas);
+    };
+    r.surround.draw = [&r](const Layout& layout, int window_w, int window_h) {
+        return surround::draw(r.renderer, r.surround_state, r.display.surround, layout, window_w, window_h);
+    };
 
     r.tick_hooks.tick = [&r](bool catching_up) { play::run_tick(r.tick, catching_up); };
     r.tick_hooks.rewind_step = [&r] { states::rewind_step(r.slots); };
@@ -221,7 +235,16 @@ int run_interactive(Run& r) {
     r.dip_in_force = r.chosen_dip;
     r.standard_settings = 1;
     f.replay_on = 0;
-    // A --replay file is read here once the replay reader exists.
+    r.replay = Replay{};
+    if (!o.replay_path.empty()) {
+        std::string error;
+        if (!replay::read_file(r.replay, o.replay_path, error)) {
+            log::write_line("Replay: " + error);
+            return end_run(2);
+        }
+        f.replay_on = 1;  // the sound card stays closed, as with --no-audio
+        log::write_line("Replay: " + o.replay_path + " (" + std::to_string(r.replay.frames) + " frames)");
+    }
     if (!o.hashlog_path.empty()) {
         // Written through a temporary file that replaces the old log only
         // when the run ends with the whole log written.
@@ -286,10 +309,14 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration, the surround picture and personal bests are set up here
-    // once they exist.
+    // Vibration is set up here once it exists.
+    // The user's own surround picture, only for the cabinet: changing the
+    // setting later loads nothing.
+    if (r.display.surround == surround::cabinet && !f.purist)
+        surround::load_surround_picture(o.program_folder, r.surround_state.picture);
     states::sync_sprite_history(r.sprites, r.machine);
     start_records(r);
+    start_personal_bests(r);
 
     // >>closures, slots and the frame rate
     build_closures(r);
@@ -335,7 +362,7 @@ int shut_down(Run& r) {
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));
-    // The machine hash line follows once the hash exists.
+    log::write_line(play::machine_hash_line(r.pacing.tick_count, r.machine.board));
     sound::finish_audio(r.device, r.audio, play::pump_figures(r.pump), r.options.audio_capture_path);
     std::string error;
     if (!files::finish_atomic_stream(r.hash_log, &error))

@@ -35,8 +35,6 @@ const char* unavailable_name(int32_t command) {
         case cmd_pad_symbols: return "pad symbols";
         case cmd_hints: return "pad button pictures";
         case cmd_light_bar: return "the light bar";
-        case cmd_surround: return "the surround picture";
-        case cmd_invincible: return "the invincibility cheat";
         default: return nullptr;
     }
 }
@@ -86,7 +84,7 @@ void smooth_pacing(Run& r) {
         d.smooth = r.pacing.smooth;
         mark_picture_stale(r);
     }
-    app::save_settings(r);
+    settings::save_settings(r);
 }
 
 void display_reset(Run& r) {
@@ -111,7 +109,7 @@ void display_reset(Run& r) {
     r.settings.run_summary = 1;
     d.frame.mask = d.frame.glow = d.frame.curve = 0;
     d.surround = 0;
-    app::save_settings(r);
+    settings::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Settings: the display settings are back to their standard values (frame rate, scanlines, "
                     "pacing, scaling, window frame, key panel, run summary, CRT mask, glow, curve, surround); "
@@ -135,7 +133,7 @@ void game_options_reset(Run& r) {
     r.chosen_dip.bonus = standard.bonus;
     r.chosen_dip.difficulty = standard.difficulty;
     r.chosen_dip.ghost_names = standard.ghost_names;
-    app::save_settings(r);
+    settings::save_settings(r);
     log::write_line(std::string("Settings: the game settings are back to their standard values (lives, bonus life, "
                                 "difficulty, ghost names, rules); display, sound, keys, buttons, high score, "
                                 "records, achievements and save slots were not changed") +
@@ -158,7 +156,7 @@ void crt_look(Run& r, int32_t argument) {
     f.glow = look.glow;
     f.curve = look.curve;
     f.scanlines = look.scanlines;
-    app::save_settings(r);
+    settings::save_settings(r);
     log::write_line(std::string("Display: CRT look ") + look.name + " (mask " + three_step_word(look.mask) +
                     ", glow " + three_step_word(look.glow) + ", curve " + three_step_word(look.curve) +
                     ", scanlines " + on_off(look.scanlines) + ")");
@@ -193,7 +191,7 @@ void rules(Run& r) {
     }
     r.flags.readable_rules = !r.flags.readable_rules;
     r.machine.routines = logic::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
-    app::save_settings(r);
+    settings::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Game options: rules " + value_text(cmd_rules, r.ui));
 }
@@ -359,22 +357,22 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_lives:
             r.chosen_dip.lives = step(r.chosen_dip.lives & 3, argument, 4);
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "lives");
             break;
         case cmd_bonus_life:
             r.chosen_dip.bonus = step(r.chosen_dip.bonus & 3, argument, 4);
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "bonus life");
             break;
         case cmd_difficulty:
             r.chosen_dip.difficulty = !r.chosen_dip.difficulty;
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "difficulty");
             break;
         case cmd_ghost_names:
             r.chosen_dip.ghost_names = !r.chosen_dip.ghost_names;
-            app::save_settings(r);
+            settings::save_settings(r);
             game_option(r, command, "ghost names");
             break;
         case cmd_bindings:
@@ -384,18 +382,18 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_reset_keys:
             controls::default_bindings(r.bindings);
-            app::save_controls(r);
+            settings::save_controls(r);
             log::write_line("Controls: back to the standard controls");
             message(r, "KEYS RESET");
             break;
         case cmd_frame_rate:
             d.frame_rate = step(d.frame_rate >= 0 && d.frame_rate <= 6 ? d.frame_rate : 1, argument, 7);
             apply_frame_rate(r);
-            app::save_settings(r);
+            settings::save_settings(r);
             break;
         case cmd_scanlines:
             d.frame.scanlines = !d.frame.scanlines;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: scanlines ") + on_off(d.frame.scanlines));
             break;
         case cmd_smooth_pacing:
@@ -404,12 +402,12 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_window_frame:
             d.borderless = !d.borderless;
             if (r.window) SDL_SetWindowBordered(r.window, d.borderless ? SDL_FALSE : SDL_TRUE);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: window frame ") + on_off(!d.borderless));
             break;
         case cmd_scaling:
             d.frame.fill = !d.frame.fill;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(d.frame.fill ? "Display: fill scaling" : "Display: whole-number scaling");
             break;
         case cmd_full_screen: {
@@ -421,7 +419,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_help_panel:
             r.flags.help_panel = !r.flags.help_panel;
             d.frame.help_panel = r.flags.help_panel;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: key help beside the game ") + on_off(r.flags.help_panel));
             break;
         case cmd_display_reset:
@@ -433,35 +431,43 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_focus_pause:
             s.pause_on_focus_loss = !s.pause_on_focus_loss;
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Controls: pause when the window loses focus ") +
                             on_off(s.pause_on_focus_loss));
             break;
         case cmd_run_summary:
             s.run_summary = !s.run_summary;
             if (!s.run_summary) r.summary_until = 0;
-            save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: run summary page ") + on_off(s.run_summary));
             break;
         case cmd_crt_mask:
             d.frame.mask = step(d.frame.mask, argument, 3);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: CRT mask ") + three_step_word(d.frame.mask));
             break;
         case cmd_glow:
             d.frame.glow = step(d.frame.glow, argument, 3);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: glow ") + three_step_word(d.frame.glow));
             break;
         case cmd_curve:
             d.frame.curve = step(d.frame.curve, argument, 3);
-            app::save_settings(r);
+            settings::save_settings(r);
             log::write_line(std::string("Display: curve ") + three_step_word(d.frame.curve) +
                             (d.frame.curve ? " (the curve is flat while this menu is open)" : ""));
             break;
         case cmd_crt_look:
             crt_look(r, argument);
             break;
+        case cmd_surround: {
+            // Forward whichever way it is asked: three values, one press each.
+            d.surround = d.surround == 0 || d.surround == 1 ? d.surround + 1 : 0;
+            settings::save_settings(r);
+            static const char* const words[] = {"black", "cabinet", "ambient"};
+            log::write_line(std::string("Display: surround ") + words[d.surround]);
+            break;
+        }
         case cmd_save_slot:
             if (!r.flags.keeper_in_use || argument < 1 || argument > 8) {
                 log::write_line("State: saving is not available here");
@@ -478,6 +484,15 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_write_rules_file:
             write_rules(r);
+            break;
+        case cmd_invincible:
+            // Not saved: every run starts without the cheat.
+            r.invincible = !r.invincible;
+            refresh_ui_view(r);
+            log::write_line(std::string("Cheats: invincible ") +
+                            (r.invincible ? "on (ghosts that are not blue cannot catch Gulpo; the game stops counting "
+                                            "for records and saved achievements)"
+                                          : "off"));
             break;
         case cmd_locked_notice:
             message(r, "LOCKED (TEST FLAG)");

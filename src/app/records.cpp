@@ -1,8 +1,7 @@
 #include "app/records.h"
 
-#include <filesystem>
-
 #include "app/menu_model.h"
+#include "app/settings.h"
 #include "log/files.h"
 #include "log/log.h"
 #include "video/graphics.h"
@@ -37,11 +36,27 @@ bool write_text_file(const std::string& path, const std::string& text) {
     return false;
 }
 
+// A file of the settings folder that the run keeps; none without a folder,
+// and none in scripted runs and replays, which leave the folder alone.
+std::string settings_file(const std::string& settings_folder, bool settings_in_use, const char* name) {
+    if (!settings_in_use) return "";
+    return settings::file_in_folder(settings_folder, name);
+}
+
 }  // namespace
 
 std::string achievements_path(const std::string& settings_folder, bool settings_in_use) {
-    if (settings_folder.empty() || !settings_in_use) return "";
-    return (std::filesystem::path(settings_folder) / "achievements.cfg").string();
+    return settings_file(settings_folder, settings_in_use, "achievements.cfg");
+}
+
+std::string records_path(const std::string& settings_folder, bool settings_in_use) {
+    return settings_file(settings_folder, settings_in_use, "records.cfg");
+}
+
+void start_personal_bests(Run& r) {
+    r.personal_bests = PersonalBests{};
+    r.records_path = records_path(r.paths.folder, r.flags.settings_in_use);
+    if (!r.records_path.empty()) records::read_personal_bests(r.personal_bests, r.records_path);
 }
 
 void start_records(Run& r) {

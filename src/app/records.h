@@ -16,6 +16,12 @@ std::string achievements_path(const std::string& settings_folder, bool settings_
 // Start-up: the statistics start empty, the achievement table goes to the
 // menu, and the achievements file is read (with its log line).
 void start_records(Run& r);
+// "records.cfg" in the settings folder, by the same rule as the achievements
+// file.
+std::string records_path(const std::string& settings_folder, bool settings_in_use);
+// Start-up: the personal bests start empty and "records.cfg" is read (no
+// log line).
+void start_personal_bests(Run& r);
 // Pages: the unlock toast and the summary page.
 void install_record_pages(Run& r);
 

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "app/records.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "play/rewind.h"
@@ -32,11 +33,11 @@ void restart_game(Run& r, const std::string& reason) {
     f.paused = 0;
     f.rewinding = 0;
     f.redraw = 1;
-    // The autoplay's frame counter, vibration, the event detectors, the run
-    // statistics, the achievements' run and the light bar start again here
-    // once they exist.
-    r.toasts = overlay::ToastQueue{};
-    r.summary_until = 0;
+    r.autoplay.frame = 0;  // the scripted inputs start their game again
+    // Vibration and the light bar start again here once they exist.
+    // The event detectors, the run statistics and the achievements' run
+    // start again; a toast or summary page of the old game goes.
+    reset_game_records(r);
 
     char dip[3];
     std::snprintf(dip, sizeof dip, "%02X", machine::pack_dip(r.dip_in_force));

@@ -13,6 +13,7 @@ void release(Run& r) {
     files::abandon_atomic_stream(r.hash_log);
     pads::close_pad(r.pads.pad);
     video::destroy_textures(r.frame.textures);
+    surround::destroy_textures(r.surround_state);
     if (r.renderer) SDL_DestroyRenderer(r.renderer);
     r.renderer = nullptr;
     if (r.window) SDL_DestroyWindow(r.window);

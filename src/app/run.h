@@ -32,6 +32,7 @@
 #include "sound/chip.h"
 #include "sound/device.h"
 #include "video/frame_sdl.h"
+#include "video/surround_sdl.h"
 #include "video/pacing.h"
 #include "video/pages.h"
 #include "video/picture.h"
@@ -91,9 +92,11 @@ struct Run {
     DipSettings dip_in_force;  // what the running game uses
     InputPorts ports;
     uint8_t standard_settings = 1;
-    uint8_t invincible = 0;  // the INVINCIBLE cheat, off until its setting exists
-    uint32_t replay_frame = 0;
-    uint32_t replay_frames = 0;
+    uint8_t invincible = 0;  // the INVINCIBLE cheat (not saved)
+    uint32_t replay_frame = 0;  // the replay frame the next tick reads
+    Replay replay;              // --replay; its frame count ends the run
+    ReplayCursor replay_cursor;
+    AutoplayState autoplay;     // the inputs of a --scripted run
     files::AtomicStream hash_log;  // --hashlog, moved into place whole at the shutdown
     Bindings bindings;
     BindingsPage bindings_page;
@@ -109,7 +112,8 @@ struct Run {
     SDL_Renderer* renderer = nullptr;
     std::string title;  // the window title as last set
     video::FrameState frame;
-    video::SurroundSteps surround;  // empty: black around the picture
+    video::SurroundSteps surround;            // the drawing pass's two surround steps
+    surround::SurroundState surround_state;  // "surround.png", the cabinet and the ambient picture
     DrawFlags draw;
     SpriteHistory sprites;
     overlay::PageHooks pages;  // the menu, help panel, toast, summary and banner pages join here
@@ -148,6 +152,8 @@ struct Run {
     std::vector<LevelResult> taken_results;  // this tick's, for the personal bests
     Achievements achievements;
     std::string achievements_path;  // "achievements.cfg" in the settings folder; empty = not kept
+    PersonalBests personal_bests;
+    std::string records_path;  // "records.cfg" in the settings folder; empty = not kept
     TickContext tick;
     log::ShowStatus show_status;
     settings::SaveLog controls_save_log;

@@ -2,11 +2,11 @@
 
 #include "app/controls_file.h"
 
-namespace vorblix::app {
+namespace vorblix::settings {
 
-void save_settings(Run& r) {
+void save_settings(app::Run& r) {
     Settings& s = r.settings;
-    const DisplayChoices& d = r.display;
+    const app::DisplayChoices& d = r.display;
     s.scanlines = d.frame.scanlines;
     s.fill = d.frame.fill;
     s.smooth = d.smooth;
@@ -24,12 +24,12 @@ void save_settings(Run& r) {
     s.rules = r.flags.readable_rules;
     if (!r.flags.settings_in_use) return;
     std::string error;
-    const bool ok = settings::write_settings_file(r.paths.settings, s, &error);
-    settings::log_save(r.settings_save_log, ok, "", "Settings: could not save (" + error + ")");
+    const bool ok = write_settings_file(r.paths.settings, s, &error);
+    log_save(r.settings_save_log, ok, "", "Settings: could not save (" + error + ")");
 }
 
-void save_controls(Run& r) {
-    if (r.flags.settings_in_use) settings::save_controls(r.paths.controls, r.bindings, r.controls_save_log);
+void save_controls(app::Run& r) {
+    if (r.flags.settings_in_use) write_controls_logged(r.paths.controls, r.bindings, r.controls_save_log);
 }
 
-}  // namespace vorblix::app
+}  // namespace vorblix::settings

@@ -4,16 +4,16 @@
 // A run that keeps no settings files (scripted, replay) writes neither.
 #include "app/run.h"
 
-namespace vorblix::app {
+namespace vorblix::settings {
 
 // Fills the settings record from the values in force (the menu's game
 // options, the display, control and rules choices; a value an option set for
 // this run is saved like the others) and writes "settings.cfg". A failure is
 // logged once while it lasts; the run goes on.
-void save_settings(Run& run);
+void save_settings(app::Run& run);
 
 // Writes the live bindings to "controls.cfg" and logs "Controls: saved to "
 // + path, or the failure (once while it lasts).
-void save_controls(Run& run);
+void save_controls(app::Run& run);
 
-}  // namespace vorblix::app
+}  // namespace vorblix::settings

@@ -24,6 +24,8 @@
 #include "play/achievements.h"
 #include "play/audio_pump.h"
 #include "play/highscore.h"
+#include "play/personal_bests.h"
+#include "play/replay.h"
 #include "play/rewind.h"
 #include "play/stats.h"
 #include "play/tick_hooks.h"
@@ -56,6 +58,9 @@ struct TickContext {
     const uint8_t* bindings_page_open = nullptr;
     const uint8_t* replay_playing = nullptr;
     uint32_t* replay_frame = nullptr;  // the replay frame the next tick reads
+    const Replay* replay = nullptr;    // the loaded replay
+    ReplayCursor* replay_cursor = nullptr;
+    AutoplayState* autoplay = nullptr;  // the generator of --scripted runs
     // Fills what the keyboard and the open pad report this tick; empty = no
     // devices. The application wraps controls::read_input_devices over its
     // pad, so a pad plugged in or out is seen at once.
@@ -107,8 +112,12 @@ struct TickContext {
     Achievements* achievements = nullptr;
     std::vector<int32_t>* toasts = nullptr;
     const std::string* achievements_path = nullptr;
+    // Personal bests: the taken level results folded in, the file rewritten
+    // at records_path (empty = not kept) on every improvement.
+    PersonalBests* personal_bests = nullptr;
+    const std::string* records_path = nullptr;
 
-    std::FILE* hash_log = nullptr;  // --hashlog; null when not given
+    std::FILE* hash_log = nullptr;  // --hashlog; null when not given or once a line failed
 
     // The end of a replay.
     const uint32_t* replay_frames = nullptr;  // the loaded replay's frame count

@@ -1,12 +1,19 @@
 #include "play/tick_hooks.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "machine/dip_live.h"
+#include "machine/executor.h"
 #include "log/log.h"
 #include "logic/rules.h"
+#include "play/cheat.h"
+#include "play/hash.h"
+#include "play/replay.h"
 #include "play/states.h"
 #include "play/tick.h"
 
@@ -20,13 +27,24 @@ void tick_rewind_snapshot(TickContext& c) {
     states::rewind_push(*c.rewind, *c.scratch);
 }
 
-void tick_invincibility(TickContext&, bool) {}
+void tick_invincibility(TickContext& c, bool on) {
+    set_cheat_form(c.machine->board, on);
+    // The flag follows the setting even on a ROM in neither form: the
+    // executor's block does the work, the ROM copy only mirrors it.
+    native::invincible_patch_on = on ? 1 : 0;
+    if (on && machine::read_byte(c.machine->board, 0x4E00) == 3) c.keeper->flags |= assist_cheat_help;
+}
 
 bool tick_apply_dip_live(Machine& m, uint8_t dip) { return machine::apply_dip_live(m, dip); }
 
-void tick_autoplay_inputs(TickContext&) {}
+void tick_autoplay_inputs(TickContext& c) { replay::autoplay_step(*c.autoplay, *c.ports); }
 
-ReplayInputs tick_replay_inputs(const TickContext&, uint32_t) { return ReplayInputs{}; }
+ReplayInputs tick_replay_inputs(const TickContext& c, uint32_t frame) {
+    ReplayInputs r;
+    replay::inputs_at(*c.replay, *c.replay_cursor, frame, r.in0, r.in1);
+    r.dip = c.replay->dip;
+    return r;
+}
 
 void tick_one_button_start(TickContext&, bool, int, int, bool* coin, bool* start) {
     *coin = false;
@@ -142,8 +160,21 @@ void tick_achievements(TickContext& c) {
     achievements::save_if_dirty(a, *c.achievements_path);
 }
 
-void tick_personal_bests(TickContext&) {}
+void tick_personal_bests(TickContext& c) {
+    for (const LevelResult& result : *c.taken_results)
+        records::keep_level_result(*c.personal_bests, *c.records_path, result.level, result.score, result.frames);
+}
 
-void tick_hash_log(TickContext&) {}
+void tick_hash_log(TickContext& c) {
+    char sha1[41];
+    picture_state_sha1(sha1, c.machine->board);
+    if (std::fprintf(c.hash_log, "%llu %s\n", static_cast<unsigned long long>(*c.tick_count), sha1) >= 0) return;
+    // A log with a gap would compare wrong against every other run: the
+    // lines stop here, and the shutdown keeps the old file and says why.
+    const int error = errno;
+    log::write_line("Hash log: could not write the line of machine tick " + std::to_string(*c.tick_count) + " (" +
+                    std::strerror(error) + "), so no further lines are written");
+    c.hash_log = nullptr;
+}
 
 }  // namespace vorblix::play

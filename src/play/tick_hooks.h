@@ -48,8 +48,8 @@ bool tick_apply_dip_live(Machine& m, uint8_t dip);
 // With --scripted: the autoplay generator advances and sets the ports.
 void tick_autoplay_inputs(TickContext& c);
 // While a replay plays: the ports and DIP byte for the replay frame given
-// (the counter's value before this tick's increment). The default is a
-// replay without lines.
+// (the counter's value before this tick's increment), read from the loaded
+// replay through its cursor.
 ReplayInputs tick_replay_inputs(const TickContext& c, uint32_t frame);
 // Live input with one-button start on and Purist off: one step of the
 // sequencer; *coin and *start are its pulses (the default leaves both false).
@@ -82,7 +82,8 @@ void tick_achievements(TickContext& c);
 // Purist off, last: this tick's level results (*TickContext::taken_results,
 // rounds cleared and --test-clear entries) into the personal bests.
 void tick_personal_bests(TickContext& c);
-// With the hash-log file open: its line for this tick.
+// With the hash-log file open: its line for this tick, "N SHA1". A line that
+// cannot be written is logged and ends the log (the file is left unset).
 void tick_hash_log(TickContext& c);
 
 }  // namespace play

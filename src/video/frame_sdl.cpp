@@ -166,8 +166,7 @@ FramePlan draw_frame(SDL_Renderer* renderer, SDL_Window* window, FrameState& sta
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     log_layout(state.log, window_w, window_h, plan.layout);
-    const bool surround_drawn = plan.surround && surround.draw;
-    if (surround_drawn) surround.draw(plan.layout, window_w, window_h);
+    const bool surround_drawn = plan.surround && surround.draw && surround.draw(plan.layout, window_w, window_h);
     log_curve(state.log, settings);
     if (plan.curved)
         draw_curved(renderer, state, settings, plan, on_cpu, surround_drawn);

@@ -52,11 +52,11 @@ struct FrameState {
 };
 
 // The surround's two steps (ambient picture from the canvas in a composing
-// pass; drawing after the clear). An empty step draws nothing: the window
-// stays black around the picture.
+// pass; drawing after the clear, true when it drew anything). An empty step
+// draws nothing: the window stays black around the picture.
 struct SurroundSteps {
     std::function<void(const Canvas& canvas)> compose;
-    std::function<void(const Layout& layout, int window_w, int window_h)> draw;
+    std::function<bool(const Layout& layout, int window_w, int window_h)> draw;
 };
 
 // Start-up: the sharp and the smooth picture texture. False (with SDL's

@@ -137,7 +137,7 @@ TEST(ControlsFile, LoadSaveAndTheirLogLines) {
     changed.one_button_start = 0;
     settings::SaveLog save_log;
     log::text.clear();
-    settings::save_controls(path, changed, save_log);  // makes the folder
+    settings::write_controls_logged(path, changed, save_log);  // makes the folder
     EXPECT_EQ(log::text, "Controls: saved to " + path + "\n");
     EXPECT_EQ(test::read_file(path), settings::controls_file_text(changed));
 
@@ -152,9 +152,9 @@ TEST(ControlsFile, LoadSaveAndTheirLogLines) {
     // A file that cannot be written is said once, not at every change, and
     // again after a save that worked.
     log::text.clear();
-    for (int i = 0; i < 3; ++i) settings::save_controls("", changed, save_log);
-    settings::save_controls(path, changed, save_log);
-    settings::save_controls("", changed, save_log);
+    for (int i = 0; i < 3; ++i) settings::write_controls_logged("", changed, save_log);
+    settings::write_controls_logged(path, changed, save_log);
+    settings::write_controls_logged("", changed, save_log);
     EXPECT_EQ(log::text, "Controls: could not save (no settings folder found)\n"
                          "Controls: saved to " + path + "\n"
                          "Controls: could not save (no settings folder found)\n");

@@ -98,6 +98,9 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
          "Display: CRT look OLD TV (mask strong, glow strong, curve strong, scanlines off)\n"},
         {33, 1, [](app::Run& r) { r.display.frame.mask = 2; }, "",
          "Display: CRT look OFF (mask off, glow off, curve off, scanlines off)\n"},
+        {34, 1, none, "", "Display: surround cabinet\n"},
+        {34, -1, [](app::Run& r) { r.display.surround = 1; }, "", "Display: surround ambient\n"},
+        {34, 1, [](app::Run& r) { r.display.surround = 2; }, "", "Display: surround black\n"},
         {23, 1, none, "", "Menu: quit\n"},
         {29, 1, [](app::Run& r) { r.summary_until = 5000; }, "", "Display: run summary page off\n"},
         {29, 1, [](app::Run& r) { r.settings.run_summary = 0; }, "", "Display: run summary page on\n"},
@@ -107,7 +110,10 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {11, 1, none, "",
          "Controls: no standard gamepad is connected (the screen opens on the keys)\n"
          "Controls: bindings screen opened\n"},
-        {38, 1, none, "NOT AVAILABLE YET", "Menu: the invincibility cheat is not available in this version yet\n"},
+        {38, 1, none, "",
+         "Cheats: invincible on (ghosts that are not blue cannot catch Gulpo; the game stops counting for records "
+         "and saved achievements)\n"},
+        {38, 1, [](app::Run& r) { r.invincible = 1; }, "", "Cheats: invincible off\n"},
         {3, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: saving is not available here\n"},
         {4, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: loading is not available here\n"},
         {35, 9, none, "", "State: saving is not available here\n"},

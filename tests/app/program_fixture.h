@@ -42,6 +42,23 @@ struct ProgramSandbox {
     std::string out() const { return read_file(out_path()); }
 };
 
+// A shell line that waits (up to 20 s) for the first "Layout: window" line
+// in the program's log, the sign that its first picture is drawn.
+inline std::string wait_for_first_picture(const std::string& log) {
+    return "for i in $(seq 200); do grep -q '^Layout: window' '" + log + "' && break; sleep 0.1; done\n";
+}
+
+// The shell command that runs the shell script under Xvfb with a screen of
+// screen_w x screen_h, in the sandbox's folder with its home, X11 video and
+// dummy audio, its output in the sandbox's "xvfb.log". X's own libraries
+// keep memory the leak check would count: it is off.
+inline std::string xvfb_command(const ProgramSandbox& box, const std::string& script, int screen_w, int screen_h) {
+    return "cd '" + box.folder() + "' && env HOME='" + box.dir.file("home") + "' XDG_CONFIG_HOME='" +
+           box.dir.file("config") + "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
+           "timeout 120 xvfb-run -a -s '-screen 0 " + std::to_string(screen_w) + "x" + std::to_string(screen_h) +
+           "x24' sh '" + script + "' > '" + box.dir.file("xvfb.log") + "' 2>&1";
+}
+
 // The lines of text.
 inline std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -38,6 +38,7 @@ TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
         "Note: the program was frozen for ...",
         "Machine at exit: ...",
         "Ran ...",
+        "Machine hash after 720 ticks: ...",
     };
     const std::string first = box.dir.file("first.log"), second = box.dir.file("second.log");
     ASSERT_EQ(box.run(args(first)), 0) << box.out();
@@ -45,7 +46,7 @@ TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
     EXPECT_EQ(box.out().find("Test: menu command at tick 0"), std::string::npos) << "an unknown word fired";
     ASSERT_EQ(box.run(args(second)), 0) << box.out();
     EXPECT_TRUE(test::lines_in_order(box.out(), wanted));
-    ASSERT_TRUE(std::filesystem::exists(first));
+    EXPECT_EQ(test::lines_of(test::read_file(first)).size(), 720u);
     EXPECT_EQ(test::read_file(first), test::read_file(second));
 }
 

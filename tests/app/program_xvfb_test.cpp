@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "program_fixture.h"
@@ -18,6 +19,12 @@ constexpr int screen_w = 1280, screen_h = 1024;
 // centred on it.
 constexpr int scale = 3;
 constexpr int window_x = (screen_w - 224 * scale) / 2, window_y = (screen_h - 288 * scale) / 2;
+
+// Runs the shell script in the sandbox's folder on an X server of its own,
+// with the sandbox's home and settings folders; the exit status.
+int run_under_xvfb(const test::ProgramSandbox& box, const std::string& script) {
+    return std::system(test::xvfb_command(box, script, screen_w, screen_h).c_str());
+}
 
 TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     if (!test::program_on_path("xvfb-run") || ::access(test::import_program, X_OK) != 0)
@@ -32,20 +39,10 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     // seconds.
     const std::string script = box.dir.file("run.sh");
     test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 600 > '" + log +
-                                 "' 2>&1 &\npid=$!\n"
-                                 "for i in $(seq 200); do grep -q '^Layout: window' '" + log +
-                                 "' && break; sleep 0.1; done\n"
+                                 "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) +
                                  "sleep 2\n" + test::import_program + " -window root '" + shot + "'\n"
                                  "wait $pid\n");
-    // X's own libraries keep memory the leak check would count.
-    const std::string command = "cd '" + box.folder() + "' && env HOME='" + box.dir.file("home") +
-                                "' XDG_CONFIG_HOME='" + box.dir.file("config") +
-                                "' SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 "
-                                "timeout 120 xvfb-run -a -s '-screen 0 " + std::to_string(screen_w) + "x" +
-                                std::to_string(screen_h) + "x24' sh '" + script + "' > '" +
-                                box.dir.file("xvfb.log") + "' 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_EQ(status, 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
+    ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
     EXPECT_TRUE(test::lines_in_order(test::read_file(log),
                                      {"Renderer: ...", "Layout: window 672x864, picture 0,0 672x864", "Ran ..."}));
 
@@ -55,6 +52,43 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     ASSERT_EQ(screen.height, screen_h);
     test::expect_synthetic_maze(screen, window_x, window_y, scale);
     EXPECT_EQ(screen.at(window_x - 2, window_y - 2), 0u) << "the screen outside the window";
+}
+
+// The settings folder kept up to date by a real run: F5 (scanlines) writes
+// "settings.cfg" and F12 (the standard keys) "controls.cfg" into the folder
+// of --config, and the next run reads both back.
+TEST(ProgramXvfb, KeysWriteTheSettingsFilesAndTheNextRunReadsThem) {
+    if (!test::program_on_path("xvfb-run") || !test::program_on_path("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string config = box.dir.file("my settings/controls.cfg");
+    const std::string log = box.dir.file("program.log");
+    const std::string script = box.dir.file("run.sh");
+    test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 360 --config '" +
+                                 config + "' > '" + log + "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) +
+                                 "sleep 1\n"
+                                 "wid=$(xdotool search --name Vorblix | head -1)\n"
+                                 "xdotool windowfocus --sync $wid\n"
+                                 "xdotool key --window $wid F5\nsleep 0.5\n"
+                                 "xdotool key --window $wid F12\n"
+                                 "wait $pid\n");
+    ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
+    const std::string folder = box.dir.file("my settings");
+    EXPECT_TRUE(test::lines_in_order(
+        test::read_file(log),
+        {"Settings: no settings file yet (" + folder + "/settings.cfg), using the standard settings",
+         "Controls: no settings file yet (" + config + "), using the standard controls",
+         "Display: whole-number scaling, scanlines off, window frame on", "Display: scanlines on",
+         "Controls: saved to " + config, "Controls: back to the standard controls"}));
+    EXPECT_NE(test::read_file(folder + "/settings.cfg").find("\nscanlines on\n"), std::string::npos);
+    EXPECT_NE(test::read_file(config).find("\nup = Up, W\n"), std::string::npos);
+
+    ASSERT_EQ(box.run({"--ticks", "1", "--config", config}), 0) << box.out();
+    EXPECT_TRUE(test::lines_in_order(box.out(), {"Settings: loaded " + folder + "/settings.cfg",
+                                                 "Controls: loaded " + config,
+                                                 "Display: whole-number scaling, scanlines on, window frame on"}));
+    EXPECT_FALSE(std::filesystem::exists(box.settings_folder())) << "the usual settings folder is not touched";
 }
 
 }  // namespace

@@ -45,6 +45,11 @@ protected:
         r.toasts.showing = 3;
         r.toasts.shown_ms = 900;
         r.summary_until = 5000;
+        r.events.has_previous = 1;
+        r.events.calls = 400;
+        r.run_stats.log.calls = 400;
+        r.achievements.run_counts = 1;
+        r.autoplay.frame = 600;
         const uint8_t blob[4] = {1, 2, 3, 4};
         states::rewind_push(r.rewind, blob);
         r.pacing.tick_count = 777;
@@ -87,6 +92,13 @@ TEST_F(GameRestart, LogsTheDipByteAndResetsTheGame) {
         EXPECT_EQ(r.toasts.showing, -1);
         EXPECT_EQ(r.toasts.shown_ms, 0u);
         EXPECT_EQ(r.summary_until, 0u);
+        // The event detectors warm up again; the new game counts for the
+        // achievements once its start qualifies it.
+        EXPECT_EQ(r.events.has_previous, 0);
+        EXPECT_EQ(r.events.calls, 0);
+        EXPECT_EQ(r.run_stats.log.calls, 0);
+        EXPECT_EQ(r.achievements.run_counts, 0);
+        EXPECT_EQ(r.autoplay.frame, 0u);
         EXPECT_EQ(machine::pack_dip(r.dip_in_force), machine::pack_dip(r.chosen_dip));
         EXPECT_EQ(machine::pack_dip(r.ports.dip), machine::pack_dip(r.chosen_dip));
         EXPECT_EQ(r.machine.board.dip, machine::pack_dip(r.chosen_dip));

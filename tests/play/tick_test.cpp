@@ -8,6 +8,8 @@
 
 #include "log/log.h"
 #include "logic/rules.h"
+#include "play/hash.h"
+#include "play/replay.h"
 #include "play/states.h"
 #include "play/tick.h"
 #include "sound/audio.h"
@@ -604,6 +606,69 @@ TEST(TickRewindAndHighScore, SnapshotIsTheStateBeforeTheFrameAndMessagesAreLogge
     EXPECT_NE(keeper.flags & assist_modded, 0u);
     EXPECT_TRUE(keeper.message.empty());
     EXPECT_EQ(log::text, "High score: a message\n");
+}
+
+// The real replay, autoplay and hash-log steps inside the tick.
+TEST_F(Tick, ReplayAutoplayAndHashLogSteps) {
+    c.steps.replay_inputs = play::tick_replay_inputs;
+    c.steps.autoplay_inputs = play::tick_autoplay_inputs;
+    c.steps.hash_log = play::tick_hash_log;
+    pump.device = 0;
+
+    Replay replay;
+    replay.dip = 0x4B;
+    replay.frames = 7;
+    replay.lines = {{0, 0xFF, 0xFF}, {5, 0xFE, 0xFF}};
+    ReplayCursor cursor;
+    c.replay = &replay;
+    c.replay_cursor = &cursor;
+    replay_playing = 1;
+    replay_frames = replay.frames;
+    open_hash_log();
+    std::vector<std::string> sha1s;
+    while (running) {
+        tick();
+        EXPECT_EQ(in0_seen(), tick_count <= 5 ? 0xFF : 0xFE) << tick_count;
+        EXPECT_EQ(dip_seen(), 0x4B);
+        std::string sha1;
+        play::picture_state_sha1(sha1, machine.board);
+        sha1s.push_back(sha1);
+    }
+    EXPECT_EQ(tick_count, 7u);
+    std::rewind(c.hash_log);
+    char line[100];
+    for (size_t i = 0; i < sha1s.size(); ++i) {
+        ASSERT_NE(std::fgets(line, sizeof line, c.hash_log), nullptr);
+        EXPECT_EQ(line, std::to_string(i + 1) + " " + sha1s[i] + "\n");
+    }
+    EXPECT_EQ(std::fgets(line, sizeof line, c.hash_log), nullptr) << "one line a tick";
+
+    // --scripted: the generator's coin reaches the board at its frame 400.
+    replay_playing = 0;
+    options.scripted = 1;
+    AutoplayState autoplay;
+    autoplay.frame = 400;
+    c.autoplay = &autoplay;
+    tick();
+    EXPECT_EQ(in0_seen(), 0xDF);
+    EXPECT_EQ(autoplay.frame, 401u);
+
+    // A line that cannot be written stops the log, once, with the reason.
+    std::fclose(c.hash_log);
+    c.hash_log = std::fopen("/dev/null", "r");
+    ASSERT_NE(c.hash_log, nullptr);
+    std::FILE* read_only = c.hash_log;
+    log::text.clear();
+    testing::internal::CaptureStdout();
+    tick();
+    tick();
+    testing::internal::GetCapturedStdout();
+    const std::string failed = "Hash log: could not write the line of machine tick 9 (Bad file descriptor), so no "
+                               "further lines are written\n";
+    EXPECT_TRUE(log::text.ends_with(failed)) << log::text;
+    EXPECT_EQ(log::text.find("Hash log: "), log::text.size() - failed.size()) << "once";
+    EXPECT_EQ(c.hash_log, nullptr);
+    std::fclose(read_only);
 }
 
 }  // namespace

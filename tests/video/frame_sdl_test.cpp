@@ -217,6 +217,7 @@ TEST_F(FramePass, CurveBentOnTheCpuMatchesTheMeshDrawnByTheRenderer) {
             const SDL_Rect band{0, y, window_w, 16};
             SDL_RenderFillRect(renderer, &band);
         }
+        return true;
     };
     const std::unique_ptr<Canvas> blank = std::make_unique<Canvas>();
     for (const auto& c : cases) {

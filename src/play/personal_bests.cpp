@@ -1,0 +1,67 @@
+#include "play/personal_bests.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+
+#include "log/files.h"
+#include "log/log.h"
+
+namespace vorblix::records {
+
+bool fold_level_result(PersonalBests& bests, int32_t level, int32_t score, uint32_t frames) {
+    if (score <= 0 || frames == 0) return false;
+    PersonalBest& e = bests.levels[static_cast<size_t>(std::clamp(level, 1, 21) - 1)];
+    if (e.best_score == 0 && e.fewest_frames == 0) {
+        e = PersonalBest{score, frames};
+        return true;
+    }
+    bool changed = false;
+    if (score > e.best_score) e.best_score = score, changed = true;
+    if (frames < e.fewest_frames) e.fewest_frames = frames, changed = true;
+    return changed;
+}
+
+std::string personal_bests_text(const PersonalBests& bests) {
+    std::string text =
+        "# Gulpo port personal bests (one line per level: best score at the end of the level, fastest time in "
+        "machine frames, 60.606 per second)\n";
+    for (size_t i = 0; i < bests.levels.size(); ++i) {
+        const PersonalBest& e = bests.levels[i];
+        if (e.best_score == 0 && e.fewest_frames == 0) continue;
+        char line[80];
+        std::snprintf(line, sizeof line, "level %d score %d frames %u\n", static_cast<int>(i + 1), e.best_score,
+                      e.fewest_frames);
+        text += line;
+    }
+    return text;
+}
+
+void read_personal_bests(PersonalBests& bests, const std::string& path) {
+    std::ifstream in(path);
+    std::string line;
+    while (std::getline(in, line)) {
+        int level = 0, score = 0;
+        unsigned frames = 0;
+        if (std::sscanf(line.c_str(), "level %d score %d frames %u", &level, &score, &frames) != 3) continue;
+        if (level < 1 || level > 21 || score < 0) continue;
+        bests.levels[static_cast<size_t>(level - 1)] = PersonalBest{score, frames};
+    }
+}
+
+bool write_personal_bests(const PersonalBests& bests, const std::string& path, std::string& error) {
+    return files::write_atomically(path, personal_bests_text(bests), &error);
+}
+
+void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames) {
+    if (!fold_level_result(bests, level, score, frames) || path.empty()) return;
+    std::string error;
+    if (write_personal_bests(bests, path, error)) {
+        bests.save_failed = 0;
+        return;
+    }
+    if (!bests.save_failed) log::write_line("Records: could not save " + path + " (" + error + ")");
+    bests.save_failed = 1;
+}
+
+}  // namespace vorblix::records

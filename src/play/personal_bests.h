@@ -1,0 +1,49 @@
+#pragma once
+// Per-level personal bests: for levels 1 to 21 the best score reached at
+// the end of the level and the fewest machine frames spent in it, over every
+// counted game, kept in "records.cfg" in the settings folder.
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace vorblix {
+
+struct PersonalBest {
+    int32_t best_score = 0;
+    uint32_t fewest_frames = 0;  // both 0: no result yet
+};
+
+struct PersonalBests {
+    std::array<PersonalBest, 21> levels;  // index = level - 1
+    uint8_t save_failed = 0;  // the last write failed and was logged
+};
+
+namespace records {
+
+// Folds one finished level into the table: a result without points or frames
+// is ignored, levels above 21 count as level 21 (below 1 as level 1), an
+// empty entry takes the result whole, else a higher score and fewer frames
+// each replace their own value. True when anything changed.
+bool fold_level_result(PersonalBests& bests, int32_t level, int32_t score, uint32_t frames);
+
+// The file's text: the header line, then "level L score S frames F" for
+// every level with a result.
+std::string personal_bests_text(const PersonalBests& bests);
+
+// Reads path into bests: each line that reads "level %d score %d frames %u"
+// with a level of 1 to 21 and a score of 0 or more sets that level (a later
+// line wins); other lines are skipped. A missing or unreadable file leaves
+// bests as they are. No line is logged.
+void read_personal_bests(PersonalBests& bests, const std::string& path);
+
+// Writes the whole table to path through a temporary file. False with the
+// reason in error; the table in memory is kept either way.
+bool write_personal_bests(const PersonalBests& bests, const std::string& path, std::string& error);
+
+// Folds a finished level in and, when it improved a best and path is not
+// empty, rewrites the file at once. A failed write is logged once until a
+// write succeeds again; the next improvement tries again.
+void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames);
+
+}  // namespace records
+}  // namespace vorblix

@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "log/log.h"
+#include "play/personal_bests.h"
+#include "play/tick.h"
+#include "support/temp_dir.h"
+
+namespace vorblix {
+namespace {
+
+TEST(PersonalBests, FoldingLevelResults) {
+    struct Step {
+        int32_t level, score;
+        uint32_t frames;
+        bool changed;
+        size_t entry;  // the entry to look at afterwards
+        int32_t best;
+        uint32_t fewest;
+    };
+    const Step steps[] = {
+        {1, 2400, 4000, true, 0, 2400, 4000},   // an empty entry takes the result whole
+        {1, 2000, 3500, true, 0, 2400, 3500},   // fewer frames, lower score: only the frames
+        {1, 3000, 5000, true, 0, 3000, 3500},   // higher score, more frames: only the score
+        {1, 3000, 3500, false, 0, 3000, 3500},  // equal is no improvement
+        {25, 900, 70, true, 20, 900, 70},       // above 21 counts as 21
+        {0, 50, 60, true, 0, 3000, 60},         // below 1 counts as 1
+        {3, 0, 100, false, 2, 0, 0},            // no points: a level cleared without counting
+        {3, -5, 100, false, 2, 0, 0},
+        {3, 100, 0, false, 2, 0, 0},            // no frames
+    };
+    PersonalBests bests;
+    for (const Step& s : steps) {
+        EXPECT_EQ(records::fold_level_result(bests, s.level, s.score, s.frames), s.changed)
+            << s.level << " " << s.score << " " << s.frames;
+        EXPECT_EQ(bests.levels[s.entry].best_score, s.best) << s.level << " " << s.score;
+        EXPECT_EQ(bests.levels[s.entry].fewest_frames, s.fewest) << s.level << " " << s.score;
+    }
+}
+
+TEST(PersonalBests, FileWrittenAndReadBack) {
+    test::TempDir dir;
+    const std::string path = dir.file("settings/records.cfg");  // the folder is made
+    PersonalBests bests;
+    records::fold_level_result(bests, 1, 2400, 3500);
+    records::fold_level_result(bests, 21, 120000, 9000);
+    std::string error;
+    ASSERT_TRUE(records::write_personal_bests(bests, path, error)) << error;
+    EXPECT_EQ(test::read_file(path),
+              "# Gulpo port personal bests (one line per level: best score at the end of the level, fastest time "
+              "in machine frames, 60.606 per second)\n"
+              "level 1 score 2400 frames 3500\n"
+              "level 21 score 120000 frames 9000\n");
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+
+    PersonalBests read;
+    records::read_personal_bests(read, path);
+    for (size_t i = 0; i < 21; ++i) {
+        EXPECT_EQ(read.levels[i].best_score, bests.levels[i].best_score) << i;
+        EXPECT_EQ(read.levels[i].fewest_frames, bests.levels[i].fewest_frames) << i;
+    }
+
+    // Lines that do not count, and a later line for a level replacing an
+    // earlier one.
+    test::write_file(path,
+                     "level 2 score 100 frames 50\r\n"
+                     "level 22 score 100 frames 50\n"
+                     "level 0 score 100 frames 50\n"
+                     "level 4 score -1 frames 50\n"
+                     "level 5 score 100\n"
+                     "# level 6 score 100 frames 50\n"
+                     "level 2 score 300 frames 40\n"
+                     "level 7 score 0 frames 10\n");
+    PersonalBests other;
+    records::read_personal_bests(other, path);
+    EXPECT_EQ(other.levels[1].best_score, 300);
+    EXPECT_EQ(other.levels[1].fewest_frames, 40u);
+    EXPECT_EQ(other.levels[6].fewest_frames, 10u) << "a score of 0 is read";
+    for (size_t i : {0u, 3u, 4u, 5u, 20u}) EXPECT_EQ(other.levels[i].best_score, 0) << i;
+
+    PersonalBests untouched;
+    records::read_personal_bests(untouched, dir.file("missing.cfg"));
+    EXPECT_EQ(untouched.levels[0].fewest_frames, 0u);
+
+    // A path that cannot be written gives the reason; the old file stays.
+    std::filesystem::create_directories(dir.file("folder.cfg"));
+    EXPECT_FALSE(records::write_personal_bests(bests, dir.file("folder.cfg"), error));
+    EXPECT_FALSE(error.empty());
+}
+
+// The tick's step: this tick's level results folded in, the file rewritten
+// only when a best improved, a failed write said once.
+TEST(PersonalBests, TickStepRewritesTheFileOnImprovement) {
+    test::TempDir dir;
+    PersonalBests bests;
+    std::vector<LevelResult> taken = {{1, 1, 2400, 4000}, {1, 25, 900, 70}};
+    std::string path = dir.file("records.cfg");
+    TickContext c;
+    c.personal_bests = &bests;
+    c.records_path = &path;
+    c.taken_results = &taken;
+
+    play::tick_personal_bests(c);
+    EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests));
+    EXPECT_EQ(bests.levels[20].best_score, 900);
+
+    std::filesystem::remove(path);
+    taken = {{1, 1, 2000, 4500}};  // worse in both
+    play::tick_personal_bests(c);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing improved, nothing written";
+
+    log::text.clear();
+    testing::internal::CaptureStdout();
+    std::filesystem::create_directories(path);  // a folder where the file goes
+    taken = {{1, 2, 100, 10}, {1, 3, 100, 10}};
+    play::tick_personal_bests(c);
+    std::filesystem::remove(path);
+    taken = {{1, 4, 100, 10}};
+    play::tick_personal_bests(c);
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(log::text.starts_with("Records: could not save " + path + " (")) << log::text;
+    EXPECT_EQ(log::text.find('\n'), log::text.size() - 1) << "once";
+    EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests)) << "the next improvement wrote it all";
+    EXPECT_EQ(bests.save_failed, 0);
+
+    // Without a path nothing is written, but the table still learns.
+    path.clear();
+    taken = {{2, 5, 700, 99}};
+    play::tick_personal_bests(c);
+    EXPECT_EQ(bests.levels[4].best_score, 700);
+}
+
+}  // namespace
+}  // namespace vorblix
