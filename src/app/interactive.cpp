@@ -19,6 +19,7 @@
 #include "machine/routine_table.h"
 #include "play/hash.h"
 #include "play/highscore.h"
+#include "play/pad_snapshots.h"
 #include "play/states.h"
 #include "romset/romset.h"
 #include "sound/ring.h"
@@ -96,24 +97,32 @@ bool open_window(Run& r) {
 
 // >>pads
 
-// The pad symbol style and the vibration level in force, then the pad.
+// The vibration level: the --vibration value when given, else the setting.
+int32_t vibration_setting(const Run& r) {
+    return r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
+}
+
+// The pad symbol style and the vibration level in force, then the pad. A pad
+// change makes vibration forget what it sent and saw.
 void start_pads(Run& r) {
     pads::PadState& p = r.pads;
     p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
     p.purist = r.flags.purist;
-    const int32_t level = r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
-    p.vibration_level = r.flags.purist ? 0 : std::clamp(level, 0, 2);
+    r.pad_sends = pads::sdl_pad_sends(p.pad);
+    Vibration& v = r.vibration;
+    v.sender.pad = &p.pad;
+    v.sender.sends = &r.pad_sends;
+    pads::set_rumble_level(v.queue, vibration_setting(r), r.flags.purist);
+    p.vibration_level = int32_t(v.queue.level);
+    p.forget_vibration = [&v] {
+        v.sender.last = RumbleRequest{};
+        v.sender.repeat = 0;
+        pads::forget_history(v.queue);
+    };
     pads::start_pads(p);
 }
 
-// >>test scripts and the virtual test pad
-
-// What the virtual test pad received; the motor line only with a pad that
-// has motors (the vibration summary joins it there).
-void write_pad_summaries(const Run& r) {
-    if (r.options.virtual_pad) log::write_line(pads::test_pad_light_line());
-    if (r.pads.pad.controller && r.pads.pad.has_rumble) log::write_line(pads::test_pad_motor_line());
-}
+// >>test scripts
 
 // The script texts become entry lists; the millisecond times count from
 // here. The burst reaches the pacing, which runs it only on a simulated
@@ -125,6 +134,23 @@ void start_scripts(Run& r) {
     r.scripts.clock = SDL_GetTicks64();
     r.pacing_options.burst_tick = r.scripts.burst_tick;
     r.pacing_options.burst_ms = r.scripts.burst_ms;
+}
+
+void build_light_bar_hook(Run& r) {
+    LightBarHook& h = r.light_bar_state;
+    h.pad = &r.pads.pad;
+    h.seen = nullptr;
+    h.bar = &r.light_bar;
+    h.paused = &r.flags.paused;
+    h.menu_open = &r.menu.open;
+    h.bindings_open = &r.bindings_page.open;
+    h.focus_paused = &r.flags.focus_paused;
+    h.option = &r.settings.lightbar;
+    h.purist = &r.flags.purist;
+    h.tick_count = &r.pacing.tick_count;
+    h.sends = &r.pad_sends;
+    h.read_snapshot = [&r] { return play::read_light_bar_snapshot(r.machine.board); };
+    r.light_bar_hook = [&h](bool force) { pads::update_light_bar(h, force); };
 }
 
 // >>the closures of the main loop
@@ -143,7 +169,14 @@ void build_closures(Run& r) {
     s.redraw = &r.flags.redraw;
     s.show_status = r.show_status;
     s.sync_sprites = [&r] { states::sync_sprite_history(r.sprites, r.machine); };
-    s.after_load = [&r](bool achievements_count) { records_after_load(r, achievements_count); };
+    // A loaded state is no event: vibration and the light bar forget the
+    // game before it, and the motors stop.
+    s.after_load = [&r](bool achievements_count) {
+        records_after_load(r, achievements_count);
+        pads::forget_history(r.vibration.queue);
+        pads::send_rumble(r.vibration.sender, RumbleRequest{});
+        pads::forget_light_bar_history(r.light_bar);
+    };
     s.after_rewind = [&r] { records_after_rewind(r); };
     s.frames_rewound = &r.loop.rewind_frames;
     s.tick_count = &r.pacing.tick_count;
@@ -171,6 +204,9 @@ void build_closures(Run& r) {
     c.read_devices = [&r](InputDevices& out) {
         controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
     };
+    c.one_button = &r.one_button;
+    c.vibration = &r.vibration;
+    c.light_bar = &r.light_bar_hook;
     c.chip = &r.chip;
     c.scratch = &r.snapshot;
     c.rewind = &r.rewind;
@@ -270,7 +306,6 @@ int run_interactive(Run& r) {
     }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
-    // The virtual test pad is attached here once it exists.
     // The virtual test pad comes first, so that it is the pad in use when
     // no other device is plugged in.
     if (o.virtual_pad) pads::attach_test_pad(o.virtual_type);
@@ -309,7 +344,9 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // Vibration is set up here once it exists.
+    // The vibration level in force once more, with the motors stopped.
+    pads::set_rumble_level(r.vibration.queue, vibration_setting(r), f.purist);
+    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
     // The user's own surround picture, only for the cabinet: changing the
     // setting later loads nothing.
     if (r.display.surround == surround::cabinet && !f.purist)
@@ -327,6 +364,7 @@ int run_interactive(Run& r) {
     for (const std::string& line : display_lines(r.display)) log::write_line(line);
     r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
     start_scripts(r);
+    build_light_bar_hook(r);
     menu::install_pages(r);
     install_record_pages(r);
     r.loop.panel_shown = f.help_panel;
@@ -355,10 +393,14 @@ int shut_down(Run& r) {
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.machine.board));
-    // The light bar is put back here once it exists; the pad's motors stop
-    // and the pad closes with the other SDL objects.
+    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
+    pads::restore_light_bar(r.light_bar_state);
     write_stats_and_events(r);
-    write_pad_summaries(r);
+    if (r.options.virtual_pad) log::write_line(pads::test_pad_light_line());
+    if (r.pads.pad.controller && r.pads.pad.has_rumble) {
+        log::write_line(pads::vibration_summary(r.vibration));
+        log::write_line(pads::test_pad_rumble_line());
+    }
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));

@@ -336,6 +336,21 @@ void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
     r.loop.assist_flags_before = assists;
 }
 
+// Nothing that happens while the game stands still, nor the jump of a
+// rewind, may be read as a cause (the event detectors join here once they
+// exist).
+void stand_still(Run& r) {
+    const ShellFlags& f = r.flags;
+    const bool page = r.menu.open || r.bindings_page.open;
+    if (f.paused || f.rewinding || page) {
+        pads::forget_history(r.vibration.queue);
+        pads::forget_light_bar_history(r.light_bar);
+        pads::send_rumble(r.vibration.sender, RumbleRequest{});  // a stop, when the motors run
+        forget_event_snapshots(r);
+    }
+    if ((f.paused || f.focus_paused || page) && r.light_bar_hook) r.light_bar_hook(true);
+}
+
 void run_pass(Run& r) {
     pads::poll_pad(r.pads);  // the triggers become button events of this pass
     update_pointer(r);
@@ -357,9 +372,7 @@ void run_pass(Run& r) {
         r.draw.new_tick = true;
         r.draw.tile_cache_stale = true;
     }
-    // While the game stands still nothing of it is read as game events
-    // (vibration and the light bar forget it here too once they exist).
-    if (r.flags.paused || r.flags.rewinding || r.menu.open || r.bindings_page.open) forget_event_snapshots(r);
+    stand_still(r);
     if (pads::banner_step(r.pads.banner, r.loop.banner_before, SDL_GetTicks64())) r.flags.redraw = 1;
 
     draw_and_present(r, now);

@@ -23,6 +23,10 @@ void handle_event(Run& run, const SDL_Event& event, uint32_t now_ms);
 // is held, the title after an assist, and the end of a status title. Only
 // when the keeper is in use.
 void rewind_and_status(Run& run, bool backspace_down, uint32_t now_ms);
+// After the tick step of a pass: while the game stands still, vibration and
+// the light bar forget it and the motors stop; paused or in a page, the
+// light-bar hook is called with force.
+void stand_still(Run& run);
 
 // One pass of the loop.
 void run_pass(Run& run);

@@ -3,6 +3,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "app/bindings_events.h"
@@ -30,11 +31,6 @@ constexpr const char* purist_status = "that is switched off by the --purist test
 // name the log gives them. Their rows are shown, and choosing one says so.
 const char* unavailable_name(int32_t command) {
     switch (command) {
-        case cmd_one_button_start: return "one-button Start";
-        case cmd_vibration: return "vibration";
-        case cmd_pad_symbols: return "pad symbols";
-        case cmd_hints: return "pad button pictures";
-        case cmd_light_bar: return "the light bar";
         default: return nullptr;
     }
 }
@@ -68,6 +64,19 @@ void game_option(Run& r, int32_t command, const char* what) {
     refresh_ui_view(r);
     log::write_line(std::string("Game options: ") + what + " " + value_text(command, r.ui) +
                     " (applies from the next game, no restart needed)");
+}
+
+// The new strength is in force at once, and a pad with motors shows it.
+void vibration(Run& r, int32_t argument) {
+    Settings& s = r.settings;
+    s.vibration = step(std::clamp(s.vibration, 0, 2), argument, 3);
+    settings::save_settings(r);
+    Vibration& v = r.vibration;
+    pads::set_rumble_level(v.queue, s.vibration, r.flags.purist);
+    r.pads.vibration_level = int32_t(v.queue.level);
+    log::write_line(std::string("Controls: vibration ") +
+                    (v.queue.level == 0 ? "off" : v.queue.level == 1 ? "light" : "full"));
+    pads::rumble_demo(v);
 }
 
 void smooth_pacing(Run& r) {
@@ -243,7 +252,7 @@ void refresh_ui_view(Run& r) {
     v.device = r.pads.last.now;
     for (int i = 0; i < 3; ++i) v.pad_buttons_first[size_t(i)] = r.bindings.pad[i];
     v.key_labels = controls::help_key_labels(r.bindings);
-    v.pad_symbols = s.pad_symbols;
+    v.pad_symbols = r.pads.pad_symbols;
     v.lives = r.chosen_dip.lives;
     v.bonus = r.chosen_dip.bonus;
     v.difficulty = r.chosen_dip.difficulty;
@@ -428,6 +437,35 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_quit:
             r.flags.running = 0;
             log::write_line("Menu: quit");
+            break;
+        case cmd_one_button_start:
+            r.bindings.one_button_start = !r.bindings.one_button_start;
+            settings::save_controls(r);
+            log::write_line(std::string("Controls: one-button Start ") + on_off(r.bindings.one_button_start));
+            break;
+        case cmd_vibration:
+            vibration(r, argument);
+            break;
+        case cmd_light_bar:
+            s.lightbar = !s.lightbar;
+            settings::save_settings(r);
+            log::write_line(std::string("Controls: light bar ") + on_off(s.lightbar));
+            break;
+        case cmd_pad_symbols: {
+            static constexpr const char* names[4] = {"auto", "Xbox", "PS4", "PS5"};
+            int32_t& symbols = r.pads.pad_symbols;
+            symbols = step(symbols >= 0 && symbols <= 3 ? symbols : 0, argument, 4);
+            settings::save_settings(r);
+            log::write_line(std::string("Controls: pad symbols ") + names[symbols]);
+            break;
+        }
+        case cmd_hints:
+            s.hints = step(s.hints >= 0 && s.hints <= 2 ? s.hints : 0, 1, 3);  // forward either way
+            settings::save_settings(r);
+            log::write_line(std::string("Controls: button pictures ") +
+                            (s.hints == 1   ? "always keyboard"
+                             : s.hints == 2 ? "always pad"
+                                            : "follow the last device used"));
             break;
         case cmd_focus_pause:
             s.pause_on_focus_loss = !s.pause_on_focus_loss;

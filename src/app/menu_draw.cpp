@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <bit>
 
+#include "controls/bindings.h"
 #include "controls/key_cap.h"
+#include "controls/pad_symbols.h"
 
 namespace vorblix::menu {
 namespace {
@@ -30,6 +32,20 @@ void text(const GraphicsTable& font, Canvas& c, int x, int y, const std::string&
 
 bool locked_here(const UiView& v, int32_t id) { return v.purist && locked_by_purist(uint32_t(id)); }
 
+// Pad buttons are shown instead of keys outside Purist mode when a pad is
+// known and the hints setting asks for the pad, or is automatic and the pad
+// was used last.
+bool pad_hints(const UiView& v) {
+    return !v.purist && v.pad_kind != 0 && (v.hints == 2 || (v.hints == 0 && v.device == 3));
+}
+
+// The pad's kind name ("XBOX" four columns, the others three) ending at the
+// same column, in green.
+void pad_name(const GraphicsTable& font, Canvas& c, const UiView& v, int xbox_x, int y) {
+    const std::string name = pads::kind_name(v.pad_kind);
+    if (!name.empty()) text(font, c, name.size() == 4 ? xbox_x : xbox_x + 8, y, name, green);
+}
+
 // The message line of a page of rows: the menu's message, else what the
 // player should know about the options and the game, else how to leave.
 void message_line(const MenuState& s, const GraphicsTable& font, Canvas& c, const UiView& v, int y,
@@ -50,7 +66,7 @@ void draw_rows_page(const MenuState& s, const GraphicsTable& font, Canvas& c, co
     overlay::fill_rect(c, 8, 20, 208, n * rh + 66, box_blue);
     overlay::draw_rect(c, 8, 20, 208, n * rh + 66, yellow);
     text(font, c, 16, 28, page_title(s.page), white);
-    // The pad icon at (192, 27) joins with the pad symbols.
+    if (v.pad_kind != 0) pads::draw_pad_icon(c, 192, 27, v.pad_kind);
     if (v.purist) text(font, c, 140, 28, "TEST", green);
 
     const std::vector<std::string> lines = page_lines(s, v);
@@ -65,9 +81,20 @@ void draw_rows_page(const MenuState& s, const GraphicsTable& font, Canvas& c, co
     const int32_t selected_id = selected >= 0 && selected < n ? items[selected].id : 0;
     message_line(s, font, c, v, n * rh + 62, selected_id);
 
-    // The key hints; the pad's button hints join with the pad symbols.
-    int x = 16;
-    for (const char* key : {"UP", "DOWN", "ENTER", "ESC"}) x += controls::draw_key_cap(font, c, x, n * rh + 72, key) + 2;
+    const int hint_y = n * rh + 72;
+    if (pad_hints(v)) {
+        const int dpad_w = controls::draw_key_cap(font, c, 16, hint_y, "DPAD");
+        int x = dpad_w + 20;
+        x += controls::draw_pad_button(font, c, x, hint_y + 1, v.pad_kind, 0, 40) + 3;
+        text(font, c, x, hint_y + 1, "OK", grey_90);
+        x += 22;
+        x += controls::draw_pad_button(font, c, x, hint_y + 1, v.pad_kind, 1, 40) + 3;
+        text(font, c, x, hint_y + 1, "BACK", grey_90);
+    } else {
+        int x = 16;
+        for (const char* key : {"UP", "DOWN", "ENTER", "ESC"}) x += controls::draw_key_cap(font, c, x, hint_y, key) + 2;
+    }
+    pad_name(font, c, v, 176, hint_y + 1);
 }
 
 void draw_achievements_page(const MenuState& s, const GraphicsTable& font, Canvas& c, const UiView& v) {
@@ -77,6 +104,7 @@ void draw_achievements_page(const MenuState& s, const GraphicsTable& font, Canva
     overlay::fill_rect(c, 8, 4, 208, 262, box_blue);
     overlay::draw_rect(c, 8, 4, 208, 262, yellow);
     text(font, c, 16, 12, "ACHIEVEMENTS", white);
+    if (v.pad_kind != 0) pads::draw_pad_icon(c, 192, 11, v.pad_kind);
     const int unlocked = std::popcount(v.achievement_bits & ((uint64_t{1} << achievement_count) - 1));
     text(font, c, 16, 26, std::to_string(unlocked) + " OF 22 UNLOCKED", cyan);
 
@@ -183,34 +211,63 @@ void draw_help_panel(const GraphicsTable& font, Canvas& c, const UiView& v) {
     overlay::fill_rect(c, canvas_game_width, 0, canvas_width - canvas_game_width, canvas_height, panel_background);
     text(font, c, 230, 8, "KEYS", white);
     text(font, c, 266, 8, "PIN", v.help_panel ? green : grey_60);
-    // The pad's name and icon, and the pad-button hints, join with the pad
-    // symbols; until then the panel shows keys.
+    if (v.pad_kind != 0) {
+        pad_name(font, c, v, 314, 7);
+        const std::string name = pads::kind_name(v.pad_kind);
+        pads::draw_pad_icon(c, name.empty() ? 326 : name.size() == 4 ? 294 : 302, 7, v.pad_kind);
+    }
+    const bool hints = pad_hints(v);
     int y = 20;
     for (const HelpRow& row : rows_of_help) {
-        const int w = controls::draw_key_cap(font, c, 230, y - 1, row.key);
-        text(font, c, 234 + w, y, row.action, row.grey && v.purist ? grey_60 : grey_dd);
+        const uint32_t action_colour = row.grey && v.purist ? grey_60 : grey_dd;
+        if (!hints) {
+            const int w = controls::draw_key_cap(font, c, 230, y - 1, row.key);
+            text(font, c, 234 + w, y, row.action, action_colour);
+        } else if (row.pad < 0) {
+            continue;
+        } else if (const int32_t button = v.pad_buttons_rest[size_t(row.pad)]; button < 0) {
+            text(font, c, 230, y, "-", grey_80);
+            text(font, c, 242, y, row.action, action_colour);
+        } else {
+            const int w = controls::draw_pad_button(font, c, 230, y, v.pad_kind, button, 60);
+            text(font, c, 234 + w, y, row.action, action_colour);
+        }
         y += 11;
     }
-    text(font, c, 230, y + 6, "YOUR CONTROLS", white);
-    int line_y = y + 18;
-    for (int k = 0; k < 7; ++k) {
-        const std::string& key1 = v.key_labels[size_t(2 * k)];
-        const std::string& key2 = v.key_labels[size_t(2 * k + 1)];
-        if (!key1.empty() || !key2.empty()) {
-            text(font, c, 230, line_y, key_command_names[k], yellow);
-            int x = 286;
-            for (const std::string* label : {&key1, &key2}) {
-                if (label->empty()) continue;
-                const int w = overlay::key_cap_width(*label);
-                if (x + w - 1 >= 350) continue;  // it would reach the panel's edge
-                x += controls::draw_key_cap(font, c, x, line_y - 1, *label) + 2;
-            }
-        } else if (!v.key_lines[size_t(k)].empty()) {
-            text(font, c, 230, line_y, v.key_lines[size_t(k)], yellow);
-        } else {
-            continue;
+    int line_y = y;
+    if (hints) {
+        text(font, c, 230, y, "MORE: MENU", grey_80);
+        text(font, c, 230, y + 17, "YOUR CONTROLS", white);
+        text(font, c, 230, y + 29, "MOVE", yellow);
+        text(font, c, 286, y + 29, "DPAD", yellow);
+        for (int k = 0; k < 3; ++k) {
+            const int row_y = y + 40 + 11 * k;
+            text(font, c, 230, row_y, key_command_names[key_coin + k], yellow);
+            controls::draw_pad_button(font, c, 286, row_y, v.pad_kind, v.pad_buttons_first[size_t(k)], 64);
         }
-        line_y += 11;
+        line_y = y + 73;
+    } else {
+        text(font, c, 230, y + 6, "YOUR CONTROLS", white);
+        line_y = y + 18;
+        for (int k = 0; k < 7; ++k) {
+            const std::string& key1 = v.key_labels[size_t(2 * k)];
+            const std::string& key2 = v.key_labels[size_t(2 * k + 1)];
+            if (!key1.empty() || !key2.empty()) {
+                text(font, c, 230, line_y, key_command_names[k], yellow);
+                int x = 286;
+                for (const std::string* label : {&key1, &key2}) {
+                    if (label->empty()) continue;
+                    const int w = overlay::key_cap_width(*label);
+                    if (x + w - 1 >= 350) continue;  // it would reach the panel's edge
+                    x += controls::draw_key_cap(font, c, x, line_y - 1, *label) + 2;
+                }
+            } else if (!v.key_lines[size_t(k)].empty()) {
+                text(font, c, 230, line_y, v.key_lines[size_t(k)], yellow);
+            } else {
+                continue;
+            }
+            line_y += 11;
+        }
     }
     if (v.purist) {
         text(font, c, 230, line_y + 6, "TEST MODE", green);

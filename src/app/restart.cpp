@@ -25,7 +25,7 @@ void restart_game(Run& r, const std::string& reason) {
     sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
     const std::string high_score_path = r.keeper.path;  // the keeper is cleared before it reads the path
     records::init_high_score_keeper(r.keeper, high_score_path);  // no assists any more
-    // One-button start forgets its state here once it exists.
+    r.one_button = OneButtonStart{};
     states::rewind_clear(r.rewind);  // no rewinding into the previous game
     r.dip_in_force = r.chosen_dip;
     r.ports.dip = r.chosen_dip;
@@ -34,7 +34,12 @@ void restart_game(Run& r, const std::string& reason) {
     f.rewinding = 0;
     f.redraw = 1;
     r.autoplay.frame = 0;  // the scripted inputs start their game again
-    // Vibration and the light bar start again here once they exist.
+    // Vibration and the light bar warm up again, and forget the old game.
+    r.vibration.queue.ticks = 0;
+    pads::forget_history(r.vibration.queue);
+    r.light_bar.ticks = 0;
+    pads::forget_light_bar_history(r.light_bar);
+    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
     // The event detectors, the run statistics and the achievements' run
     // start again; a toast or summary page of the old game goes.
     reset_game_records(r);

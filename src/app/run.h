@@ -16,7 +16,11 @@
 #include "app/ui_view.h"
 #include "controls/bindings.h"
 #include "controls/bindings_page.h"
+#include "controls/light_bar.h"
+#include "controls/one_button_start.h"
+#include "controls/pad_sends.h"
 #include "controls/pads.h"
+#include "controls/vibration.h"
 #include "log/files.h"
 #include "log/log.h"
 #include "machine/machine.h"
@@ -102,6 +106,12 @@ struct Run {
     BindingsPage bindings_page;
     uint8_t bindings_from_play = 0;  // the BINDINGS page was opened while the menu was closed
     pads::PadState pads;
+    PadSends pad_sends;  // rumble and LED calls to the pad in use
+    OneButtonStart one_button;
+    Vibration vibration;
+    LightBar light_bar;
+    LightBarHook light_bar_state;
+    std::function<void(bool force)> light_bar_hook;
     MenuState menu;
     UiView ui;                  // what the menu and the help panel read
     int32_t pending_reset = 0;  // a RESET TO DEFAULTS asked once: 1 DISPLAY, 2 GAME OPTIONS

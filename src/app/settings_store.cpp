@@ -22,6 +22,7 @@ void save_settings(app::Run& r) {
     s.difficulty = r.chosen_dip.difficulty;
     s.ghost_names = r.chosen_dip.ghost_names;
     s.rules = r.flags.readable_rules;
+    s.pad_symbols = r.pads.pad_symbols;
     if (!r.flags.settings_in_use) return;
     std::string error;
     const bool ok = write_settings_file(r.paths.settings, s, &error);

@@ -228,7 +228,8 @@ constexpr uint32_t white = 0xFFFFFF, yellow = 0xFFFF00, cyan = 0x00FFFF, green =
 constexpr int cell_x[column_count] = {88, 180, 256};
 
 std::string cell_text(const Bindings& b, int row, int column) {
-    if (column == column_pad) return row < first_pad_row ? fixed_pad_label : pad_button_label(b.pad[row - first_pad_row]);
+    if (column == column_pad)
+        return row < first_pad_row ? fixed_pad_label : pad_button_label(b.pad[row - first_pad_row]);
     if (row >= first_fixed_key) return column == column_key1 ? binding_rows[row].fixed_key : "-";
     return key_label(column == column_key1 ? b.keys[row].key1 : b.keys[row].key2);
 }

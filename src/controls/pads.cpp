@@ -209,10 +209,9 @@ int poll_pad(PadState& s) {
     int pushed = 0;
     if (s.pad.controller) {
         PadButtonEvent events[2];
-        pushed = controls::update_trigger_buttons(s.triggers,
-                                                  SDL_GameControllerGetAxis(s.pad.controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT),
-                                                  SDL_GameControllerGetAxis(s.pad.controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
-                                                  events);
+        const int left = SDL_GameControllerGetAxis(s.pad.controller, SDL_CONTROLLER_AXIS_TRIGGERLEFT);
+        const int right = SDL_GameControllerGetAxis(s.pad.controller, SDL_CONTROLLER_AXIS_TRIGGERRIGHT);
+        pushed = controls::update_trigger_buttons(s.triggers, left, right, events);
         for (int i = 0; i < pushed; ++i) {
             SDL_Event e{};
             e.type = events[i].pressed ? SDL_CONTROLLERBUTTONDOWN : SDL_CONTROLLERBUTTONUP;

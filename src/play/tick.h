@@ -18,8 +18,10 @@
 
 #include "app/options.h"
 #include "controls/bindings.h"
+#include "controls/one_button_start.h"
 #include "controls/play_input.h"
 #include "controls/trigger_buttons.h"
+#include "controls/vibration.h"
 #include "machine/machine.h"
 #include "play/achievements.h"
 #include "play/audio_pump.h"
@@ -65,6 +67,7 @@ struct TickContext {
     // devices. The application wraps controls::read_input_devices over its
     // pad, so a pad plugged in or out is seen at once.
     std::function<void(InputDevices& out)> read_devices;
+    OneButtonStart* one_button = nullptr;  // the one-button start sequencer
 
     // The rewind snapshot: the state before each frame, written into the
     // reused scratch vector and pushed into the ring.
@@ -85,6 +88,10 @@ struct TickContext {
     // loop (the pacing resets it).
     uint64_t* tick_count = nullptr;
     int32_t* ticks_this_pass = nullptr;
+
+    // Vibration: the queue, the sender over the pad in use and the effect
+    // counts.
+    Vibration* vibration = nullptr;
 
     // The light-bar hook, called with false once a tick; empty = no light bar.
     const std::function<void(bool force)>* light_bar = nullptr;

@@ -13,6 +13,7 @@
 #include "logic/rules.h"
 #include "play/cheat.h"
 #include "play/hash.h"
+#include "play/pad_snapshots.h"
 #include "play/replay.h"
 #include "play/states.h"
 #include "play/tick.h"
@@ -46,9 +47,9 @@ ReplayInputs tick_replay_inputs(const TickContext& c, uint32_t frame) {
     return r;
 }
 
-void tick_one_button_start(TickContext&, bool, int, int, bool* coin, bool* start) {
-    *coin = false;
-    *start = false;
+void tick_one_button_start(TickContext& c, bool start_held, int credits, int game_state, bool* coin,
+                           bool* start) {
+    controls::one_button_start_step(*c.one_button, start_held, credits, game_state, coin, start);
 }
 
 void tick_sprite_history(TickContext& c) {
@@ -60,7 +61,11 @@ void tick_sprite_history(TickContext& c) {
     std::memcpy(h.current_xy, b.sprite_xy, sizeof h.current_xy);
 }
 
-void tick_vibration(TickContext&) {}
+void tick_vibration(TickContext& c) {
+    // With the vibration off or no motors, no snapshot is read.
+    if (!c.vibration || !pads::vibration_on(*c.vibration)) return;
+    pads::vibration_tick(*c.vibration, read_rumble_snapshot(c.machine->board), *c.tick_count);
+}
 
 void tick_event_log(TickContext& c) {
     stats::detect_events(*c.events, stats::read_snapshot(c.machine->board), uint32_t(*c.tick_count));

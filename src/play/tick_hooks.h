@@ -52,7 +52,7 @@ void tick_autoplay_inputs(TickContext& c);
 // replay through its cursor.
 ReplayInputs tick_replay_inputs(const TickContext& c, uint32_t frame);
 // Live input with one-button start on and Purist off: one step of the
-// sequencer; *coin and *start are its pulses (the default leaves both false).
+// sequencer; *coin and *start are its pulses.
 void tick_one_button_start(TickContext& c, bool start_held, int credits, int game_state,
                            bool* coin, bool* start);
 // After the frame and the sound: previous sprite bytes = current, current =

@@ -275,3 +275,53 @@ TEST(WindowTitle, TitleAndAssistNotice) {
 
 }  // namespace
 }  // namespace vorblix
+
+namespace vorblix {
+namespace {
+
+TEST(MainLoopStandingStill, VibrationAndTheLightBarForgetTheGameAndTheHookIsForced) {
+    struct Case {
+        const char* what;
+        void (*set_up)(app::Run&);
+        bool forgets;
+        bool forced;
+    };
+    const Case cases[] = {
+        {"running", [](app::Run&) {}, false, false},
+        {"paused", [](app::Run& r) { r.flags.paused = 1; }, true, true},
+        {"rewinding", [](app::Run& r) { r.flags.rewinding = 1; }, true, false},
+        {"the menu open", [](app::Run& r) { r.menu.open = 1; }, true, true},
+        {"the BINDINGS page open", [](app::Run& r) { r.bindings_page.open = 1; }, true, true},
+        {"focus-paused", [](app::Run& r) { r.flags.focus_paused = 1; }, false, true},
+    };
+    for (const Case& c : cases) {
+        auto run = std::make_unique<app::Run>();
+        app::Run& r = *run;
+        r.menu.open = 0;
+        int stand_in = 0;
+        r.pads.pad.controller = reinterpret_cast<_SDL_GameController*>(&stand_in);
+        r.pads.pad.has_rumble = 1;
+        int stops = 0;
+        r.pad_sends.rumble = [&](uint16_t l, uint16_t h, uint32_t) { stops += l == 0 && h == 0; };
+        r.vibration.sender.pad = &r.pads.pad;
+        r.vibration.sender.sends = &r.pad_sends;
+        r.vibration.sender.last = RumbleRequest{0.5f, 0, 0, 0};
+        r.vibration.queue.has_previous = 1;
+        r.vibration.queue.effects.push_back({rumble_death, 3, 1});
+        r.light_bar.has_previous = 1;
+        r.light_bar.flash_kind = flash_death;
+        std::vector<bool> calls;
+        r.light_bar_hook = [&](bool force) { calls.push_back(force); };
+        c.set_up(r);
+        app::stand_still(r);
+        EXPECT_EQ(r.vibration.queue.has_previous, c.forgets ? 0 : 1) << c.what;
+        EXPECT_EQ(r.vibration.queue.effects.empty(), c.forgets) << c.what;
+        EXPECT_EQ(r.light_bar.flash_kind, c.forgets ? flash_none : flash_death) << c.what;
+        EXPECT_EQ(stops, c.forgets ? 1 : 0) << c.what;
+        EXPECT_EQ(calls, c.forced ? std::vector<bool>{true} : std::vector<bool>{}) << c.what;
+        r.pads.pad.controller = nullptr;  // not a real controller to close
+    }
+}
+
+}  // namespace
+}  // namespace vorblix

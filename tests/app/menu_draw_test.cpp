@@ -205,6 +205,78 @@ TEST(MenuDraw, AchievementsScrollDescriptionAndProgress) {
     expect_glyph(*c, 16, 184, 'X', box, box);      // nothing there
 }
 
+TEST(MenuDraw, PadIconNameAndButtonHints) {
+    // DISPLAY: 15 rows of 13 pixels, the hint line at 15 x 13 + 72 = 267.
+    const int hint_y = 15 * 13 + 72;
+    struct Case {
+        const char* what;
+        int32_t kind, hints, device;
+        bool pad_hints;
+    };
+    const Case cases[] = {
+        {"automatic, the pad used last", 2, 0, 3, true},
+        {"automatic, the keyboard used last", 2, 0, 1, false},
+        {"pad hints asked for", 1, 2, 1, true},
+        {"keyboard hints asked for", 2, 1, 3, false},
+        {"no pad", 0, 2, 3, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto c = new_canvas();
+        UiView v;
+        v.pad_kind = k.kind;
+        v.hints = k.hints;
+        v.device = k.device;
+        menu::draw_menu(on_page(3, 0), font(), *c, v);
+        if (k.pad_hints) {
+            // The DPAD cap (38 wide), the A symbol at x 58 one row lower.
+            EXPECT_EQ(at(*c, 16, hint_y), 0x7A7A92u);
+            EXPECT_EQ(at(*c, 58 + 5, hint_y), k.kind == 1 ? 0x30C040u : 0x202030u);
+            expect_glyph(*c, 58 + 11 + 3, hint_y + 1, 'O', 0x909090, box);
+        } else {
+            // UP, DOWN, ENTER and ESC caps: DOWN starts at 16 + 15 + 2.
+            EXPECT_EQ(at(*c, 33, hint_y), 0x7A7A92u);
+            EXPECT_EQ(at(*c, 32, hint_y), box);
+        }
+        // The pad's icon beside the title and its name on the hint line.
+        EXPECT_EQ(at(*c, 194, 27), k.kind == 1 ? 0x40B050u : k.kind == 2 ? 0x4070E0u : box);
+        if (k.kind == 2) expect_glyph(*c, 184, hint_y + 1, 'P', green, box);
+        if (k.kind == 1) expect_glyph(*c, 176, hint_y + 1, 'X', green, box);
+    }
+}
+
+TEST(HelpPanel, PadHintsShowThePadsButtons) {
+    auto c = new_canvas();
+    UiView v;
+    v.pad_kind = 1;  // XBOX
+    v.device = 3;
+    v.pad_buttons_rest = {8, -1, -1, -1, -1};  // MENU on the right stick
+    v.pad_buttons_first = {4, 6, -1};
+    menu::draw_help_panel(font(), *c, v);
+    expect_glyph(*c, 314, 7, 'X', green, panel);
+    EXPECT_EQ(at(*c, 296, 7), 0x40B050u);  // the icon's top row starts two pixels in
+    // Only the five rows with a pad command: MENU's "R3" box (20 wide) and
+    // its action 4 pixels after it; PAUSE without a button shows a grey dash.
+    EXPECT_EQ(at(*c, 230, 19), 0x9090B0u);
+    expect_glyph(*c, 254, 20, 'M', 0xDDDDDD, panel);
+    EXPECT_EQ(at(*c, 231, 31 + 3), grey);
+    expect_glyph(*c, 242, 31, 'P', 0xDDDDDD, panel);
+    // After the rows (c = 75): the note, the heading, MOVE DPAD, then COIN's
+    // "VIEW" box and START 2's grey dash.
+    expect_glyph(*c, 230, 75, 'M', grey, panel);
+    expect_glyph(*c, 230, 92, 'Y', white, panel);
+    expect_glyph(*c, 286, 104, 'D', yellow, panel);
+    expect_glyph(*c, 230, 115, 'C', yellow, panel);
+    EXPECT_EQ(at(*c, 286, 114), 0x9090B0u);
+    EXPECT_EQ(at(*c, 287, 137 + 3), grey);
+
+    // Purist mode shows keys whatever the pad.
+    auto keys = new_canvas();
+    v.purist = 1;
+    menu::draw_help_panel(font(), *keys, v);
+    EXPECT_EQ(at(*keys, 230, 19), 0x7A7A92u);
+}
+
 TEST(HelpPanel, KeysPinAndYourControls) {
     auto c = new_canvas();
     UiView v;

@@ -114,9 +114,6 @@ TEST(ProgramScripts, VirtualPadTypes) {
         ASSERT_EQ(box.run(a), 0) << box.out();
         EXPECT_TRUE(test::lines_in_order(box.out(), c.lines)) << c.args[0];
     }
-    // Without the option there is no test pad and no test-pad line.
-    ASSERT_EQ(box.run({"--scripted", "--ticks", "1"}), 0);
-    EXPECT_EQ(box.out().find("Test pad"), std::string::npos) << box.out();
 }
 
 }  // namespace

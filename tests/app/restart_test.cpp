@@ -53,6 +53,14 @@ protected:
         const uint8_t blob[4] = {1, 2, 3, 4};
         states::rewind_push(r.rewind, blob);
         r.pacing.tick_count = 777;
+        r.one_button.step = 2;
+        r.one_button.coins = 1;
+        r.vibration.queue.ticks = 900;
+        r.vibration.queue.has_previous = 1;
+        r.vibration.queue.effects.push_back({rumble_death, 5, 1});
+        r.light_bar.ticks = 900;
+        r.light_bar.has_previous = 1;
+        r.light_bar.flash_kind = flash_death;
     }
 
     test::TempDir dir;
@@ -99,6 +107,12 @@ TEST_F(GameRestart, LogsTheDipByteAndResetsTheGame) {
         EXPECT_EQ(r.run_stats.log.calls, 0);
         EXPECT_EQ(r.achievements.run_counts, 0);
         EXPECT_EQ(r.autoplay.frame, 0u);
+        EXPECT_EQ(r.one_button.step + r.one_button.coins, 0);
+        EXPECT_EQ(r.vibration.queue.ticks, 0) << "the warm-up starts again";
+        EXPECT_EQ(r.vibration.queue.has_previous, 0);
+        EXPECT_TRUE(r.vibration.queue.effects.empty());
+        EXPECT_EQ(r.light_bar.ticks, 0);
+        EXPECT_EQ(r.light_bar.has_previous + r.light_bar.flash_kind, 0);
         EXPECT_EQ(machine::pack_dip(r.dip_in_force), machine::pack_dip(r.chosen_dip));
         EXPECT_EQ(machine::pack_dip(r.ports.dip), machine::pack_dip(r.chosen_dip));
         EXPECT_EQ(r.machine.board.dip, machine::pack_dip(r.chosen_dip));

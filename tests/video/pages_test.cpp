@@ -55,11 +55,14 @@ TEST(PageOrder, EachSituationDrawsItsPagesInOrder) {
         overlay::PageView view;
         Names drawn;
     } cases[] = {
-        {"menu with its help panel", {.menu_open = true, .help_panel = false, .now_ms = 100, .now_ms64 = 100, .banner_until = 900},
+        {"menu with its help panel",
+         {.menu_open = true, .help_panel = false, .now_ms = 100, .now_ms64 = 100, .banner_until = 900},
          {"refresh", "menu", "help"}},
-        {"BINDINGS page alone", {.menu_open = true, .bindings_shown = true, .now_ms = 100, .now_ms64 = 100, .banner_until = 900},
+        {"BINDINGS page alone",
+         {.menu_open = true, .bindings_shown = true, .now_ms = 100, .now_ms64 = 100, .banner_until = 900},
          {"bindings"}},
-        {"play with the help panel", {.help_panel = true, .game_in_play = true, .now_ms = 100, .now_ms64 = 100, .banner_until = 900},
+        {"play with the help panel",
+         {.help_panel = true, .game_in_play = true, .now_ms = 100, .now_ms64 = 100, .banner_until = 900},
          {"refresh", "help", "toast 7", "summary", "banner"}},
         {"play without it", {.game_in_play = true, .now_ms = 100}, {"toast 7", "summary"}},
         {"attract mode: no toast", {.now_ms = 100, .now_ms64 = 100, .banner_until = 900}, {"summary", "banner"}},
