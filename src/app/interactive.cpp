@@ -102,8 +102,9 @@ int32_t vibration_setting(const Run& r) {
     return r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
 }
 
-// The pad symbol style and the vibration level in force, then the pad. A pad
-// change makes vibration forget what it sent and saw.
+// The pad symbol style and the vibration level in force, then the pad (its
+// motors are probed later, with the level in force). A pad change makes
+// vibration forget what it sent and saw.
 void start_pads(Run& r) {
     pads::PadState& p = r.pads;
     p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
@@ -344,7 +345,9 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // The vibration level in force once more, with the motors stopped.
+    // The pad's motors, now that the level in force is known; the level
+    // once more, with the motors stopped.
+    pads::probe_vibration(r.pads);
     pads::set_rumble_level(r.vibration.queue, vibration_setting(r), f.purist);
     pads::stop_rumble(r.vibration.queue, r.vibration.sender);
     // The user's own surround picture, only for the cabinet: changing the

@@ -160,7 +160,6 @@ void start_pads(PadState& s) {
     log_pads_seen();
     log_name(s, "Gamepad: ");
     show_if_open(s);
-    probe_vibration(s);
 }
 
 bool handle_hotplug(PadState& s, const SDL_Event& e) {

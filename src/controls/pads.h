@@ -45,8 +45,9 @@ void show_pad_icon(PadBanner& banner, bool connected, PadKind kind, uint64_t now
 // Logs the device last announced (shown), with the pad kind for a pad.
 void log_last_device(const LastDevice& last);
 
-// Start-up: opens the pad, logs what SDL sees and the pad's name, shows the
-// banner when a pad is open and probes its vibration.
+// Start-up: opens the pad, logs what SDL sees and the pad's name and shows
+// the banner when a pad is open. Its vibration is probed once the level in
+// force is known (probe_vibration).
 void start_pads(PadState& s);
 // A pad was added or removed (either the joystick or the controller event;
 // both come for one device, and the second finds nothing left to do).

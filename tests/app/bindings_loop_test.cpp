@@ -14,7 +14,10 @@
 #include "app/bindings_events.h"
 #include "app/controls_file.h"
 #include "app/main_loop.h"
+#include "app/menu_events.h"
 #include "log/log.h"
+#include "video/graphics.h"
+#include "video/pages.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -215,7 +218,30 @@ TEST_F(BindingsLoop, AVirtualPadPluggedInCapturedAndPulledOut) {
         << log::text;
     EXPECT_EQ(run->pads.banner.kind, pad_kind_xbox);
 
+    // The pictures the main loop composes: the banner over the game ("XBOX
+    // CONNECTED", 140 wide, so from column 42), then the BINDINGS page with
+    // the pad's icon at the right of its title.
+    menu::install_pages(*run);
+    auto compose = [this](bool menu_open) {
+        auto c = std::make_unique<Canvas>();
+        overlay::PageView view;
+        view.menu_open = menu_open;
+        view.bindings_shown = run->bindings_page.open;
+        view.now_ms64 = SDL_GetTicks64();
+        view.banner_until = run->pads.banner.deadline;
+        uint32_t summary_until = 0;
+        overlay::draw_pages(video::graphics, *c, view, run->pages, run->page_clock, run->toasts, summary_until);
+        return c;
+    };
+    const auto with_banner = compose(false);
+    EXPECT_EQ(with_banner->pixels[4 * canvas_width + 42], 0x00FF00u);
+    EXPECT_EQ(with_banner->pixels[4 * canvas_width + 41], 0u);
+
     send({f10, enter});
+    const auto page = compose(true);
+    EXPECT_EQ(page->pixels[6 * canvas_width + 8], 0xFFFF00u);                  // the page's outline
+    EXPECT_EQ(page->pixels[13 * canvas_width + 316 - 8 * 8 + 2], 0x40B050u);   // "XBOX PAD": the icon
+    EXPECT_EQ(page->pixels[4 * canvas_width + 42], 0u);  // no banner over the menu
     EXPECT_EQ(run->bindings_page.row, 4);
     EXPECT_EQ(run->bindings_page.column, controls::column_pad);
     EXPECT_EQ(run->bindings_page.capturing, 1);

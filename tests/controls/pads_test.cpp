@@ -132,6 +132,7 @@ TEST_F(Pads, EachFamilyByItsIdsGivesItsTypeKindProfileAndBanner) {
         drain();
         const uint64_t before = SDL_GetTicks64();
         pads::start_pads(state);
+        pads::probe_vibration(state);
         ASSERT_NE(state.pad.controller, nullptr);
         EXPECT_EQ(state.pad.joystick, nullptr);
         EXPECT_EQ(int(SDL_GameControllerGetType(state.pad.controller)), c.type);
@@ -215,6 +216,7 @@ TEST_F(Pads, RawJoystickNamesKindAndTheControllerAfterIt) {
     attach(0x045E, 0x02EA, "after the stick", true);
     drain();
     pads::start_pads(state);
+    pads::probe_vibration(state);
     ASSERT_NE(state.pad.joystick, nullptr);
     EXPECT_EQ(state.pad.controller, nullptr);
     EXPECT_EQ(state.pad.name, "stick (not a standard pad)");
