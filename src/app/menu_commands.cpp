@@ -27,14 +27,6 @@ static_assert(full_screen_flags == 0x1001);
 
 constexpr const char* purist_status = "that is switched off by the --purist test flag";
 
-// Commands whose part of the program is not in this version yet, with the
-// name the log gives them. Their rows are shown, and choosing one says so.
-const char* unavailable_name(int32_t command) {
-    switch (command) {
-        default: return nullptr;
-    }
-}
-
 const char* on_off(bool on) { return on ? "on" : "off"; }
 const char* three_step_word(int32_t v) { return v == 0 ? "off" : v == 1 ? "light" : "strong"; }
 
@@ -337,7 +329,6 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         return;
     }
     r.menu.message.clear();
-    if (const char* name = unavailable_name(command)) return not_available(r, name);
 
     DisplayChoices& d = r.display;
     Settings& s = r.settings;
