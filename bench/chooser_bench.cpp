@@ -15,7 +15,7 @@ namespace vorblix {
 namespace {
 
 void BM_ChooserCall(benchmark::State& state) {
-    static const test::Harness h("movement", {native::movement_entries()});
+    static const test::Harness h("targets", {native::movement_entries()});
     h.install();
     // Sixteen starting states: a position inside the maze, a direction, a
     // target, the frame just begun.

@@ -102,9 +102,8 @@ int32_t vibration_setting(const Run& r) {
     return r.options.vibration >= 0 ? r.options.vibration : r.settings.vibration;
 }
 
-// The pad symbol style and the vibration level in force, then the pad (its
-// motors are probed later, with the level in force). A pad change makes
-// vibration forget what it sent and saw.
+// The pad symbol style, then the pad. A pad change makes vibration forget
+// what it sent and saw.
 void start_pads(Run& r) {
     pads::PadState& p = r.pads;
     p.pad_symbols = r.options.pad_symbols >= 0 ? r.options.pad_symbols : r.settings.pad_symbols;
@@ -113,8 +112,6 @@ void start_pads(Run& r) {
     Vibration& v = r.vibration;
     v.sender.pad = &p.pad;
     v.sender.sends = &r.pad_sends;
-    pads::set_rumble_level(v.queue, vibration_setting(r), r.flags.purist);
-    p.vibration_level = int32_t(v.queue.level);
     p.forget_vibration = [&v] {
         v.sender.last = RumbleRequest{};
         v.sender.repeat = 0;
@@ -123,18 +120,14 @@ void start_pads(Run& r) {
     pads::start_pads(p);
 }
 
-// >>test scripts
-
-// The script texts become entry lists; the millisecond times count from
-// here. The burst reaches the pacing, which runs it only on a simulated
-// screen.
-void start_scripts(Run& r) {
-    std::vector<std::string> messages;
-    r.scripts = parse_scripts(r.options, messages);
-    for (const std::string& line : messages) log::write_line(line);
-    r.scripts.clock = SDL_GetTicks64();
-    r.pacing_options.burst_tick = r.scripts.burst_tick;
-    r.pacing_options.burst_ms = r.scripts.burst_ms;
+// The vibration level in force (none in Purist mode), then the pad's motors,
+// stopped.
+void start_vibration(Run& r) {
+    Vibration& v = r.vibration;
+    pads::set_rumble_level(v.queue, vibration_setting(r), r.flags.purist);
+    r.pads.vibration_level = int32_t(v.queue.level);
+    pads::probe_vibration(r.pads);
+    pads::stop_rumble(v.queue, v.sender);
 }
 
 void build_light_bar_hook(Run& r) {
@@ -154,6 +147,20 @@ void build_light_bar_hook(Run& r) {
     r.light_bar_hook = [&h](bool force) { pads::update_light_bar(h, force); };
 }
 
+// >>test scripts
+
+// The script texts become entry lists; the millisecond times count from
+// here. The burst reaches the pacing, which runs it only on a simulated
+// screen.
+void start_scripts(Run& r) {
+    std::vector<std::string> messages;
+    r.scripts = parse_scripts(r.options, messages);
+    for (const std::string& line : messages) log::write_line(line);
+    r.scripts.clock = SDL_GetTicks64();
+    r.pacing_options.burst_tick = r.scripts.burst_tick;
+    r.pacing_options.burst_ms = r.scripts.burst_ms;
+}
+
 // >>the closures of the main loop
 
 void build_closures(Run& r) {
@@ -171,7 +178,7 @@ void build_closures(Run& r) {
     s.show_status = r.show_status;
     s.sync_sprites = [&r] { states::sync_sprite_history(r.sprites, r.machine); };
     // A loaded state is no event: vibration and the light bar forget the
-    // game before it, and the motors stop.
+    // game before it, and the motors stop; the records follow the load.
     s.after_load = [&r](bool achievements_count) {
         records_after_load(r, achievements_count);
         pads::forget_history(r.vibration.queue);
@@ -307,8 +314,6 @@ int run_interactive(Run& r) {
     }
     if (!open_window(r)) return end_run(1);
     pacing::set_refresh_rate(r.pacing, pacing::display_refresh_rate(r.window), o.sim_refresh);
-    // The virtual test pad comes first, so that it is the pad in use when
-    // no other device is plugged in.
     if (o.virtual_pad) pads::attach_test_pad(o.virtual_type);
     start_pads(r);
 
@@ -345,11 +350,7 @@ int run_interactive(Run& r) {
     if (f.keeper_in_use && !r.keeper.path.empty()) {
         log::write_line(records::high_score_start_line(r.keeper));
     }
-    // The pad's motors, now that the level in force is known; the level
-    // once more, with the motors stopped.
-    pads::probe_vibration(r.pads);
-    pads::set_rumble_level(r.vibration.queue, vibration_setting(r), f.purist);
-    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
+    start_vibration(r);
     // The user's own surround picture, only for the cabinet: changing the
     // setting later loads nothing.
     if (r.display.surround == surround::cabinet && !f.purist)

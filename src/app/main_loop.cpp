@@ -346,7 +346,6 @@ void stand_still(Run& r) {
         pads::forget_history(r.vibration.queue);
         pads::forget_light_bar_history(r.light_bar);
         pads::send_rumble(r.vibration.sender, RumbleRequest{});  // a stop, when the motors run
-        forget_event_snapshots(r);
     }
     if ((f.paused || f.focus_paused || page) && r.light_bar_hook) r.light_bar_hook(true);
 }
@@ -372,6 +371,9 @@ void run_pass(Run& r) {
         r.draw.new_tick = true;
         r.draw.tile_cache_stale = true;
     }
+    // While the game stands still nothing of it is read as game events,
+    // and vibration and the light bar forget it.
+    if (r.flags.paused || r.flags.rewinding || r.menu.open || r.bindings_page.open) forget_event_snapshots(r);
     stand_still(r);
     if (pads::banner_step(r.pads.banner, r.loop.banner_before, SDL_GetTicks64())) r.flags.redraw = 1;
 

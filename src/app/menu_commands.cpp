@@ -329,7 +329,6 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         return;
     }
     r.menu.message.clear();
-
     DisplayChoices& d = r.display;
     Settings& s = r.settings;
     switch (command) {

@@ -34,15 +34,16 @@ void restart_game(Run& r, const std::string& reason) {
     f.rewinding = 0;
     f.redraw = 1;
     r.autoplay.frame = 0;  // the scripted inputs start their game again
-    // Vibration and the light bar warm up again, and forget the old game.
+    // Vibration warms up again and forgets the old game.
     r.vibration.queue.ticks = 0;
     pads::forget_history(r.vibration.queue);
-    r.light_bar.ticks = 0;
-    pads::forget_light_bar_history(r.light_bar);
-    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
     // The event detectors, the run statistics and the achievements' run
     // start again; a toast or summary page of the old game goes.
     reset_game_records(r);
+    // The light bar warms up again; the motors stop.
+    r.light_bar.ticks = 0;
+    pads::forget_light_bar_history(r.light_bar);
+    pads::stop_rumble(r.vibration.queue, r.vibration.sender);
 
     char dip[3];
     std::snprintf(dip, sizeof dip, "%02X", machine::pack_dip(r.dip_in_force));

@@ -151,9 +151,21 @@ void at_070E(Machine& m, uint16_t pc);
 void at_19CD(Machine& m, uint16_t pc);
 void at_2A5A(Machine& m, uint16_t pc);
 
-// movement.cpp: the direction chooser 0x2966 as a hybrid (HL the position,
-// DE the target, A the current direction).
+// movement.cpp, movement_bodies.cpp, targets.cpp: the hero's and the ghosts'
+// movement steps 0x1806, 0x1B36, 0x1C4B, 0x1D22, 0x1DF9, the ghosts'
+// direction choices 0x2730, 0x276C, 0x27A9, 0x27F1 and the direction chooser
+// 0x2966 (HL the position, DE the target, A the current direction), all
+// hybrids.
 std::span<const TranslatedEntry> movement_entries();
+void at_1806(Machine& m, uint16_t pc);
+void at_1B36(Machine& m, uint16_t pc);
+void at_1C4B(Machine& m, uint16_t pc);
+void at_1D22(Machine& m, uint16_t pc);
+void at_1DF9(Machine& m, uint16_t pc);
+void at_2730(Machine& m, uint16_t pc);
+void at_276C(Machine& m, uint16_t pc);
+void at_27A9(Machine& m, uint16_t pc);
+void at_27F1(Machine& m, uint16_t pc);
 void at_2966(Machine& m, uint16_t pc);
 
 }  // namespace vorblix::native

@@ -37,8 +37,8 @@ void leave_word(RamCopyContext& c, uint16_t below, uint16_t v) {
 // The direction table the routine reads its vectors from.
 constexpr uint16_t direction_table = 0x32FF;
 
-// Whether every neighbour of position (y << 8 | x) but the reverse of
-// direction lies inside video RAM.
+}  // namespace
+
 bool neighbours_in_video(uint16_t position, uint8_t direction) {
     for (uint8_t k = 0; k < 4; ++k) {
         if (k == (direction ^ 2)) continue;
@@ -49,7 +49,17 @@ bool neighbours_in_video(uint16_t position, uint8_t direction) {
     return true;
 }
 
-}  // namespace
+void commit_chooser(Machine& m, const RamCopyContext& cost, const ChooserRegisters& regs, const uint8_t* ram) {
+    std::memcpy(m.board.ram, ram, sizeof m.board.ram);
+    for (int32_t i = 0; i < cost.log_count; ++i) machine::write_byte(m.board, cost.log[i].address, cost.log[i].value);
+    m.af = static_cast<uint16_t>(regs.a << 8 | regs.f);
+    m.bc = regs.bc;
+    m.de = regs.de;
+    m.hl = regs.hl;
+    m.ix = regs.ix;
+    m.iy = regs.iy;
+    ret(m, cost.t_states, cost.m1);
+}
 
 // >>cost models
 
@@ -147,19 +157,20 @@ void at_2966(Machine& m, uint16_t pc) {
         chooser_cost(cost, static_cast<uint8_t>(m.hl >> 8), m.de, m.bc, reports, static_cast<uint8_t>(r));
     if (cost.leave || m.frame_cycles + cost.t_states > last_frame_cycle) return exec_step_unbounded(m, pc);
 
-    std::memcpy(m.board.ram, ram, sizeof ram);
-    for (int32_t i = 0; i < cost.log_count; ++i) machine::write_byte(m.board, cost.log[i].address, cost.log[i].value);
-    m.af = static_cast<uint16_t>(regs.a << 8 | regs.f);
-    m.bc = regs.bc;
-    m.de = regs.de;
-    m.hl = regs.hl;
-    m.ix = regs.ix;
-    m.iy = regs.iy;
-    ret(m, cost.t_states, cost.m1);
+    commit_chooser(m, cost, regs, ram);
 }
 
 std::span<const TranslatedEntry> movement_entries() {
     static constexpr TranslatedEntry entries[] = {
+        {0x1806, at_1806, Form::hybrid, BoundKind::after, 0},
+        {0x1B36, at_1B36, Form::hybrid, BoundKind::after, 0},
+        {0x1C4B, at_1C4B, Form::hybrid, BoundKind::after, 0},
+        {0x1D22, at_1D22, Form::hybrid, BoundKind::after, 0},
+        {0x1DF9, at_1DF9, Form::hybrid, BoundKind::after, 0},
+        {0x2730, at_2730, Form::hybrid, BoundKind::after, 0},
+        {0x276C, at_276C, Form::hybrid, BoundKind::after, 0},
+        {0x27A9, at_27A9, Form::hybrid, BoundKind::after, 0},
+        {0x27F1, at_27F1, Form::hybrid, BoundKind::after, 0},
         {0x2966, at_2966, Form::hybrid, BoundKind::after, 0},
     };
     return entries;

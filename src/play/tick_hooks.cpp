@@ -13,8 +13,8 @@
 #include "logic/rules.h"
 #include "play/cheat.h"
 #include "play/hash.h"
-#include "play/pad_snapshots.h"
 #include "play/replay.h"
+#include "play/pad_snapshots.h"
 #include "play/states.h"
 #include "play/tick.h"
 

@@ -38,7 +38,7 @@ protected:
         ASSERT_TRUE(pads::attach_test_pad(type));
         state.vibration_level = 2;
         pads::start_pads(state);
-        pads::probe_vibration(state);  // the motors, as the start-up does once the level is known
+        pads::probe_vibration(state);
         ASSERT_NE(state.pad.controller, nullptr);
         sends = pads::sdl_pad_sends(state.pad);
         v.sender.pad = &state.pad;

@@ -164,7 +164,16 @@ constexpr Row rows[] = {
     {"hybrids_level", 0x070E, Form::hybrid, BoundKind::after, 0},
     {"hybrids_level", 0x19CD, Form::hybrid, BoundKind::after, 0},
     {"hybrids_level", 0x2A5A, Form::hybrid, BoundKind::after, 0},
-    // the direction chooser
+    // hybrids: hero and ghost movement, the ghosts' direction choice, the chooser
+    {"movement", 0x1806, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x1B36, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x1C4B, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x1D22, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x1DF9, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x2730, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x276C, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x27A9, Form::hybrid, BoundKind::after, 0},
+    {"movement", 0x27F1, Form::hybrid, BoundKind::after, 0},
     {"movement", 0x2966, Form::hybrid, BoundKind::after, 0},
 };
 

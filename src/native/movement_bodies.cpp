@@ -1,0 +1,370 @@
+// The hero's and the ghosts' movement steps (0x1806, and 0x1B36, 0x1C4B,
+// 0x1D22, 0x1DF9 for ghosts 0-3) in the RAM-copy form. The body of each
+// runs on its context's work RAM and registers: the routine's own
+// instructions are executed from the program (the joystick and turning
+// steps, the tile-centre step, the speed patterns, the tunnel and bonus
+// tests: their exact instructions, and so their cost and flags, are the
+// program's), and each call into the three small subroutines whose
+// instructions are fixed (the vector sum at 0x2000, the tile pair of a
+// position at 0x2018, the task queue at 0x0028) is performed here. Memory
+// keeps the RAM-copy rule: anything written outside work RAM gives the run
+// up, and the machine is left as the body found it. The entries are hybrids: what they commit to work RAM comes from the
+// movement rule steps run on a fresh copy.
+#include <algorithm>
+#include <cstring>
+
+#include "logic/dots.h"
+#include "logic/movement.h"
+#include "machine/alu.h"
+#include "machine/executor.h"
+#include "native/entries.h"
+#include "native/movement.h"
+
+namespace vorblix::native {
+
+namespace {
+
+// Where the subroutines performed here and the hero's two continuations lie.
+namespace at {
+constexpr uint16_t add_vector = 0x2000, tile_of_position = 0x2018, queue_task = 0x0028;
+constexpr uint16_t eat_dot = 0x19CD, bonus_item = 0x19B2;
+// The hero's common end: from the call of the tile pair, which returns to
+// 0x198B, its instructions are run one by one, so that the fall into the
+// bonus item's code is seen.
+constexpr uint16_t tail_from = 0x198B;
+}  // namespace at
+
+// Stack bytes a run may leave below the lowest SP seen between two
+// transfers (a push and pop inside one stretch of straight code).
+constexpr uint16_t stack_margin = 16;
+
+// The most stretches and pieces one run performs before it is given up.
+constexpr int run_limit = 256;
+
+}  // namespace
+
+// The board memory a body run may change, kept aside while the run borrows
+// the machine's board and put back after it.
+struct BoardSave {
+    uint8_t ram[sizeof Board::ram];
+    uint8_t video[sizeof Board::video];
+    uint8_t colour[sizeof Board::colour];
+    uint8_t sprite_attr[sizeof Board::sprite_attr];
+    uint8_t sprite_xy[sizeof Board::sprite_xy];
+    uint8_t sound[sizeof Board::sound];
+    uint8_t latch[sizeof Board::latch];
+    uint8_t irq_vector;
+
+    void take(const Board& b) {
+        std::memcpy(ram, b.ram, sizeof ram);
+        std::memcpy(video, b.video, sizeof video);
+        std::memcpy(colour, b.colour, sizeof colour);
+        std::memcpy(sprite_attr, b.sprite_attr, sizeof sprite_attr);
+        std::memcpy(sprite_xy, b.sprite_xy, sizeof sprite_xy);
+        std::memcpy(sound, b.sound, sizeof sound);
+        std::memcpy(latch, b.latch, sizeof latch);
+        irq_vector = b.irq_vector;
+    }
+    // True when anything but work RAM differs from what was taken.
+    bool outside_ram_changed(const Board& b) const {
+        return std::memcmp(video, b.video, sizeof video) != 0 || std::memcmp(colour, b.colour, sizeof colour) != 0 ||
+               std::memcmp(sprite_attr, b.sprite_attr, sizeof sprite_attr) != 0 ||
+               std::memcmp(sprite_xy, b.sprite_xy, sizeof sprite_xy) != 0 ||
+               std::memcmp(sound, b.sound, sizeof sound) != 0 || std::memcmp(latch, b.latch, sizeof latch) != 0 ||
+               irq_vector != b.irq_vector;
+    }
+    void put_back(Board& b) const {
+        std::memcpy(b.ram, ram, sizeof ram);
+        std::memcpy(b.video, video, sizeof video);
+        std::memcpy(b.colour, colour, sizeof colour);
+        std::memcpy(b.sprite_attr, sprite_attr, sizeof sprite_attr);
+        std::memcpy(b.sprite_xy, sprite_xy, sizeof sprite_xy);
+        std::memcpy(b.sound, sound, sizeof sound);
+        std::memcpy(b.latch, latch, sizeof latch);
+        b.irq_vector = irq_vector;
+    }
+};
+
+// The state of one body run. The run borrows the machine's board (its ROM
+// is what the program's instructions read): the board's changeable memory
+// is kept aside, work RAM is loaded from the context, and finish() puts
+// everything back, so that the machine is as it was when the body returns.
+// With the board the run has the executor's register record over it, SP,
+// and the lowest SP seen (for the stack bytes left behind).
+class MoveRun {
+public:
+    explicit MoveRun(RamCopyContext& c) : c_(c), board_(c.machine->board), s_{*c.machine} {
+        const Machine& m = *c.machine;
+        saved_.take(board_);
+        std::memcpy(board_.ram, c.ram, sizeof c.ram);
+        s_.a = c.a, s_.f = c.f, s_.b = c.b, s_.c = c.c, s_.d = c.d, s_.e = c.e, s_.h = c.h, s_.l = c.l;
+        s_.ix = c.ix;
+        s_.iy = c.iy;
+        s_.wz = m.wz;
+        s_.bc_alt = m.bc_alt, s_.de_alt = m.de_alt, s_.hl_alt = m.hl_alt;
+        sp_ = low_sp_ = entry_sp_ = c.sp;
+    }
+    MoveRun(const MoveRun&) = delete;
+    MoveRun& operator=(const MoveRun&) = delete;
+
+    // >>memory under the RAM-copy rule
+    uint8_t read(uint16_t a) {
+        if ((a >= RamCopyContext::ram_first && a < RamCopyContext::ram_end) || a < 0x4800 ||
+            (a & 0xFFBF) == 0x5000)
+            return machine::read_byte(board_, a);
+        leave_ = 1;
+        return 0;
+    }
+    void write(uint16_t a, uint8_t v) {
+        if (a >= RamCopyContext::ram_first && a < RamCopyContext::ram_end)
+            machine::write_byte(board_, a, v);
+        else
+            leave_ = 1;
+    }
+    uint16_t read_word(uint16_t a) { return static_cast<uint16_t>(read(a) | read(static_cast<uint16_t>(a + 1)) << 8); }
+    void push(uint16_t w) {
+        sp_ = static_cast<uint16_t>(sp_ - 2);
+        low_sp_ = std::min(low_sp_, sp_);
+        write(static_cast<uint16_t>(sp_ + 1), static_cast<uint8_t>(w >> 8));
+        write(sp_, static_cast<uint8_t>(w));
+    }
+    uint16_t pop() {
+        const uint16_t w = read_word(sp_);
+        sp_ = static_cast<uint16_t>(sp_ + 2);
+        return w;
+    }
+    void charge(uint32_t t, uint32_t fetches) {
+        s_.t_states += t;
+        s_.m1 += fetches;
+    }
+    // A piece's RET: PC := the popped address.
+    void ret() {
+        pc_ = s_.wz = pop();
+        charge(10, 1);
+    }
+
+    // >>pieces (each one ROM subroutine, entered by a CALL that has already
+    // pushed its return address)
+
+    // 0x2000: H := (IY+1) + (IX+1), L := (IY+0) + (IX+0).
+    // LD A,(IY+0); ADD A,(IX+0); LD L,A; LD A,(IY+1); ADD A,(IX+1); LD H,A; RET
+    void add_vector() {
+        uint8_t sum = 0;
+        s_.f = add8(read(s_.iy), read(s_.ix), 0, sum);
+        s_.l = sum;
+        s_.f = add8(read(static_cast<uint16_t>(s_.iy + 1)), read(static_cast<uint16_t>(s_.ix + 1)), 0, sum);
+        s_.a = s_.h = sum;
+        charge(19 + 19 + 4 + 19 + 19 + 4, 2 + 2 + 1 + 2 + 2 + 1);
+        ret();
+    }
+
+    // 0x2018: the tile pair of the position in HL (L = x, H = y): column
+    // x / 8 + 32 in L, row y / 8 + 30 in H.
+    // LD A,L; SRL A (3x); ADD A,20; LD L,A; LD A,H; SRL A (3x); ADD A,1E; LD H,A; RET
+    void tile_of_position() {
+        uint8_t column = 0, row = 0;
+        add8(static_cast<uint8_t>(s_.l >> 3), 0x20, 0, column);
+        s_.f = add8(static_cast<uint8_t>(s_.h >> 3), 0x1E, 0, row);
+        s_.l = column;
+        s_.a = s_.h = row;
+        charge(4 + 24 + 7 + 4 + 4 + 24 + 7 + 4, 1 + 6 + 1 + 1 + 1 + 6 + 1 + 1);
+        ret();
+    }
+
+    // RST 0x28: the two bytes after the RST (task, argument) into the queue
+    // at the pointer 0x4C80, the pointer on by 2 and from 0xFE to 0xC0, and
+    // back past the two bytes.
+    // POP HL; LD B,(HL); INC HL; LD C,(HL); INC HL; PUSH HL; JR 0042;
+    // LD HL,(4C80); LD (HL),B; INC L; LD (HL),C; INC L; JR NZ,+2; LD L,C0;
+    // LD (4C80),HL; RET
+    void queue_task() {
+        const uint16_t r = pop();
+        s_.b = read(r);
+        s_.c = read(static_cast<uint16_t>(r + 1));
+        push(static_cast<uint16_t>(r + 2));
+        charge(10 + 7 + 6 + 7 + 6 + 11 + 12, 7);
+        const uint16_t p = read_word(0x4C80);
+        const auto page = static_cast<uint8_t>(p >> 8);
+        auto low = static_cast<uint8_t>(p);
+        write(p, s_.b);
+        s_.f = flags_inc(low, s_.f);
+        ++low;
+        write(static_cast<uint16_t>(page << 8 | low), s_.c);
+        s_.f = flags_inc(low, s_.f);
+        ++low;
+        charge(16 + 7 + 4 + 7 + 4, 5);
+        if (low == 0) {
+            charge(7 + 7, 2);
+            low = 0xC0;
+        } else {
+            charge(12, 1);
+        }
+        write(0x4C80, low);
+        write(0x4C81, page);
+        s_.h = page;
+        s_.l = low;
+        charge(16, 1);
+        ret();
+    }
+
+    // >>running
+
+    // Runs from pc: stretches of the program's instructions, the pieces at
+    // their addresses. Ends when the routine returns above the entry SP
+    // (exit 0), for the hero when it jumps on to the dot routine (exit 1)
+    // or reaches the bonus item's code (exit 3), or gives up (leave).
+    int run(uint16_t pc, bool hero) {
+        pc_ = pc;
+        for (int n = 0; n < run_limit && !leave_; ++n) {
+            if (sp_ > entry_sp_) {
+                // Only the routine's own RET may take SP above its entry.
+                if (sp_ != entry_sp_ + 2 || pc_ != peek_word(*c_.machine, entry_sp_)) break;
+                return ram_exit::ret;
+            }
+            switch (pc_) {
+                case at::add_vector: add_vector(); continue;
+                case at::tile_of_position: tile_of_position(); continue;
+                case at::queue_task: queue_task(); continue;
+                default: break;
+            }
+            if (hero && sp_ == entry_sp_ && pc_ == at::eat_dot) return ram_exit::to_19cd;
+            if (hero && sp_ == entry_sp_ && pc_ == at::bonus_item) return bonus_item;
+            stretch(hero && pc_ >= at::tail_from && pc_ < at::eat_dot);
+        }
+        leave_ = 1;
+        return ram_exit::ret;
+    }
+
+    // The hero's exit when it is on the bonus item.
+    static constexpr int bonus_item = 3;
+
+    // Everything the run left into the context: registers, tally, work RAM
+    // (as the program's instructions left it; the entry does not use it),
+    // the stack bytes below the entry SP that changed, and leave. Anything
+    // the stretches changed outside work RAM, or in the alternate registers,
+    // gives the run up.
+    void finish() {
+        const Board& b = board_;
+        if (saved_.outside_ram_changed(b) || s_.bc_alt != c_.machine->bc_alt || s_.de_alt != c_.machine->de_alt ||
+            s_.hl_alt != c_.machine->hl_alt)
+            leave_ = 1;
+        c_.a = s_.a, c_.f = s_.f, c_.b = s_.b, c_.c = s_.c, c_.d = s_.d, c_.e = s_.e, c_.h = s_.h, c_.l = s_.l;
+        c_.ix = s_.ix;
+        c_.iy = s_.iy;
+        c_.t_states += s_.t_states;
+        c_.m1 += s_.m1;
+        const uint32_t low = std::max<uint32_t>(RamCopyContext::ram_first, low_sp_ >= stack_margin ? low_sp_ - stack_margin : 0);
+        const uint32_t high = std::min<uint32_t>(RamCopyContext::ram_end, entry_sp_);
+        for (uint32_t a = low; a < high; ++a) {
+            const uint32_t i = a - RamCopyContext::ram_first;
+            if (b.ram[i] == c_.ram[i]) continue;  // the context's copy is still the entry's
+            if (c_.log_count < 0 || static_cast<uint32_t>(c_.log_count) >= RamCopyContext::log_capacity) {
+                leave_ = 1;
+                break;
+            }
+            c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
+        }
+        std::memcpy(c_.ram, b.ram, sizeof c_.ram);
+        saved_.put_back(board_);
+        c_.sp = entry_sp_;
+        if (leave_) c_.leave = 1;
+    }
+
+private:
+    // One executor call from pc over the program's own instructions: up to
+    // the next transfer or stop address, or with one_step the one
+    // instruction at pc.
+    void stretch(bool one_step) {
+        ExecResult r;
+        uint16_t sp = sp_;
+        const uint32_t before = s_.t_states;
+        if (one_step)
+            execute(r, s_, sp, pc_, s_.t_states + 1, true);  // the budget counts from the tally
+        else
+            execute(r, s_, sp, pc_, UINT32_MAX, false);
+        if (r.halted || r.iff != -1 || r.im != -1 || r.i != -1 || r.vector != -1 || r.prefix_exit ||
+            (s_.t_states == before && r.next_pc == pc_)) {
+            leave_ = 1;
+            return;
+        }
+        sp_ = sp;
+        low_sp_ = std::min(low_sp_, sp_);
+        pc_ = r.next_pc;
+    }
+
+    RamCopyContext& c_;
+    Board& board_;
+    BoardSave saved_;
+    ExecState s_;
+    uint16_t sp_ = 0, low_sp_ = 0, entry_sp_ = 0, pc_ = 0;
+    uint8_t leave_ = 0;
+};
+
+// >>bodies
+
+int body_1806(RamCopyContext& c) {
+    MoveRun run(c);
+    const int exit = run.run(0x1806, true);
+    run.finish();
+    return exit;
+}
+
+int body_1B36(RamCopyContext& c, int g) {
+    static constexpr uint16_t entry[4] = {0x1B36, 0x1C4B, 0x1D22, 0x1DF9};
+    MoveRun run(c);
+    const int exit = run.run(entry[g & 3], false);
+    run.finish();
+    if (exit != ram_exit::ret) c.leave = 1;  // a ghost's step always returns
+    return ram_exit::ret;
+}
+
+// >>entries
+
+namespace {
+
+// Whether the tasks a step may queue (at most pushes of them) all land
+// inside the copy: a loaded state can hold any queue pointer.
+bool queue_fits(const uint8_t* ram, int pushes) {
+    uint8_t copy[logic::ram_size];
+    std::memcpy(copy, ram, sizeof copy);
+    for (int i = 0; i < pushes; ++i) {
+        if (!logic::task_slots_in_copy(copy)) return false;
+        logic::task_push(copy, 0, 0);
+    }
+    return true;
+}
+
+template <int ghost>
+void ghost_entry(Machine& m, uint16_t pc) {
+    if (!queue_fits(m.board.ram, 1)) return exec_step_unbounded(m, pc);
+    RamCopyContext c;
+    begin_ram_copy(c, m);
+    body_1B36(c, ghost);
+    if (ram_copy_given_up(m, c)) return exec_step_unbounded(m, pc);
+    uint8_t fresh[sizeof m.board.ram];
+    std::memcpy(fresh, m.board.ram, sizeof fresh);
+    logic::ghost_step(fresh, {m.board.video, m.board.colour}, ghost);
+    commit_ram_copy(m, c, ram_exit::ret, fresh);
+}
+
+}  // namespace
+
+void at_1806(Machine& m, uint16_t pc) {
+    if (!queue_fits(m.board.ram, 2)) return exec_step_unbounded(m, pc);
+    RamCopyContext c;
+    begin_ram_copy(c, m);
+    const int exit = body_1806(c);
+    if (exit == MoveRun::bonus_item || ram_copy_given_up(m, c)) return exec_step_unbounded(m, pc);
+    uint8_t fresh[sizeof m.board.ram];
+    std::memcpy(fresh, m.board.ram, sizeof fresh);
+    const uint8_t in0 = machine::read_byte(m.board, 0x5000), in1 = machine::read_byte(m.board, 0x5040);
+    logic::hero_step(fresh, {m.board.video, m.board.colour}, static_cast<uint16_t>(in0 | in1 << 8), 0);
+    commit_ram_copy(m, c, exit, fresh);
+}
+
+void at_1B36(Machine& m, uint16_t pc) { ghost_entry<0>(m, pc); }
+void at_1C4B(Machine& m, uint16_t pc) { ghost_entry<1>(m, pc); }
+void at_1D22(Machine& m, uint16_t pc) { ghost_entry<2>(m, pc); }
+void at_1DF9(Machine& m, uint16_t pc) { ghost_entry<3>(m, pc); }
+
+}  // namespace vorblix::native
