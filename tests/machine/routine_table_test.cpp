@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include "machine/decoded_program.h"
 #include "machine/dip_live.h"
@@ -92,6 +93,22 @@ TEST(RoutineTable, Composition) {
     EXPECT_EQ(table[0x4000], nullptr);
     EXPECT_EQ(table[0xFFFF], nullptr);
     EXPECT_EQ(native::translated_addresses().size(), 132u);
+
+    // Every translated entry is in place: one registered routine at each of
+    // the 132 addresses (116 routines: the 17 resume addresses of the
+    // dot-clearing loop share one), so the table holds 5,439 instruction
+    // starts' entries and the prefix resumes of this program.
+    std::set<uint16_t> registered;
+    std::set<NativeRoutine> routines;
+    for (const native::TranslatedEntry& t : native::translated_routines()) {
+        EXPECT_TRUE(registered.insert(t.address).second) << "registered twice: " << std::hex << t.address;
+        routines.insert(t.routine);
+    }
+    const std::set<uint16_t> wanted(native::translated_addresses().begin(), native::translated_addresses().end());
+    EXPECT_EQ(registered, wanted);
+    EXPECT_EQ(routines.size(), 116u);
+    EXPECT_EQ(other, 132u);
+    EXPECT_EQ(ordinary, starts - 132 - 579);
 }
 
 TEST(RoutineTable, ProgramsThatBreakTheRulesAreRefused) {
