@@ -147,6 +147,20 @@ void build_light_bar_hook(Run& r) {
     r.light_bar_hook = [&h](bool force) { pads::update_light_bar(h, force); };
 }
 
+// >>test scripts
+
+// The script texts become entry lists; the millisecond times count from
+// here. The burst reaches the pacing, which runs it only on a simulated
+// screen.
+void start_scripts(Run& r) {
+    std::vector<std::string> messages;
+    r.scripts = parse_scripts(r.options, messages);
+    for (const std::string& line : messages) log::write_line(line);
+    r.scripts.clock = SDL_GetTicks64();
+    r.pacing_options.burst_tick = r.scripts.burst_tick;
+    r.pacing_options.burst_ms = r.scripts.burst_ms;
+}
+
 // >>the closures of the main loop
 
 void build_closures(Run& r) {
@@ -353,7 +367,7 @@ int run_interactive(Run& r) {
     r.draw.tile_cache_stale = true;
     for (const std::string& line : display_lines(r.display)) log::write_line(line);
     r.times.last_present = r.times.simulated_refresh = static_cast<double>(r.clock.counter());
-    // The test scripts are parsed here once they exist.
+    start_scripts(r);
     build_light_bar_hook(r);
     menu::install_pages(r);
     install_record_pages(r);

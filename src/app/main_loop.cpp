@@ -358,7 +358,7 @@ void run_pass(Run& r) {
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(r, event, SDL_GetTicks());
-    // The test scripts run here once they exist.
+    run_scripts(r);
 
     const uint64_t now = r.clock.counter();
     pacing::note_stall(r.pacing, r.times, now);

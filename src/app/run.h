@@ -10,6 +10,7 @@
 
 #include "app/menu_model.h"
 #include "app/options.h"
+#include "app/scripts.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "app/ui_view.h"
@@ -145,6 +146,7 @@ struct Run {
     PacingOptions pacing_options;
     PacingClock clock;
     TickHooks tick_hooks;
+    TestScripts scripts;
 
     // >>records and closures
     HighScoreKeeper keeper;

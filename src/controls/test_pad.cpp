@@ -73,6 +73,10 @@ bool attach_test_pad(const std::string& type) {
     d.Rumble = rumble_callback;
     d.RumbleTriggers = triggers_callback;
     if (type == "ps4" || type == "ps5") d.SetLED = led_callback;
+    // SDL drops pad input while no window of the program has the keyboard
+    // focus, and a test run under a dummy or virtual display never gets it:
+    // the scripted values must reach the game all the same.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_JoystickAttachVirtualEx(&d) < 0) {
         log::write_line(std::string("Test pad: could not create (") + SDL_GetError() + ")");
         return false;

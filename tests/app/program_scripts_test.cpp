@@ -1,0 +1,120 @@
+// Scripted runs of the built program on the synthetic ROM set: function
+// keys, menu commands, freezes and the simulated screen's burst at given
+// ticks, and the virtual test pad driven by its scripts.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/program_fixture.h"
+
+namespace vorblix {
+namespace {
+
+TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    // --fast runs 30 ticks a pass, so each entry fires in the first pass at
+    // or after its tick: 60, 120, 210, 300, 510. F3 and an unknown word are
+    // skipped.
+    const auto args = [&](const std::string& hash_log) {
+        return std::vector<std::string>{
+            "--scripted",  "--fast",    "--ticks",   "700",  "--hashlog",   hash_log,
+            "--keys",      "F5@100,F8@100,F3@10",   "--cmd-at", "50:scanlines,200:restart,300:resetgame,300:resetgame,9:jump",
+            "--stall",     "500:250",   "--test-clear", "1,1200,3000;2,2400,3100"};
+    };
+    const std::vector<std::string> wanted = {
+        "Test: menu command at tick 60",
+        "Display: scanlines on",
+        "Display: scanlines off",
+        "Display: fill scaling",
+        "Test: menu command at tick 210",
+        "Game: restarted (from the menu), DIP switches now C9",
+        "Test: menu command at tick 300",
+        "Menu: press Enter again on GAME OPTIONS > RESET TO DEFAULTS ...",
+        "Test: menu command at tick 300",
+        "Settings: the game settings are back to their standard values ...",
+        "Game: restarted (game settings reset), DIP switches now C9",
+        "Test: freezing for 250 ms at tick 510",
+        "Note: the program was frozen for ...",
+        "Machine at exit: ...",
+        "Ran ...",
+        "Machine hash after 720 ticks: ...",
+    };
+    const std::string first = box.dir.file("first.log"), second = box.dir.file("second.log");
+    ASSERT_EQ(box.run(args(first)), 0) << box.out();
+    EXPECT_TRUE(test::lines_in_order(box.out(), wanted));
+    EXPECT_EQ(box.out().find("Test: menu command at tick 0"), std::string::npos) << "an unknown word fired";
+    ASSERT_EQ(box.run(args(second)), 0) << box.out();
+    EXPECT_TRUE(test::lines_in_order(box.out(), wanted));
+    EXPECT_EQ(test::lines_of(test::read_file(first)).size(), 720u);
+    EXPECT_EQ(test::read_file(first), test::read_file(second));
+}
+
+TEST(ProgramScripts, SimulatedScreenAndItsBurst) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string burst = "Test: the simulated screen runs without waiting for 100 ms at tick ";
+    ASSERT_EQ(box.run({"--scripted", "--ticks", "30", "--sim-refresh", "120", "--burst", "10:100"}), 0) << box.out();
+    EXPECT_TRUE(test::lines_in_order(box.out(), {"Display refresh rate: 120 Hz (simulated)", burst + "..."}));
+    // Without a simulated screen, or without ':', there is no burst.
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--burst", "10:100"}, {"--sim-refresh", "120", "--burst", "10"}}) {
+        std::vector<std::string> a = {"--scripted", "--ticks", "30"};
+        a.insert(a.end(), extra.begin(), extra.end());
+        ASSERT_EQ(box.run(a), 0) << box.out();
+        EXPECT_EQ(box.out().find("Test: the simulated screen"), std::string::npos) << box.out();
+    }
+}
+
+TEST(ProgramScripts, VirtualPadPlaysTheGameAndPadButtonsReachTheBindings) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    std::filesystem::create_directories(box.settings_folder());
+    test::write_file(box.settings_folder() + "/controls.cfg", "pad_save = x\n");
+    // The virtual pad's BACK (COIN) and START (START 1) buttons start the
+    // synthetic game and its stick held up eats dots; a pushed X is the
+    // pad's SAVE. "jump" is no button.
+    ASSERT_EQ(box.run({"--ticks", "150", "--virtual-type", "ps5", "--pad-virtual",
+                       "0:b4=1,300:b4=0,400:b6=1,700:b6=0,800:a1=-32768", "--pad-buttons",
+                       "1000:x,1100:-x,1000:jump"}),
+              0)
+        << box.out();
+    EXPECT_TRUE(test::lines_in_order(
+        box.out(), {"Test pad: a virtual standard pad is connected",
+                    "Pads seen: #0 \"Virtual test pad\" type 7 vendor:product 054C:0CE6",
+                    "Gamepad: Virtual test pad",
+                    "Test: the --pad-buttons item \"1000:jump\" names no pad button ...",
+                    "State: slot 1 saved ...",
+                    "Machine at exit: main state 3, ...",
+                    "Test pad light bar received: ...",
+                    "Test pad received: ...",
+                    "Ran ..."}));
+    EXPECT_TRUE(std::filesystem::exists(box.settings_folder() + "/quicksave.sav"));
+    EXPECT_EQ(box.out().find("dots eaten 0,"), std::string::npos) << box.out();
+}
+
+TEST(ProgramScripts, VirtualPadTypes) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const struct {
+        std::vector<std::string> args;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {{"--virtual-type", "xboxone"},
+         {"Pads seen: #0 \"Virtual test pad\" type 2 vendor:product 045E:02EA",
+          "Test pad light bar received: 0 colour commands, last 0,0,0", "Test pad received: ..."}},
+        {{"--virtual-type", "gizmo"},
+         {"Pads seen: #0 \"Virtual test pad\" type 6 vendor:product 0000:0000", "Gamepad: Virtual test pad",
+          "Test pad light bar received: 0 colour commands, last 0,0,0"}},
+        {{"--pad-virtual", "0:b0=1"}, {"Test pad: a virtual standard pad is connected"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> a = c.args;
+        a.insert(a.end(), {"--scripted", "--ticks", "1"});
+        ASSERT_EQ(box.run(a), 0) << box.out();
+        EXPECT_TRUE(test::lines_in_order(box.out(), c.lines)) << c.args[0];
+    }
+}
+
+}  // namespace
+}  // namespace vorblix
