@@ -300,8 +300,9 @@ void close(Run& r) {
 void handle_key(Run& r, int32_t key) {
     refresh_ui_view(r);
     const Action a = navigate(r.menu, key, r.flags.purist);
-    // The ACHIEVEMENTS page needs the achievement table, which this version
-    // does not have yet: the row says so instead of opening an empty page.
+    // The ACHIEVEMENTS page needs the achievement table, which the start-up
+    // gives the menu: without it the row says so instead of opening an
+    // empty page.
     if (r.menu.page == page_achievements && !achievement_table_known()) {
         r.menu.page = page_main;
         not_available(r, "the ACHIEVEMENTS page");

@@ -8,9 +8,8 @@
 
 namespace vorblix::native {
 
-// Each group's entries, in the order of their addresses. A group that has no
-// translated routine yet gives an empty list.
-// (Groups add their lists here and in entries.cpp.)
+// Each group's entries, in the order of their addresses (each list is
+// declared here and gathered in entries.cpp).
 std::span<const TranslatedEntry> interrupt_entries();  // 0x008D-0x01D4
 std::span<const TranslatedEntry> timers_entries();     // 0x01DC, 0x0221, 0x025B
 std::span<const TranslatedEntry> coins_entries();      // 0x0267-0x02FD, 0x039D

@@ -5,10 +5,9 @@
 // high score, statistics, achievements, personal bests and the hash log.
 //
 // The tick calls each through TickSteps, in its own order and behind its own
-// gates (features, Purist, an events path, an open hash log). Every default
-// below does nothing yet; the module that owns a step fills that function's
-// body (adding the records it needs to TickContext) and nothing else of the
-// tick changes. Tests swap the pointers for recorders.
+// gates (features, Purist, an events path, an open hash log). Each function
+// below is its module's step over the records in TickContext; tests swap the
+// pointers for recorders.
 #include <cstdint>
 
 namespace vorblix {
@@ -33,7 +32,7 @@ struct TestClearEntry {
 
 namespace play {
 
-// >>tick steps of other modules (each a no-op until its module lands)
+// >>tick steps of other modules
 
 // Before the frame, with features on: the machine state (assist byte 0) into
 // the scratch vector and the rewind ring.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "support/canvas_text.h"
 #include "support/graphics_encoder.h"
 #include "support/synthetic_roms.h"
 #include "video/graphics.h"
@@ -19,14 +20,7 @@ constexpr uint32_t halved = 0x404040;
 constexpr uint32_t yellow = 0xFFFF00, white = 0xFFFFFF, box = 0x000028, bar = 0x303090, grey = 0x808080,
                    teal = 0x00C0C0, panel = 0x101018, green = 0x00FF00;
 
-const GraphicsTable& font() {
-    static const auto g = [] {
-        auto t = std::make_unique<GraphicsTable>();
-        EXPECT_TRUE(video::decode_graphics(test::synthetic_rom_set(), *t));
-        return t;
-    }();
-    return *g;
-}
+const GraphicsTable& font() { return test::synthetic_font(); }
 
 std::unique_ptr<Canvas> new_canvas() {
     auto c = std::make_unique<Canvas>();
@@ -34,7 +28,7 @@ std::unique_ptr<Canvas> new_canvas() {
     return c;
 }
 
-uint32_t at(const Canvas& c, int x, int y) { return c.pixels[y * canvas_width + x]; }
+uint32_t at(const Canvas& c, int x, int y) { return test::canvas_at(c, x, y); }
 
 // The cell at (x0, y0) shows ch in ink; its other pixels are ground.
 void expect_glyph(const Canvas& c, int x0, int y0, char ch, uint32_t ink, uint32_t ground) {
