@@ -68,7 +68,9 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
 
 // Opening the menu widens the window for the side panel (1,056 pixels at
 // scale 3); centred on a 1,280-pixel screen it would run 80 pixels off the
-// right edge, so it moves left until it ends at the edge.
+// right edge, so it moves left until it ends at the edge. F4 then closes the
+// menu although there is no quick-save to load, so the game goes on and the
+// run reaches its tick limit.
 TEST(ProgramXvfb, TheMenuWidensTheWindowWithinTheScreen) {
     if (!test::program_on_path("xvfb-run") || !test::program_on_path("xdotool"))
         GTEST_SKIP() << "xvfb-run or xdotool is not installed";
@@ -80,9 +82,10 @@ TEST(ProgramXvfb, TheMenuWidensTheWindowWithinTheScreen) {
     test::write_file(script, keys_script("--ticks 300", log,
                                          "xdotool key --window $wid Escape\nsleep 1\n"
                                          "xdotool getwindowgeometry $wid > '" + geometry + "'\n"
-                                         "xdotool key --window $wid Escape\n"));
+                                         "xdotool key --window $wid F4\n"));
     ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
-    EXPECT_TRUE(test::lines_in_order(test::read_file(log), {"Menu: mouse pointer shown", "Menu: mouse pointer hidden"}))
+    EXPECT_TRUE(test::lines_in_order(test::read_file(log), {"Menu: mouse pointer shown", "Menu: mouse pointer hidden",
+                                                            "Machine at exit: ..."}))
         << test::read_file(log);
     const std::string where = test::read_file(geometry);
     EXPECT_NE(where.find("Position: " + std::to_string(screen_w - 352 * scale) + ","), std::string::npos) << where;
