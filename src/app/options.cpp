@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <span>
 #include <string_view>
 
 #include "log/files.h"
@@ -34,22 +35,15 @@ bool output_path(std::string& field, const std::string& value) {
     return !value.empty();
 }
 
-// A word of a fixed list, matched whole: its index, or -1.
-template <size_t N>
-int32_t word_index(const std::string& word, const std::string_view (&words)[N]) {
-    for (size_t i = 0; i < N; ++i)
-        if (word == words[i]) return static_cast<int32_t>(i);
-    return -1;
-}
-
 constexpr std::string_view strengths[] = {"off", "light", "strong"};
 constexpr std::string_view surrounds[] = {"black", "cabinet", "ambient"};
 constexpr std::string_view frame_rates[] = {"30", "60", "75", "100", "120", "144", "unlocked"};
 
-bool set_word(int32_t& field, const std::string& word, const auto& words) {
-    const int32_t index = word_index(word, words);
-    if (index < 0) return false;
-    field = index;
+// A word of a fixed list, matched whole: the field becomes its index.
+bool set_word(int32_t& field, const std::string& word, std::span<const std::string_view> words) {
+    const auto found = std::find(words.begin(), words.end(), word);
+    if (found == words.end()) return false;
+    field = static_cast<int32_t>(found - words.begin());
     return true;
 }
 
@@ -70,8 +64,8 @@ static_assert(max_ticks == 10'000'000, "the option texts name the bound");
 static_assert(max_seconds == 86'400.0, "the option texts name the bound");
 static_assert(max_scale == 16, "the option texts name the bound");
 
-// The options in the order they are tried; a name matches only when all of
-// its values follow it.
+// The options in the order they are tried. The values are the arguments
+// that follow the name, taken as they stand.
 const std::vector<OptionDef>& option_table() {
     static const std::vector<OptionDef> table = {
         {"--rom", 1, "the path of the ROM zip",
