@@ -410,11 +410,16 @@ int shut_down(Run& r) {
     log::write_line(pacing::stats_report(r.pacing_stats));
     log::write_line(play::machine_hash_line(r.pacing.tick_count, r.machine.board));
     sound::finish_audio(r.device, r.audio, play::pump_figures(r.pump), r.options.audio_capture_path);
+    // A hash log that failed on the way ends the run as one that could not
+    // be made: a comparison of runs must not take the old file for this one.
     std::string error;
-    if (!files::finish_atomic_stream(r.hash_log, &error))
+    int exit_code = 0;
+    if (!files::finish_atomic_stream(r.hash_log, &error)) {
         log::write_line("Could not write " + r.options.hashlog_path + " (" + error + ")");
+        exit_code = 2;
+    }
     release(r);
-    return end_run(0);
+    return end_run(exit_code);
 }
 
 }  // namespace vorblix::app

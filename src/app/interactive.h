@@ -12,12 +12,13 @@ namespace vorblix::app {
 // Runs the interactive start-up, the main loop and the shutdown over a run
 // whose options, ROM set and machine are ready; returns the exit code (1
 // when SDL, the window or the renderer fails or no display is found, 2 when
-// the --hashlog file cannot be made).
+// the --hashlog file cannot be made or written whole).
 int run_interactive(Run& run);
 
 // After the main loop: the high score saved, the --dump-end picture, the
 // exit report lines, the sound card closed and the capture written,
-// everything released, the report file. Returns 0.
+// everything released, the report file. Returns 0, or 2 when the --hashlog
+// file could not be written whole (the old file then stays).
 int shut_down(Run& run);
 
 // "Machine at exit: main state ..., lives ..., dots eaten ..., score ...,

@@ -6,6 +6,7 @@
 #include "app/menu_commands.h"
 #include "app/menu_events.h"
 #include "app/records.h"
+#include "app/startup.h"
 #include "app/title.h"
 #include "log/log.h"
 #include "video/canvas.h"
@@ -177,6 +178,18 @@ void update_pointer(Run& r) {
     log::write_line(r.menu.open ? "Menu: mouse pointer shown" : "Menu: mouse pointer hidden");
 }
 
+// A window that grew to the right past the screen's usable area moves left
+// as far as needed.
+void keep_on_screen(SDL_Window* window, int width) {
+    SDL_Rect area{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    if (display < 0 || SDL_GetDisplayUsableBounds(display, &area) != 0) return;
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    const int within = window_x_within(x, width, area.x, area.w);
+    if (within != x) SDL_SetWindowPosition(window, within, y);
+}
+
 // The window widens for the side panel while the menu is open or the panel
 // is pinned, and narrows back, keeping its scale. Returns whether the panel
 // is wanted.
@@ -187,7 +200,9 @@ bool update_window_width(Run& r) {
         int w = 0, h = 0;
         SDL_GetWindowSize(r.window, &w, &h);
         const int n = resize_scale(w, h, r.loop.panel_shown);
-        SDL_SetWindowSize(r.window, n * (wanted ? canvas_width : canvas_game_width), n * canvas_height);
+        const int new_w = n * (wanted ? canvas_width : canvas_game_width);
+        SDL_SetWindowSize(r.window, new_w, n * canvas_height);
+        keep_on_screen(r.window, new_w);
     }
     r.flags.redraw = 1;
     return wanted;

@@ -203,12 +203,12 @@ void load_slot(Run& r, int32_t slot, bool from_row) {
         return;
     }
     bool empty = false;
-    if (states::load_from_slot(r.slots, slot, &empty)) {
-        if (r.menu.open) close(r);
-        return;
-    }
+    const bool loaded = states::load_from_slot(r.slots, slot, &empty);
+    // The quick load (F4, the pad's LOAD) closes the menu either way; a slot
+    // row stays open on a failure to show why.
+    if ((loaded || !from_row) && r.menu.open) close(r);
     // The status line says why a slot that holds something did not load.
-    if (from_row) message(r, "SLOT " + std::to_string(slot) + (empty ? " IS EMPTY" : " DID NOT LOAD"));
+    if (!loaded && from_row) message(r, "SLOT " + std::to_string(slot) + (empty ? " IS EMPTY" : " DID NOT LOAD"));
 }
 
 }  // namespace

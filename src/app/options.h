@@ -84,17 +84,11 @@ struct ParseResult {
 
 // Reads the options after the program name into options (which holds the
 // defaults). --report sets log::report_path at once, so that a later error
-// still writes the report. An unknown option, a value option without its
-// value, or a bad --fps or --pacing value stops parsing with exit code 2.
+// still writes the report. Parsing stops with exit code 2 and one line that
+// says why at an unknown option, a value option without its value, a number
+// that does not read whole or lies outside its range, a word that is not one
+// of the option's words, and an empty file name for a file the run writes.
 ParseResult parse_options(int argc, const char* const* argv, Options& options);
-
-// A whole number read as C's atoi reads it (leading blanks, a sign, digits,
-// the rest ignored, no digits give 0) and brought into lo..hi: text beyond
-// the range gives the nearest bound instead of overflowing.
-int32_t to_int(const std::string& text, int32_t lo, int32_t hi);
-// A number read as C's atof reads it and brought into lo..hi; text that is
-// not a number (also "nan") gives 0 before the bounds apply.
-double to_double(const std::string& text, double lo, double hi);
 
 }  // namespace app
 }  // namespace vorblix

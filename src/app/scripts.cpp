@@ -8,7 +8,9 @@
 #include "app/menu_commands.h"
 #include "app/run.h"
 #include "controls/bindings.h"
+#include "log/files.h"
 #include "log/log.h"
+#include "log/numbers.h"
 
 namespace vorblix::app {
 namespace {
@@ -28,12 +30,6 @@ std::vector<std::string> items_of(const std::string& text) {
     return items;
 }
 
-// A number as atoi reads it, from position at; beyond the int32 range it
-// gives the nearer bound instead of overflowing.
-int32_t number_at(const std::string& item, size_t at) {
-    return at >= item.size() ? 0 : to_int(item.substr(at), INT32_MIN, INT32_MAX);
-}
-
 int32_t function_key(const std::string& name) {
     struct Key {
         const char* name;
@@ -47,47 +43,81 @@ int32_t function_key(const std::string& name) {
     return 0;
 }
 
-// tick (or ms) ':' rest, the tick read from the start of the item.
-bool split_colon(const std::string& item, int32_t& number, std::string& rest) {
-    const size_t colon = item.find(':');
-    if (colon == std::string::npos) return false;
-    number = number_at(item, 0);
-    rest = item.substr(colon + 1);
-    return true;
-}
+// The numbers of one item, each read whole and within its range. The first
+// that does not read marks the item bad and says so once, naming the option
+// and what the number must be; the caller then skips the item.
+struct ItemNumbers {
+    const char* option;
+    const std::string& item;
+    std::vector<std::string>& messages;
+    bool ok = true;
 
-void parse_keys(const std::string& text, TestScripts& s) {
+    int32_t read(std::string_view text, const char* what, int64_t lo, int64_t hi) {
+        const auto n = files::whole_number_in(text, lo, hi);
+        if (n) return static_cast<int32_t>(*n);
+        if (ok) {
+            messages.push_back(std::string("Test: the ") + option + " item \"" + files::printable(item) +
+                               "\" is skipped: its " + what + " must be a whole number from " + std::to_string(lo) +
+                               " to " + std::to_string(hi));
+        }
+        ok = false;
+        return 0;
+    }
+    int32_t tick(std::string_view text) { return read(text, "frame", 0, INT32_MAX); }
+    int32_t ms(std::string_view text, const char* what = "time in ms") { return read(text, what, 0, INT32_MAX); }
+};
+
+void parse_keys(const std::string& text, TestScripts& s, std::vector<std::string>& messages) {
     for (const std::string& item : items_of(text)) {
         const size_t at = item.find('@');
         if (at == std::string::npos) continue;
         const int32_t key = function_key(item.substr(0, at));
-        if (key != 0) s.keys.push_back({number_at(item, at + 1), key, 0});
+        if (key == 0) continue;
+        ItemNumbers n{"--keys", item, messages};
+        const int32_t tick = n.tick(std::string_view(item).substr(at + 1));
+        if (n.ok) s.keys.push_back({tick, key, 0});
     }
 }
 
-void parse_commands(const std::string& text, TestScripts& s) {
+// tick (or ms) ':' rest; false without a ':'.
+bool split_colon(const std::string& item, std::string_view& number, std::string& rest) {
+    const size_t colon = item.find(':');
+    if (colon == std::string::npos) return false;
+    number = std::string_view(item).substr(0, colon);
+    rest = item.substr(colon + 1);
+    return true;
+}
+
+void parse_commands(const std::string& text, TestScripts& s, std::vector<std::string>& messages) {
     for (const std::string& item : items_of(text)) {
-        int32_t tick = 0;
+        std::string_view tick_text;
         std::string word;
-        if (!split_colon(item, tick, word)) continue;
+        if (!split_colon(item, tick_text, word)) continue;
         const int32_t command = script_command(word);
-        if (command != 0) s.commands.push_back({tick, command, 0});
+        if (command == 0) continue;
+        ItemNumbers n{"--cmd-at", item, messages};
+        const int32_t tick = n.tick(tick_text);
+        if (n.ok) s.commands.push_back({tick, command, 0});
     }
 }
 
-void parse_freezes(const std::string& text, TestScripts& s) {
+void parse_freezes(const std::string& text, TestScripts& s, std::vector<std::string>& messages) {
     for (const std::string& item : items_of(text)) {
-        int32_t tick = 0;
-        std::string ms;
-        if (split_colon(item, tick, ms)) s.freezes.push_back({tick, number_at(ms, 0), 0});
+        std::string_view tick_text;
+        std::string ms_text;
+        if (!split_colon(item, tick_text, ms_text)) continue;
+        ItemNumbers n{"--stall", item, messages};
+        const int32_t tick = n.tick(tick_text);
+        const int32_t ms = n.read(ms_text, "freeze in ms", 0, max_stall_ms);
+        if (n.ok) s.freezes.push_back({tick, ms, 0});
     }
 }
 
 void parse_pad_buttons(const std::string& text, TestScripts& s, std::vector<std::string>& messages) {
     for (const std::string& item : items_of(text)) {
-        int32_t ms = 0;
+        std::string_view ms_text;
         std::string name;
-        if (!split_colon(item, ms, name)) continue;
+        if (!split_colon(item, ms_text, name)) continue;
         const bool release = !name.empty() && name[0] == '-';
         if (release) name.erase(0, 1);
         bool ok = false;
@@ -95,33 +125,56 @@ void parse_pad_buttons(const std::string& text, TestScripts& s, std::vector<std:
         if (!ok) {
             // An unknown name must not become a button that SDL's event
             // field would turn into 255.
-            messages.push_back("Test: the --pad-buttons item \"" + item + "\" names no pad button (such as a, b, "
-                               "start, dpup or lefttrigger); it is skipped");
+            messages.push_back("Test: the --pad-buttons item \"" + files::printable(item) +
+                               "\" names no pad button (such as a, b, start, dpup or lefttrigger); it is skipped");
             continue;
         }
-        if (code >= 0) s.pad_buttons.push_back({ms, code, static_cast<uint8_t>(!release), 0});
+        if (code < 0) continue;
+        ItemNumbers n{"--pad-buttons", item, messages};
+        const int32_t ms = n.ms(ms_text);
+        if (n.ok) s.pad_buttons.push_back({ms, code, static_cast<uint8_t>(!release), 0});
     }
 }
 
-void parse_virtual_pad(const std::string& text, TestScripts& s) {
+void parse_virtual_pad(const std::string& text, TestScripts& s, std::vector<std::string>& messages) {
     for (const std::string& item : items_of(text)) {
         const size_t colon = item.find(':');
         const size_t equals = item.find('=');
         if (colon == std::string::npos || equals == std::string::npos || equals < colon + 3) continue;
         const char kind = item[colon + 1];
         if (kind != 'a' && kind != 'b') continue;
-        s.virtual_pad.push_back(
-            {number_at(item, 0), static_cast<uint8_t>(kind == 'a'), number_at(item, colon + 2),
-             number_at(item, equals + 1), 0});
+        const std::string_view view = item;
+        ItemNumbers n{"--pad-virtual", item, messages};
+        const int32_t ms = n.ms(view.substr(0, colon));
+        const int32_t index = n.read(view.substr(colon + 2, equals - colon - 2), "axis or button number", 0, 255);
+        const int32_t value = kind == 'a' ? n.read(view.substr(equals + 1), "axis value", -32768, 32767)
+                                          : n.read(view.substr(equals + 1), "button value", 0, 1);
+        if (n.ok) s.virtual_pad.push_back({ms, static_cast<uint8_t>(kind == 'a'), index, value, 0});
     }
 }
 
-void parse_burst(const std::string& text, TestScripts& s) {
-    int32_t tick = 0;
-    std::string ms;
-    if (!split_colon(text, tick, ms)) return;
+void parse_burst(const std::string& text, TestScripts& s, std::vector<std::string>& messages) {
+    std::string_view tick_text;
+    std::string ms_text;
+    if (!split_colon(text, tick_text, ms_text)) return;
+    ItemNumbers n{"--burst", text, messages};
+    const int32_t tick = n.tick(tick_text);
+    const int32_t ms = n.ms(ms_text, "length in ms");
+    if (!n.ok) return;
     s.burst_tick = tick;
-    s.burst_ms = number_at(ms, 0);
+    s.burst_ms = ms;
+}
+
+// The main thread stands still for ms milliseconds, as a stalled program
+// would; only a quit request (Ctrl+C, a closed window) ends the freeze
+// early, and the main loop then ends the run.
+void freeze(int32_t ms) {
+    constexpr uint32_t step_ms = 10;
+    const uint64_t end = SDL_GetTicks64() + static_cast<uint64_t>(std::max(ms, 0));
+    for (uint64_t now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
+        if (SDL_QuitRequested()) return;
+        SDL_Delay(static_cast<uint32_t>(std::min<uint64_t>(end - now, step_ms)));
+    }
 }
 
 int64_t script_ms(const TestScripts& s) { return static_cast<int64_t>(SDL_GetTicks64() - s.clock); }
@@ -157,12 +210,12 @@ int32_t script_command(const std::string& word) {
 
 TestScripts parse_scripts(const Options& o, std::vector<std::string>& messages) {
     TestScripts s;
-    parse_keys(o.keys, s);
-    parse_commands(o.cmd_at, s);
-    parse_freezes(o.stall, s);
+    parse_keys(o.keys, s, messages);
+    parse_commands(o.cmd_at, s, messages);
+    parse_freezes(o.stall, s, messages);
     parse_pad_buttons(o.pad_buttons, s, messages);
-    parse_virtual_pad(o.pad_virtual, s);
-    parse_burst(o.burst, s);
+    parse_virtual_pad(o.pad_virtual, s, messages);
+    parse_burst(o.burst, s, messages);
     return s;
 }
 
@@ -174,8 +227,7 @@ void run_scripts(Run& r) {
 
     fire_due(s.freezes, tick_due, [&](const FreezeEntry& e) {
         log::write_line("Test: freezing for " + std::to_string(e.ms) + " ms at tick " + std::to_string(ticks));
-        // A negative time would be an endless wait for SDL_Delay's unsigned count.
-        SDL_Delay(static_cast<uint32_t>(std::max(e.ms, 0)));
+        freeze(e.ms);
     });
     fire_due(s.keys, tick_due, [&](const FunctionKeyEntry& e) { menu::function_key_shortcut(r, e.key); });
     fire_due(s.commands, tick_due, [&](const MenuCommandEntry& e) {
@@ -187,9 +239,9 @@ void run_scripts(Run& r) {
                                                        : nullptr;
         if (!joystick) return;  // no controller: the entry is used up
         if (e.axis)
-            SDL_JoystickSetVirtualAxis(joystick, e.index, static_cast<Sint16>(std::clamp(e.value, -32768, 32767)));
+            SDL_JoystickSetVirtualAxis(joystick, e.index, static_cast<Sint16>(e.value));
         else
-            SDL_JoystickSetVirtualButton(joystick, e.index, static_cast<Uint8>(std::clamp(e.value, 0, 255)));
+            SDL_JoystickSetVirtualButton(joystick, e.index, static_cast<Uint8>(e.value));
     });
     fire_due(s.pad_buttons, ms_due, [](const PadButtonEntry& e) {
         SDL_Event event{};

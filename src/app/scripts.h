@@ -36,7 +36,7 @@ struct VirtualPadEntry {
     int32_t ms = 0;
     uint8_t axis = 0;  // 1 an axis, 0 a button
     int32_t index = 0;
-    int32_t value = 0;  // brought into the axis or button range when read
+    int32_t value = 0;  // -32768..32767 for an axis, 0 or 1 for a button
     uint8_t done = 0;
 };
 
@@ -58,11 +58,15 @@ struct TestScripts {
     int32_t burst_ms = 0;
 };
 
+// The longest freeze a --stall item may ask for.
+inline constexpr int32_t max_stall_ms = 60'000;
+
 // Reads the script texts of options into lists (the clock is left to the
 // caller). Items without their separator, with an unknown name or empty are
-// skipped; numbers read as atoi reads them, brought into the int32 range.
-// A --pad-buttons item whose button name is not known adds a line to
-// messages and no entry.
+// skipped. Every number of an item must read whole and lie in its range
+// (frames and milliseconds 0 to 2147483647, a freeze at most max_stall_ms);
+// an item with one that does not, and a --pad-buttons item whose button
+// name is not known, adds a line to messages and no entry.
 TestScripts parse_scripts(const Options& options, std::vector<std::string>& messages);
 
 // The menu command of a --cmd-at word, 0 for a word that is not one.

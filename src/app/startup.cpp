@@ -1,8 +1,10 @@
 #include "app/startup.h"
 
 #include <algorithm>
+#include <climits>
 #include <filesystem>
 
+#include "log/files.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "logic/rules_file.h"
@@ -21,10 +23,24 @@ const char* level_word(int32_t level) {
     return level == 1 ? "light" : level == 2 ? "strong" : "off";
 }
 
-void log_rom_message(const std::string& text) { log::write_line("ROM: " + text); }
+// A message that holds outside text (the --rom path, a reason from the zip)
+// as the log shows it: control bytes escaped line by line, the message's own
+// line breaks kept, nothing cut.
+std::string printable_lines(const std::string& text) {
+    std::string out;
+    for (size_t at = 0;;) {
+        const size_t end = text.find('\n', at);
+        out += files::printable(text.substr(at, end == std::string::npos ? std::string::npos : end - at), text.size());
+        if (end == std::string::npos) return out;
+        out += '\n';
+        at = end + 1;
+    }
+}
+
+void log_rom_message(const std::string& text) { log::write_line("ROM: " + printable_lines(text)); }
 
 bool refuse(int& exit_code, const std::string& line) {
-    log::write_line(line);
+    log::write_line(printable_lines(line));
     exit_code = end_run(2);
     return false;
 }
@@ -66,7 +82,7 @@ bool load_game(Options& options, RomSet& roms, Machine& machine, int& exit_code)
         exit_code = end_run(2);  // the finder has said why
         return false;
     }
-    log::write_line("ROM: using " + options.rom_path);
+    log_rom_message("using " + options.rom_path);
     std::string error;
     if (!romset::load_rom_zip(options.rom_path, roms, error))
         return refuse(exit_code, "The ROM zip was not accepted:\n" + error);
@@ -122,6 +138,12 @@ int32_t window_scale(int32_t scale, bool desktop_known, int32_t desktop_w, int32
 
 int32_t resize_scale(int32_t w, int32_t h, bool panel_shown) {
     return std::max(1, std::min(h / 288, w / (panel_shown ? 352 : 224)));
+}
+
+int32_t window_x_within(int32_t x, int32_t w, int32_t area_x, int32_t area_w) {
+    const int64_t right = int64_t{area_x} + area_w;
+    if (int64_t{x} + w > right) x = static_cast<int32_t>(std::max<int64_t>(right - w, INT32_MIN));
+    return std::max(x, area_x);
 }
 
 DisplayChoices display_choices(const Options& o, const Settings& s) {

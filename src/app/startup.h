@@ -76,6 +76,12 @@ int32_t window_scale(int32_t scale, bool desktop_known, int32_t desktop_w, int32
 // shown, else 224), at least 1.
 int32_t resize_scale(int32_t w, int32_t h, bool panel_shown);
 
+// The left edge for a window w wide whose left edge is x, moved as little
+// as needed to lie within a desktop area from area_x, area_w wide (its left
+// edge first when the window is wider), so that a window widened for the
+// side panel does not run off the screen.
+int32_t window_x_within(int32_t x, int32_t w, int32_t area_x, int32_t area_w);
+
 // The display choices of the options over the settings.
 DisplayChoices display_choices(const Options& options, const Settings& settings);
 

@@ -2,12 +2,13 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdlib>
+#include <climits>
 #include <filesystem>
 #include <fstream>
-#include <limits>
+#include <optional>
 
 #include "log/files.h"
+#include "log/numbers.h"
 
 namespace vorblix::replay {
 namespace {
@@ -22,23 +23,12 @@ std::string next_word(const std::string& line, size_t& at) {
     return line.substr(begin, at - begin);
 }
 
-// strtoul of a word, kept within 32 bits (a larger number reads as the
-// largest, where a bare cast would wrap it to a small one).
-uint32_t word_value(const std::string& word, int base) {
-    const unsigned long long v = std::strtoull(word.c_str(), nullptr, base);
-    return static_cast<uint32_t>(std::min<unsigned long long>(v, std::numeric_limits<uint32_t>::max()));
-}
-
-// A hexadecimal number as scanf's %x reads one from text at (blanks first);
-// false without one.
-bool read_hex(const std::string& line, size_t& at, uint32_t& out) {
-    const char* begin = line.c_str() + at;
-    char* end = nullptr;
-    const unsigned long long v = std::strtoull(begin, &end, 16);
-    if (end == begin) return false;
-    at += static_cast<size_t>(end - begin);
-    out = static_cast<uint32_t>(v);
-    return true;
+// A word as a number within 0..hi, read whole (so "-5", "abc", "FFF" or
+// twenty digits are refused rather than wrapped or cut).
+std::optional<uint32_t> word_number(const std::string& word, uint32_t hi, int base) {
+    const auto n = files::whole_number_in(word, 0, hi, base);
+    if (!n) return std::nullopt;
+    return static_cast<uint32_t>(*n);
 }
 
 bool fail(std::string& error, std::string text) {
@@ -65,17 +55,23 @@ bool read_file(Replay& replay, const std::string& path, std::string& error) {
             if (first != "GULPO-REPLAY" || next_word(line, at) != "1") return fail(error, "not a GULPO-REPLAY 1 file");
             header = true;
         } else if (first == "dip") {
-            replay.dip = static_cast<uint8_t>(word_value(next_word(line, at), 16));
+            const auto dip = word_number(next_word(line, at), 0xFF, 16);
+            if (!dip || !next_word(line, at).empty())
+                return fail(error, "bad dip line (the DIP byte is a hex byte, 00 to FF): " + files::printable(line));
+            replay.dip = static_cast<uint8_t>(*dip);
         } else if (first == "frames") {
-            replay.frames = word_value(next_word(line, at), 10);
+            const auto frames = word_number(next_word(line, at), UINT32_MAX, 10);
+            if (!frames || !next_word(line, at).empty())
+                return fail(error, "bad frames line (a whole number from 0 to 4294967295): " + files::printable(line));
+            replay.frames = *frames;
         } else {
-            ReplayLine r;
-            r.frame = word_value(first, 10);
-            uint32_t in0 = 0, in1 = 0;
-            if (!read_hex(line, at, in0) || !read_hex(line, at, in1))
+            // The frame in decimal, then in0 and in1 as hex bytes, and nothing more.
+            const auto frame = word_number(first, UINT32_MAX, 10);
+            const auto in0 = word_number(next_word(line, at), 0xFF, 16);
+            const auto in1 = word_number(next_word(line, at), 0xFF, 16);
+            if (!frame || !in0 || !in1 || !next_word(line, at).empty())
                 return fail(error, "bad line: " + files::printable(line));
-            r.in0 = static_cast<uint8_t>(in0);
-            r.in1 = static_cast<uint8_t>(in1);
+            const ReplayLine r{*frame, static_cast<uint8_t>(*in0), static_cast<uint8_t>(*in1)};
             if (!replay.lines.empty() && r.frame <= replay.lines.back().frame)
                 return fail(error, "frame numbers must increase: " + files::printable(line));
             replay.lines.push_back(r);

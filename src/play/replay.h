@@ -41,12 +41,15 @@ struct AutoplayState {
 
 namespace replay {
 
-// Reads a replay file: "GULPO-REPLAY 1", then "dip" (hex) and "frames"
-// (decimal) lines anywhere and "frame in0 in1" lines; empty lines and lines
-// that start with '#' are skipped, a CR before the LF is dropped. False with
-// the reason in error: "cannot open P", "not a GULPO-REPLAY 1 file", "bad
-// line: L", "frame numbers must increase: L", "empty file", "the first input
-// line must be for frame 0". The record keeps what was read before an error.
+// Reads a replay file: "GULPO-REPLAY 1", then "dip" (a hex byte) and
+// "frames" (decimal, 32 bits) lines anywhere and "frame in0 in1" lines (the
+// frame in decimal, two hex bytes); empty lines and lines that start with
+// '#' are skipped, a CR before the LF is dropped. Every number must read
+// whole and fit its field, with nothing after the last one. False with the
+// reason in error: "cannot open P", "not a GULPO-REPLAY 1 file", "bad dip
+// line (...): L", "bad frames line (...): L", "bad line: L", "frame numbers
+// must increase: L", "empty file", "the first input line must be for frame
+// 0". The record keeps what was read before an error.
 bool read_file(Replay& replay, const std::string& path, std::string& error);
 
 // The ports for frame: those of the last line whose frame is at most frame,

@@ -179,8 +179,16 @@ void event_text(std::string& out, const GameEvent& e) {
         case event_extra_life:
         case event_level:
         case event_player:
-        case event_lives: out += " " + std::to_string(e.value); break;
-        case event_ghost_eaten: out += " place " + std::to_string(e.value); break;
+        // Appended piece by piece: GCC 12 warns (its bug 105329) on
+        // " " + std::to_string(...) at -O3.
+        case event_lives:
+            out += ' ';
+            out += std::to_string(e.value);
+            break;
+        case event_ghost_eaten:
+            out += " place ";
+            out += std::to_string(e.value);
+            break;
         case event_fruit_appeared:
         case event_fruit_eaten:
             out += " ";

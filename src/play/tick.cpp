@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "log/log.h"
+#include "log/numbers.h"
 #include "logic/rules.h"
 
 namespace vorblix::play {
@@ -118,41 +119,6 @@ void keep_records(TickContext& c) {
     c.steps.personal_bests(c);
 }
 
-// >>test-clear entries
-
-bool is_blank(char ch) {
-    return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\v' || ch == '\f' || ch == '\r';
-}
-
-// A whole number as scanf reads one (blanks, a sign, digits) from the front
-// of text; false without digits or outside lo..hi, where scanf would give an
-// undefined or wrapped value.
-bool take_number(std::string_view& text, int64_t lo, int64_t hi, int64_t* out) {
-    size_t i = 0;
-    while (i < text.size() && is_blank(text[i])) ++i;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
-    const size_t first_digit = i;
-    int64_t value = 0;
-    constexpr int64_t too_big = int64_t{1} << 40;  // far beyond any bound, no overflow
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
-        if (value < too_big) value = value * 10 + (text[i] - '0');
-        ++i;
-    }
-    if (i == first_digit) return false;
-    if (negative) value = -value;
-    if (value < lo || value > hi) return false;
-    text.remove_prefix(i);
-    *out = value;
-    return true;
-}
-
-bool take_comma(std::string_view& text) {
-    if (text.empty() || text.front() != ',') return false;
-    text.remove_prefix(1);
-    return true;
-}
-
 }  // namespace
 
 bool settings_are_standard(const Machine& m, bool readable_rules) {
@@ -174,16 +140,19 @@ bool read_test_clear_entry(const std::string& list, int32_t index, TestClearEntr
         if (end == std::string_view::npos) return false;
         rest.remove_prefix(end + 1);
     }
-    std::string_view entry = rest.substr(0, rest.find(';'));
+    // Three numbers between commas, each read whole: an entry that does
+    // not read so is skipped.
+    const std::string_view entry = rest.substr(0, rest.find(';'));
+    const size_t first = entry.find(',');
+    const size_t second = first == std::string_view::npos ? first : entry.find(',', first + 1);
+    if (second == std::string_view::npos) return false;
     constexpr int64_t int_min = std::numeric_limits<int32_t>::min();
     constexpr int64_t int_max = std::numeric_limits<int32_t>::max();
-    int64_t level = 0, score = 0, frames = 0;
-    if (!take_number(entry, int_min, int_max, &level) || !take_comma(entry) ||
-        !take_number(entry, int_min, int_max, &score) || !take_comma(entry) ||
-        !take_number(entry, 0, std::numeric_limits<uint32_t>::max(), &frames))
-        return false;
-    *out = TestClearEntry{static_cast<int32_t>(level), static_cast<int32_t>(score),
-                          static_cast<uint32_t>(frames)};
+    const auto level = files::whole_number_in(entry.substr(0, first), int_min, int_max);
+    const auto score = files::whole_number_in(entry.substr(first + 1, second - first - 1), int_min, int_max);
+    const auto frames = files::whole_number_in(entry.substr(second + 1), 0, std::numeric_limits<uint32_t>::max());
+    if (!level || !score || !frames) return false;
+    *out = TestClearEntry{static_cast<int32_t>(*level), static_cast<int32_t>(*score), static_cast<uint32_t>(*frames)};
     return true;
 }
 

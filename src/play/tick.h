@@ -147,9 +147,9 @@ bool settings_are_standard(const Machine& m, bool readable_rules);
 // taken every 120 ticks from tick 400, at most 64 of them; -1 when none is due.
 int32_t test_clear_index(uint64_t tick);
 // Reads entry index (from 0) of the ";"-separated list as "level,score,frames"
-// the way scanf's "%d,%d,%u" would. False when the list has no such entry, or
-// when it does not read as three numbers in range (a negative frame count
-// included).
+// (level and score 32-bit, frames unsigned 32-bit). False when the list has
+// no such entry, or when it is not three whole numbers in range with nothing
+// else (a negative frame count, blanks or words after a number included).
 bool read_test_clear_entry(const std::string& list, int32_t index, TestClearEntry* out);
 
 }  // namespace play

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "app/program_fixture.h"
 #include "logic/rules_file.h"
 #include "support/run_program.h"
 #include "support/temp_dir.h"
@@ -28,7 +29,7 @@ TEST(CommandLineExitTest, ParseErrorsExitWithTwoAndWriteTheReport) {
     EXPECT_EQ(run_program({"--overlay", "--report", report, "--ticks"}, out), 2);
     EXPECT_EQ(test::read_file(report),
               "Note: --overlay was removed in version 2.1.0 (the F3 debug overlay is gone); the "
-              "option is ignored\nUnknown option: --ticks\n");
+              "option is ignored\n--ticks needs a value: a whole number of frames from 1 to 10000000\n");
 
     // An error before --report writes no report.
     std::filesystem::remove(report);
@@ -38,6 +39,48 @@ TEST(CommandLineExitTest, ParseErrorsExitWithTwoAndWriteTheReport) {
 
     EXPECT_EQ(run_program({"--help"}, out), 2);
     EXPECT_EQ(test::read_file(out), "Unknown option: --help\n");
+}
+
+// A value that is not what its option takes ends the run at once with the
+// one line that says what the option takes, before any ROM zip is looked
+// for; an echoed argument has its control bytes escaped.
+TEST(CommandLineExitTest, BadValuesEndTheRunWithWhatTheOptionTakes) {
+    test::ProgramSandbox box;
+    const std::string ticks = "--ticks needs a whole number of frames from 1 to 10000000, not ";
+    const std::string seconds = " needs a number of seconds from 0 to 86400, not ";
+    struct Case {
+        std::vector<std::string> args;
+        std::string line;
+    };
+    const Case cases[] = {
+        {{"--dump", "abc", "x.png"},
+         "--dump needs a whole number of frames from 0 to 10000000 and a file name, not \"abc\" \"x.png\""},
+        {{"--ticks", "abc"}, ticks + "\"abc\""},
+        {{"--ticks", "-5"}, ticks + "\"-5\""},
+        {{"--ticks", "1e3"}, ticks + "\"1e3\""},
+        {{"--ticks", "30x"}, ticks + "\"30x\""},
+        {{"--measure", "nan"}, "--measure" + seconds + "\"nan\""},
+        {{"--autoplay", "-1"}, "--autoplay" + seconds + "\"-1\""},
+        {{"--curve", "sausage"}, "--curve must be off, light or strong"},
+        {{"--surround", "anything"}, "--surround must be black, cabinet or ambient"},
+        {{"--shot", ""}, "--shot needs a file name, not \"\""},
+        {{"--no-dialog", "--rom"}, "--rom needs a value: the path of the ROM zip"},
+        {{"--\x1b]0;title\x07\x1b[2J"}, "Unknown option: --\\x1B]0;title\\x07\\x1B[2J"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(run_program(c.args, box.out_path(), "", box.folder(), box.environment()), 2);
+        EXPECT_EQ(box.out(), c.line + "\n");
+    }
+
+    // A --rom path is shown with its control bytes escaped wherever the
+    // ROM messages name it.
+    const std::string rom = box.dir.file("\x1b]0;title\x07gulpo.zip");
+    EXPECT_EQ(box.run({"--rom", rom}), 2);
+    const std::string out = box.out();
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+    EXPECT_NE(out.find(box.dir.file("\\x1B]0;title\\x07gulpo.zip")), std::string::npos) << out;
 }
 
 TEST(CommandLineExitTest, WriteRulesFileWritesAndEnds) {

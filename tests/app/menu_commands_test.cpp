@@ -279,6 +279,11 @@ TEST_F(MenuCommands, RulesStayWhileARulesFileIsInUse) {
 
 TEST_F(MenuCommands, SlotsSaveLoadAndSayWhyALoadFailed) {
     app::Run& r = *run;
+    // The quick load (F4) closes the menu also when its slot does not load.
+    r.menu.open = 1;
+    command(4);
+    EXPECT_FALSE(r.menu.open);
+
     r.menu.open = 1;
     command(36, 3);
     EXPECT_EQ(r.menu.message, "SLOT 3 IS EMPTY");
@@ -349,6 +354,20 @@ TEST_F(MenuCommands, KeysAndMouseDriveTheOpenMenu) {
     click.button.button = SDL_BUTTON_LEFT;
     menu::menu_mouse(r, click, 50 * 3, (46 + 5 * 14 + 3) * 3, 1056, 864);
     EXPECT_EQ(r.menu.page, 3);
+    // The pointer is mapped as the picture is drawn: a 1,232 x 1,008 window
+    // shows the canvas at 3.5 filled from 0,0 with fill scaling (the SCALING
+    // setting or --fit), else at scale 3 from 88,72.
+    struct Mapped {
+        uint8_t fill;
+        int x, y;
+    };
+    for (const Mapped& m : {Mapped{1, 175, 417}, Mapped{0, 88 + 150, 72 + 357}}) {
+        r.menu.page = 0;
+        r.display.frame.fill = m.fill;
+        menu::menu_mouse(r, click, m.x, m.y, 1232, 1008);
+        EXPECT_EQ(r.menu.page, 3) << "fill " << int(m.fill);
+    }
+    r.display.frame.fill = 0;
     // The PIN label pins the help panel.
     menu::menu_mouse(r, click, 300 * 3, 10 * 3, 1056, 864);
     EXPECT_EQ(r.flags.help_panel, 1);

@@ -35,7 +35,7 @@ const std::vector<std::string> every_option = {
     "r.rpl", "--stall", "500:250", "--burst", "100:50", "--config", "c/controls.cfg",
     "--cmd-at", "60:7", "--keys", "30:F1", "--sim-refresh", "59.94", "--ticks", "600",
     "--pacing", "smooth", "--fps", "144", "--overlay", "--borderless", "--crt-mask", "strong",
-    "--glow", "light", "--curve", "s", "--surround", "ambient", "--no-dialog", "--shot",
+    "--glow", "light", "--curve", "strong", "--surround", "ambient", "--no-dialog", "--shot",
     "shot.png", "--scanlines", "--fit", "--report", "rep.txt", "--dump-end", "end.png",
     "--autoplay", "12.5", "--audio-capture", "a.wav", "--no-audio", "--scripted",
     "--measure", "2.25", "--dump", "7", "d.png", "--scale", "5", "--rom", "g.zip"};
@@ -95,13 +95,11 @@ const Case cases[] = {
     {"no arguments", {}, defaults},
     {"every option", every_option, every_option_set, {overlay_note}, true, "rep.txt"},
 
-    // Words chosen by their first letter, and the words with a fallback.
-    {"first letters",
-     {"--surround", "c", "--curve", "light", "--glow", "strong", "--crt-mask", "x"},
+    // Words matched whole, and the words with a fallback.
+    {"whole words",
+     {"--surround", "cabinet", "--curve", "light", "--glow", "strong", "--crt-mask", "off"},
      [](Options& o) { o.surround_mode = 1; o.curve = 1; o.glow = 2; o.crt_mask = 0; }},
-    {"other first letters",
-     {"--surround", "black", "--curve", "", "--glow", "Light", "--crt-mask", "loud"},
-     [](Options& o) { o.surround_mode = 0; o.curve = 0; o.glow = 0; o.crt_mask = 1; }},
+    {"black surround", {"--surround", "black"}, [](Options& o) { o.surround_mode = 0; }},
     {"fallback words",
      {"--vibration", "strong", "--pad-symbols", "switch", "--rules", "original"},
      [](Options& o) { o.vibration = 2; o.pad_symbols = 0; o.rules_readable = 0; }},
@@ -123,45 +121,37 @@ const Case cases[] = {
     {"smooth then exact stays smooth", {"--pacing", "smooth", "--pacing", "exact"},
      [](Options& o) { o.smooth_pacing = 1; }},
 
-    // Numbers: atoi and atof readings, bounds, text beyond any range.
+    // Numbers read whole; --scale and --sim-refresh keep their clamps.
     {"scale 0", {"--scale", "0"}, [](Options& o) { o.scale = 1; }},
     {"scale -5", {"--scale", "-5"}, [](Options& o) { o.scale = 1; }},
-    {"scale not a number", {"--scale", "x"}, [](Options& o) { o.scale = 1; }},
     {"scale 9 is kept", {"--scale", "9"}, [](Options& o) { o.scale = 9; }},
-    {"scale atoi reading", {"--scale", "  +4px"}, [](Options& o) { o.scale = 4; }},
     {"scale above the bound", {"--scale", "17"}, [](Options& o) { o.scale = app::max_scale; }},
     {"scale beyond 64 bits", {"--scale", "99999999999999999999999"},
      [](Options& o) { o.scale = app::max_scale; }},
     {"scale beyond 64 bits, negative", {"--scale", "-99999999999999999999999"},
      [](Options& o) { o.scale = 1; }},
-    {"ticks beyond 32 bits", {"--ticks", "4294967297"},
-     [](Options& o) { o.tick_limit = app::max_ticks; }},
-    {"ticks not a number", {"--ticks", "x"}, defaults},
-    {"ticks negative", {"--ticks", "-3"}, defaults},
-    {"dump frames not a number", {"--dump", "x", "d.png"}, [](Options& o) { o.dump_path = "d.png"; }},
-    {"dump frames beyond the bound", {"--dump", "2147483647", "d.png"},
+    {"ticks at the bounds", {"--ticks", "10000000", "--ticks", "1"}, [](Options& o) { o.tick_limit = 1; }},
+    {"dump 0 is no dump", {"--dump", "0", "d.png"}, [](Options& o) { o.dump_path = "d.png"; }},
+    {"dump frames at the bound", {"--dump", "10000000", "d.png"},
      [](Options& o) { o.dump_frames = app::max_ticks; o.dump_path = "d.png"; }},
-    {"seconds beyond double", {"--measure", "1e999", "--autoplay", "-1e999"},
+    {"seconds at the bounds", {"--measure", "86400", "--autoplay", "0"},
      [](Options& o) { o.measure_seconds = app::max_seconds; }},
-    {"seconds above the bound", {"--measure", "1e6", "--autoplay", "0x10"},
-     [](Options& o) { o.measure_seconds = app::max_seconds; o.autoplay_seconds = 16.0; }},
-    {"seconds nan and words", {"--measure", "nan", "--autoplay", "soon"}, defaults},
-    {"sim refresh too slow", {"--sim-refresh", "1e-300"},
+    {"sim refresh too slow", {"--sim-refresh", "0.001"},
      [](Options& o) { o.sim_refresh = app::min_sim_refresh; }},
-    {"sim refresh too fast", {"--sim-refresh", "inf"},
-     [](Options& o) { o.sim_refresh = app::max_sim_refresh; }},
     {"sim refresh off", {"--sim-refresh", "-60"}, defaults},
-
-    // The three errors; parsing stops at the first.
+    // The errors; parsing stops at the first.
     {"unknown option", {"--help"}, defaults, {unknown + "--help"}, false},
     {"no short forms or equals", {"--scale=2"}, defaults, {unknown + "--scale=2"}, false},
     {"no positional arguments", {"gulpo.zip"}, defaults, {unknown + "gulpo.zip"}, false},
+    {"an unknown option's control bytes are escaped", {"--\x1b]0;pwned\x07"}, defaults,
+     {unknown + "--\\x1B]0;pwned\\x07"}, false},
     {"value option at the end", {"--scripted", "--rom"}, [](Options& o) { o.scripted = 1; },
-     {unknown + "--rom"}, false},
-    {"dump with one value", {"--dump", "5"}, defaults, {unknown + "--dump"}, false},
+     {"--rom needs a value: the path of the ROM zip"}, false},
+    {"dump with one value", {"--dump", "5"}, defaults,
+     {"--dump needs two values: a whole number of frames from 0 to 10000000 and a file name"}, false},
     {"bad fps", {"--scale", "5", "--fps", "90", "--scale", "2"}, [](Options& o) { o.scale = 5; },
      {bad_fps}, false},
-    {"fps at the end", {"--fps"}, defaults, {unknown + "--fps"}, false},
+    {"fps at the end", {"--fps"}, defaults, {"--fps needs a value: 30, 60, 75, 100, 120, 144 or unlocked"}, false},
     {"bad pacing", {"--pacing", "fast"}, defaults, {bad_pacing}, false},
     {"report before the error", {"--report", "r.txt", "--overlay", "--bogus"}, defaults,
      {overlay_note, unknown + "--bogus"}, false, "r.txt"},
@@ -169,15 +159,88 @@ const Case cases[] = {
      false},
 };
 
+// Parses the arguments after the program name, with no report path set before.
+app::ParseResult parse(const std::vector<std::string>& args, Options& parsed) {
+    log::report_path.clear();
+    std::vector<const char*> argv = {"vorblix"};
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return app::parse_options(static_cast<int>(argv.size()), argv.data(), parsed);
+}
+
+// A value that is not what its option takes ends the parse with the line
+// that says what the option takes.
+struct Refusal {
+    std::vector<std::string> args;
+    std::string line;
+};
+
+const std::string ticks_take = "--ticks needs a whole number of frames from 1 to 10000000, not ";
+const std::string dump_take = "--dump needs a whole number of frames from 0 to 10000000 and a file name, not ";
+const std::string seconds_take = " needs a number of seconds from 0 to 86400, not ";
+const std::string file_take = " needs a file name, not \"\"";
+
+const Refusal refusals[] = {
+    {{"--ticks", "abc"}, ticks_take + "\"abc\""},
+    {{"--ticks", "-5"}, ticks_take + "\"-5\""},
+    {{"--ticks", "0"}, ticks_take + "\"0\""},
+    {{"--ticks", "1e3"}, ticks_take + "\"1e3\""},
+    {{"--ticks", "30x"}, ticks_take + "\"30x\""},
+    {{"--ticks", " 30"}, ticks_take + "\" 30\""},
+    {{"--ticks", "10000001"}, ticks_take + "\"10000001\""},
+    {{"--ticks", "4294967297"}, ticks_take + "\"4294967297\""},
+    {{"--ticks", "5\x1b[2J"}, ticks_take + "\"5\\x1B[2J\""},
+    {{"--dump", "abc", "x.png"}, dump_take + "\"abc\" \"x.png\""},
+    {{"--dump", "-1", "x.png"}, dump_take + "\"-1\" \"x.png\""},
+    {{"--dump", "2147483647", "x.png"}, dump_take + "\"2147483647\" \"x.png\""},
+    {{"--dump", "5", ""}, dump_take + "\"5\" \"\""},
+    {{"--measure", "nan"}, "--measure" + seconds_take + "\"nan\""},
+    {{"--measure", "1e999"}, "--measure" + seconds_take + "\"1e999\""},
+    {{"--measure", "86400.5"}, "--measure" + seconds_take + "\"86400.5\""},
+    {{"--autoplay", "-1"}, "--autoplay" + seconds_take + "\"-1\""},
+    {{"--autoplay", "0x10"}, "--autoplay" + seconds_take + "\"0x10\""},
+    {{"--autoplay", "soon"}, "--autoplay" + seconds_take + "\"soon\""},
+    {{"--scale", "x"}, "--scale needs a whole number (below 1 counts as 1, above 16 as 16), not \"x\""},
+    {{"--scale", "  +4px"}, "--scale needs a whole number (below 1 counts as 1, above 16 as 16), not \"  +4px\""},
+    {{"--sim-refresh", "inf"},
+     "--sim-refresh needs a number of refreshes a second up to 1000 (0 or below: none; below 1 counts as 1), not "
+     "\"inf\""},
+    {{"--sim-refresh", "1e-300"},
+     "--sim-refresh needs a number of refreshes a second up to 1000 (0 or below: none; below 1 counts as 1), not "
+     "\"1e-300\""},
+    {{"--curve", "sausage"}, "--curve must be off, light or strong"},
+    {{"--curve", "s"}, "--curve must be off, light or strong"},
+    {{"--glow", "Light"}, "--glow must be off, light or strong"},
+    {{"--crt-mask", ""}, "--crt-mask must be off, light or strong"},
+    {{"--surround", "anything"}, "--surround must be black, cabinet or ambient"},
+    {{"--surround", "c"}, "--surround must be black, cabinet or ambient"},
+    {{"--shot", ""}, "--shot" + file_take},
+    {{"--report", ""}, "--report" + file_take},
+    {{"--hashlog", ""}, "--hashlog" + file_take},
+    {{"--stats", ""}, "--stats" + file_take},
+    {{"--events", ""}, "--events" + file_take},
+    {{"--dump-end", ""}, "--dump-end" + file_take},
+    {{"--audio-capture", ""}, "--audio-capture" + file_take},
+    {{"--write-rules-file", ""}, "--write-rules-file" + file_take},
+    {{"--hiscore", ""}, "--hiscore" + file_take},
+};
+
+TEST(OptionsTest, RefusesValuesTheOptionDoesNotTake) {
+    for (const Refusal& c : refusals) {
+        SCOPED_TRACE(c.line);
+        Options parsed;
+        const app::ParseResult result = parse(c.args, parsed);
+        EXPECT_EQ(result.lines, std::vector<std::string>{c.line});
+        EXPECT_FALSE(result.go_on);
+        EXPECT_EQ(result.exit_code, 2);
+        EXPECT_TRUE(log::report_path.empty()) << "an empty --report names no report";
+    }
+}
+
 TEST(OptionsTest, ParsesEveryArgumentVector) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        log::report_path.clear();
-        std::vector<const char*> argv = {"vorblix"};
-        for (const std::string& arg : c.args) argv.push_back(arg.c_str());
         Options parsed;
-        const app::ParseResult result =
-            app::parse_options(static_cast<int>(argv.size()), argv.data(), parsed);
+        const app::ParseResult result = parse(c.args, parsed);
         Options expected;
         c.expect(expected);
         EXPECT_TRUE(parsed == expected);

@@ -39,6 +39,10 @@ std::string rom_elsewhere(const test::ProgramSandbox& box) {
     return test::write_synthetic_rom_zip(box.dir.file("roms-elsewhere"));
 }
 
+// Past about 90 lines of a hash log (45 bytes each), well above what a
+// short run logs.
+constexpr size_t hash_log_limit = 4096;
+
 // Makes a named pipe or a folder at path.
 void make_not_a_file(const std::string& path, bool pipe) {
     fs::create_directories(fs::path(path).parent_path());
@@ -156,6 +160,20 @@ TEST(ProgramOutputs, AFileThatCannotBeWrittenIsSaidAndLeavesNothingHalfDone) {
         << box.out();
     EXPECT_EQ(test::read_file(picture), good_png);
     EXPECT_FALSE(fs::exists(picture + ".tmp"));
+
+    // A hash log that fills the disk half-way ends the run with exit code 2,
+    // as one that cannot be made does, and the old log stays.
+    const std::string hash_log = box.dir.file("hash.log");
+    test::write_file(hash_log, "an older log\n");
+    {
+        const test::FileSizeLimit full(hash_log_limit);
+        EXPECT_EQ(box.run({"--rom", rom, "--ticks", "300", "--hashlog", hash_log}), 2);
+    }
+    EXPECT_TRUE(lines_in_order(box.out(), {"Hash log: could not write the line of machine tick ...",
+                                           "Could not write " + hash_log + " (write failed " + hash_log + ".tmp: ..."}))
+        << box.out();
+    EXPECT_EQ(test::read_file(hash_log), "an older log\n");
+    EXPECT_FALSE(fs::exists(hash_log + ".tmp"));
 }
 
 TEST(ProgramRun, WithoutAnyDisplayTheRunEndsAtOnce) {

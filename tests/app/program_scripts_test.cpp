@@ -3,7 +3,9 @@
 // ticks, and the virtual test pad driven by its scripts.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "app/program_fixture.h"
 
@@ -48,6 +50,45 @@ TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
     EXPECT_TRUE(test::lines_in_order(box.out(), wanted));
     EXPECT_EQ(test::lines_of(test::read_file(first)).size(), 720u);
     EXPECT_EQ(test::read_file(first), test::read_file(second));
+}
+
+// A freeze is bounded, and Ctrl+C ends one at once, after which the run
+// shuts down as usual; script items that do not read are said and skipped
+// (never fired at tick 0), their control bytes escaped.
+TEST(ProgramScripts, FreezesAreBoundedAndCtrlCEndsOne) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    ASSERT_EQ(box.run({"--scripted", "--ticks", "30", "--stall", "10:99999999999", "--cmd-at", "x:restart",
+                       "--pad-buttons", "5:\x1b[2J"}),
+              0)
+        << box.out();
+    const std::string out = box.out();
+    EXPECT_TRUE(test::lines_in_order(
+        out, {"Test: the --cmd-at item \"x:restart\" is skipped: its frame must be a whole number from 0 to 2147483647",
+              "Test: the --stall item \"10:99999999999\" is skipped: its freeze in ms must be a whole number from 0 "
+              "to 60000",
+              "Test: the --pad-buttons item \"5:\\x1B[2J\" names no pad button ...", "Machine at exit: ..."}))
+        << out;
+    EXPECT_EQ(out.find("Test: freezing"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Game: restarted"), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+
+    // A background job of a shell ignores SIGINT unless told otherwise; a
+    // program started from a terminal has it as the default.
+    const std::string log = box.dir.file("program.log"), seconds = box.dir.file("seconds.txt");
+    const std::string script = box.dir.file("run.sh");
+    test::write_file(script, "cd '" + box.folder() + "'\nenv --default-signal=INT -u APPDATA HOME='" +
+                                 box.dir.file("home") + "' XDG_CONFIG_HOME='" + box.dir.file("config") +
+                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + test::program_path() +
+                                 "' --no-dialog --scripted --stall 5:60000 > '" + log + "' 2>&1 &\npid=$!\n"
+                                 "for i in $(seq 600); do grep -q '^Test: freezing' '" + log +
+                                 "' && break; sleep 0.1; done\nstart=$(date +%s)\nkill -INT $pid\nwait $pid\n"
+                                 "code=$?\necho $(( $(date +%s) - start )) > '" + seconds + "'\nexit $code\n");
+    ASSERT_EQ(std::system(("sh '" + script + "'").c_str()), 0) << test::read_file(log);
+    EXPECT_LT(std::stoi(test::read_file(seconds)), 20) << "the freeze of a minute went on";
+    EXPECT_TRUE(test::lines_in_order(test::read_file(log), {"Test: freezing for 60000 ms at tick ...",
+                                                            "Machine at exit: ..."}))
+        << test::read_file(log);
 }
 
 TEST(ProgramScripts, SimulatedScreenAndItsBurst) {

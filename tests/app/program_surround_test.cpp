@@ -46,7 +46,7 @@ TEST(ProgramSurround, PictureLoadedFromTheProgramsFolder) {
     };
     const Case cases[] = {
         {"no picture", {}, "--surround cabinet", {no_file, "Surround: cabinet"}, true},
-        {"a picture", test::make_png(good), "--surround c",
+        {"a picture", test::make_png(good), "--surround cabinet",
          {"Surround: using your picture " + picture + " (100 x 80)", "Surround: cabinet"}, true},
         {"a 16-bit picture", test::make_png(deep), "--surround cabinet",
          {"Surround: could not use " + picture + ": only 8 bits per colour are supported; using the generated cabinet",

@@ -26,6 +26,18 @@ int run_under_xvfb(const test::ProgramSandbox& box, const std::string& script) {
     return std::system(test::xvfb_command(box, script, screen_w, screen_h).c_str());
 }
 
+// A script that starts the program with args, its log in log, waits for its
+// first picture, gives its window ($wid) the focus, runs keys (xdotool
+// lines) and waits for the program to end.
+std::string keys_script(const std::string& args, const std::string& log, const std::string& keys) {
+    return "'" + std::string(test::program_path()) + "' --no-dialog " + args + " > '" + log + "' 2>&1 &\npid=$!\n" +
+           test::wait_for_first_picture(log) +
+           "sleep 1\n"
+           "wid=$(xdotool search --name Vorblix | head -1)\n"
+           "xdotool windowfocus --sync $wid\n" +
+           keys + "wait $pid\n";
+}
+
 TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     if (!test::program_on_path("xvfb-run") || ::access(test::import_program, X_OK) != 0)
         GTEST_SKIP() << "xvfb-run or " << test::import_program << " is not installed";
@@ -54,6 +66,34 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     EXPECT_EQ(screen.at(window_x - 2, window_y - 2), 0u) << "the screen outside the window";
 }
 
+// Opening the menu widens the window for the side panel (1,056 pixels at
+// scale 3); centred on a 1,280-pixel screen it would run 80 pixels off the
+// right edge, so it moves left until it ends at the edge. F4 then closes the
+// menu although there is no quick-save to load, so the game goes on and the
+// run reaches its tick limit.
+TEST(ProgramXvfb, TheMenuWidensTheWindowWithinTheScreen) {
+    if (!test::program_on_path("xvfb-run") || !test::program_on_path("xdotool"))
+        GTEST_SKIP() << "xvfb-run or xdotool is not installed";
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string log = box.dir.file("program.log");
+    const std::string geometry = box.dir.file("geometry.txt");
+    const std::string script = box.dir.file("run.sh");
+    test::write_file(script, keys_script("--ticks 300", log,
+                                         "xdotool key --window $wid Escape\nsleep 1\n"
+                                         "xdotool getwindowgeometry $wid > '" + geometry + "'\n"
+                                         "xdotool key --window $wid F4\n"));
+    ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
+    EXPECT_TRUE(test::lines_in_order(test::read_file(log), {"Menu: mouse pointer shown", "Menu: mouse pointer hidden",
+                                                            "Machine at exit: ..."}))
+        << test::read_file(log);
+    const std::string where = test::read_file(geometry);
+    EXPECT_NE(where.find("Position: " + std::to_string(screen_w - 352 * scale) + ","), std::string::npos) << where;
+    EXPECT_NE(where.find("Geometry: " + std::to_string(352 * scale) + "x" + std::to_string(288 * scale)),
+              std::string::npos)
+        << where;
+}
+
 // The settings folder kept up to date by a real run: F5 (scanlines) writes
 // "settings.cfg" and F12 (the standard keys) "controls.cfg" into the folder
 // of --config, and the next run reads both back.
@@ -65,14 +105,9 @@ TEST(ProgramXvfb, KeysWriteTheSettingsFilesAndTheNextRunReadsThem) {
     const std::string config = box.dir.file("my settings/controls.cfg");
     const std::string log = box.dir.file("program.log");
     const std::string script = box.dir.file("run.sh");
-    test::write_file(script, "'" + std::string(test::program_path()) + "' --no-dialog --ticks 360 --config '" +
-                                 config + "' > '" + log + "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) +
-                                 "sleep 1\n"
-                                 "wid=$(xdotool search --name Vorblix | head -1)\n"
-                                 "xdotool windowfocus --sync $wid\n"
-                                 "xdotool key --window $wid F5\nsleep 0.5\n"
-                                 "xdotool key --window $wid F12\n"
-                                 "wait $pid\n");
+    test::write_file(script, keys_script("--ticks 360 --config '" + config + "'", log,
+                                         "xdotool key --window $wid F5\nsleep 0.5\n"
+                                         "xdotool key --window $wid F12\n"));
     ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
     const std::string folder = box.dir.file("my settings");
     EXPECT_TRUE(test::lines_in_order(

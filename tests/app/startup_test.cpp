@@ -81,6 +81,20 @@ TEST(Startup, WindowScaleFitsTheDesktop) {
     EXPECT_EQ(app::resize_scale(1000, 900, false), 3);
     EXPECT_EQ(app::resize_scale(1056, 864, true), 3);
     EXPECT_EQ(app::resize_scale(100, 100, false), 1);
+    // A window widened for the panel moves left as far as it must to stay on
+    // the screen: centred on 1,280 pixels at 304, its 1,056 pixels end at 224.
+    struct Move {
+        int32_t x, w, area_x, area_w, expected;
+    };
+    const Move moves[] = {
+        {304, 1056, 0, 1280, 224},
+        {100, 1056, 0, 1280, 100},      // fits: stays
+        {304, 1500, 0, 1280, 0},        // wider than the screen: its left edge
+        {2500, 1056, 1280, 1920, 2144}, // a second screen to the right
+        {-50, 672, 0, 1280, 0},         // off to the left
+    };
+    for (const Move& m : moves)
+        EXPECT_EQ(app::window_x_within(m.x, m.w, m.area_x, m.area_w), m.expected) << m.x << " " << m.w;
 }
 
 TEST(Startup, OptionsOverSettingsAndTheirLines) {

@@ -519,7 +519,11 @@ TEST(TestClear, Entries) {
         {"3,5000,2000", 0, true, 3, 5000, 2000},
         {"3,5000,2000", 1, false, 0, 0, 0},
         {"1,10,20;2,30,40", 1, true, 2, 30, 40},
-        {" 4, 50,+60 and more", 0, true, 4, 50, 60},
+        {"4,50,+60", 0, true, 4, 50, 60},
+        {" 4,50,60", 0, false, 0, 0, 0},  // every number read whole
+        {"4,50,60 and more", 0, false, 0, 0, 0},
+        {"4,5e1,60", 0, false, 0, 0, 0},
+        {"4,50,60,70", 0, false, 0, 0, 0},
         {"-1,-2,3", 0, true, -1, -2, 3},
         {"4 ,50,60", 0, false, 0, 0, 0},  // the comma must follow the number
         {"x;5,6,7", 0, false, 0, 0, 0},
