@@ -27,8 +27,10 @@ TEST_F(LogTest, WriteLinePrintsAndKeepsTheLine) {
     testing::internal::CaptureStdout();
     log::write_line("first");
     log::write_line("State: paused");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\nState: paused\n");
-    EXPECT_EQ(log::text, "first\nState: paused\n");
+    log::write_line(std::string("a NUL \0 does not end the line", 29));
+    const std::string expected = "first\nState: paused\n" + std::string("a NUL \0 does not end the line\n", 30);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(log::text, expected);
 }
 
 TEST_F(LogTest, FatalReportGoesToCrashReportOrToTheNamedReport) {
