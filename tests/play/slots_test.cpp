@@ -341,9 +341,11 @@ TEST(Slots, LoadsThatFindNothingOrAreRefused) {
     EXPECT_FALSE(states::load_from_slot(g.store, 7));
     EXPECT_EQ(g.last_status(), "could not load: not a saved state (too large)");
 
+    // Something under the slot's name that is no file is said as such, not
+    // as an empty slot.
     fs::create_directory(g.dir.file("slot8.sav"));
     EXPECT_FALSE(states::load_from_slot(g.store, 8));
-    EXPECT_EQ(g.last_status(), "slot 8 is empty");
+    EXPECT_EQ(g.last_status(), "could not load: " + g.dir.file("slot8.sav") + ": it is not a file");
 
     EXPECT_EQ(g.state(), running);
     EXPECT_EQ(g.keeper.flags, 0u);
