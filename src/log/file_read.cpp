@@ -1,7 +1,5 @@
 #include "log/file_read.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -67,19 +65,22 @@ std::string without_byte_order_mark(std::string text) {
 }
 
 std::string set_aside(const std::string& path, const std::string& suffix) {
+    namespace fs = std::filesystem;
     for (int n = 1; n <= 100; ++n) {
         const std::string name = path + suffix + (n == 1 ? "" : std::to_string(n));
+        std::error_code ec;
+        if (fs::exists(fs::symlink_status(name, ec))) continue;
         // A hard link never replaces what is at its new name; the old name
-        // then goes. Where links cannot be made, a name that is free is
-        // taken by a rename.
-        if (::link(path.c_str(), name.c_str()) == 0) {
-            ::unlink(path.c_str());
+        // then goes. Where links cannot be made, the free name is taken by
+        // a rename.
+        fs::create_hard_link(path, name, ec);
+        if (!ec) {
+            fs::remove(path, ec);
             return name;
         }
-        if (errno == EEXIST) continue;
-        std::error_code ec;
-        if (std::filesystem::exists(std::filesystem::symlink_status(name, ec))) continue;
-        return std::rename(path.c_str(), name.c_str()) == 0 ? name : "";
+        if (ec == std::errc::file_exists) continue;
+        fs::rename(path, name, ec);
+        return ec ? "" : name;
     }
     return "";
 }
