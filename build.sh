@@ -4,7 +4,7 @@
 #   ./build.sh test               sanitizer build, then every test through ctest,
 #                                 then each fuzzer for 20 seconds
 #   ./build.sh fuzz [seconds]     clang build of the fuzzers (ROM zip check, save-state
-#                                 reader, PNG reader), each run for the seconds given (60 when
+#                                 reader, PNG reader, text file readers), each run for the seconds given (60 when
 #                                 none); found inputs stay in build/fuzz/*/corpus
 # Missing Debian packages (listed in packages.txt) are installed first.
 set -euo pipefail
@@ -69,10 +69,11 @@ run_fuzzers() {
     configure build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
         -DCMAKE_CXX_COMPILER=clang++-14 -DVORBLIX_SANITIZE=ON -DVORBLIX_FUZZ=ON -DVORBLIX_BENCH=OFF
     cmake --build build/fuzz --target fuzz_romset fuzz_romset_seed fuzz_state fuzz_state_seed \
-        fuzz_surround fuzz_surround_seed
+        fuzz_surround fuzz_surround_seed fuzz_text fuzz_text_seed
     fuzz_one romset "the ROM zip check" "$seconds"
     fuzz_one state "the save-state reader" "$seconds"
     fuzz_one surround "the PNG reader" "$seconds"
+    fuzz_one text "the text file readers" "$seconds"
 }
 
 [ $# -ge 1 ] || usage

@@ -4,15 +4,12 @@
 #include <cctype>
 #include <vector>
 
-#include "log/file_start.h"
+#include "log/file_read.h"
 #include "log/files.h"
 #include "log/log.h"
 
 namespace vorblix::settings {
 namespace {
-
-// Nobody edits a controls file this large by hand; more is not read.
-constexpr size_t largest_file = 1 << 20;
 
 constexpr const char* comment_lines =
     "# Gulpo port controls. You can edit this file with Notepad, or change the controls in the game (F9 keys, "
@@ -41,7 +38,7 @@ int index_of(const char* const (&names)[N], const std::string& key) {
 bool set_key(const std::string& part, int32_t& slot, std::string& why) {
     const int code = controls::parse_key_name(part);
     if (code > 0 && controls::is_reserved_key(code)) {
-        why = ": key '" + part + "' is reserved (Esc and F keys)\n";
+        why = ": key '" + files::printable(part) + "' is reserved (Esc and F keys)\n";
         return false;
     }
     if (code > 0) {
@@ -52,7 +49,7 @@ bool set_key(const std::string& part, int32_t& slot, std::string& why) {
         slot = 0;
         return true;
     }
-    why = ": unknown key '" + part + "'\n";
+    why = ": unknown key '" + files::printable(part) + "'\n";
     return false;
 }
 
@@ -79,7 +76,7 @@ std::vector<std::string> read_line(const std::string& line, Bindings& b) {
     if (const int p = index_of(pad_keys, key); p >= 0) {
         bool ok = false;
         const int code = controls::parse_pad_button_name(value, &ok);
-        if (!ok) return {": unknown pad button '" + value + "'\n"};
+        if (!ok) return {": unknown pad button '" + files::printable(value) + "'\n"};
         b.pad[p] = code;
         return {};
     }
@@ -90,7 +87,7 @@ std::vector<std::string> read_line(const std::string& line, Bindings& b) {
         else return {": one_button_start must be on or off\n"};
         return {};
     }
-    return {": unknown setting '" + key + "'\n"};
+    return {": unknown setting '" + files::printable(key) + "'\n"};
 }
 
 // Where the comment of a line begins (npos for none): at its first "#",
@@ -123,8 +120,9 @@ std::string controls_file_text(const Bindings& b) {
     return text;
 }
 
-void parse_controls_text(const std::string& text, Bindings* out, std::string* messages) {
+void parse_controls_text(const std::string& file_text, Bindings* out, std::string* messages) {
     controls::default_bindings(*out);
+    const std::string text = files::without_byte_order_mark(file_text);
     size_t at = 0;
     for (int number = 1; at <= text.size(); ++number) {
         const size_t end = std::min(text.find('\n', at), text.size());
@@ -139,24 +137,35 @@ void parse_controls_text(const std::string& text, Bindings* out, std::string* me
 }
 
 bool load_controls_file(const std::string& path, Bindings* out, std::string* messages) {
+    return load_controls_file(path, out, messages, nullptr) == files::ReadStatus::read;
+}
+
+files::ReadStatus load_controls_file(const std::string& path, Bindings* out, std::string* messages,
+                                     std::string* why) {
     controls::default_bindings(*out);
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !files::read_file_start(path, largest_file, bytes)) return false;
-    parse_controls_text(std::string(bytes.begin(), bytes.end()), out, messages);
-    return true;
+    std::string text;
+    const files::ReadStatus status = files::read_whole_file(path, files::small_text_cap, text, why);
+    if (status == files::ReadStatus::read) parse_controls_text(text, out, messages);
+    return status;
 }
 
 bool write_controls_file(const std::string& path, const Bindings& b, std::string* error) {
     return files::write_atomically(path, controls_file_text(b), error);
 }
 
-void load_controls_logged(const std::string& path, Bindings* out) {
-    std::string messages;
-    if (load_controls_file(path, out, &messages))
+void load_controls_logged(const std::string& path, Bindings* out, SaveLog& save_log) {
+    std::string messages, why;
+    const files::ReadStatus status = load_controls_file(path, out, &messages, &why);
+    if (status == files::ReadStatus::read) {
         log::write_line("Controls: loaded " + path);
-    else
+    } else if (status == files::ReadStatus::missing) {
         log::write_line("Controls: no settings file yet (" + (path.empty() ? "no settings folder" : path) +
                         "), using the standard controls");
+    } else {
+        // Never replaced unread: the user's bindings may be in it.
+        save_log.left_alone = 1;
+        log::write_line("Controls: " + unread_line(path, why) + ", using the standard controls");
+    }
     // Each message ends its own line: the log line ends with the last one.
     if (!messages.empty())
         log::write_line("Controls: some lines of the settings file were ignored:\n" +
@@ -164,6 +173,10 @@ void load_controls_logged(const std::string& path, Bindings* out) {
 }
 
 void write_controls_logged(const std::string& path, const Bindings& b, SaveLog& save_log) {
+    if (save_log.left_alone) {
+        log_save(save_log, false, "", "Controls: not saved: " + path + " could not be read when the run began");
+        return;
+    }
     std::string error;
     const bool ok = write_controls_file(path, b, &error);
     log_save(save_log, ok, "Controls: saved to " + path, "Controls: could not save (" + error + ")");

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/settings.h"
+#include "log/file_read.h"
 #include "controls/bindings.h"
 
 namespace vorblix::settings {
@@ -21,14 +22,19 @@ void parse_controls_text(const std::string& text, Bindings* out, std::string* me
 // out becomes the standard bindings; false when path does not open for
 // reading (a missing file), else its lines are read as above and true.
 bool load_controls_file(const std::string& path, Bindings* out, std::string* messages);
+// The same with the reader's status: missing, read, or there but not read
+// (*why says why).
+files::ReadStatus load_controls_file(const std::string& path, Bindings* out, std::string* messages,
+                                     std::string* why);
 
 // Writes the text for b through a temporary file that replaces the old file
 // only when it is complete. False with the writer's message in *error.
 bool write_controls_file(const std::string& path, const Bindings& b, std::string* error);
 
 // Reads path into *out at start-up and logs what came of it: the file loaded
-// or the standard controls, then the lines that were ignored.
-void load_controls_logged(const std::string& path, Bindings* out);
+// or the standard controls, then the lines that were ignored. A file that is
+// there but could not be read marks save_log so that it is never replaced.
+void load_controls_logged(const std::string& path, Bindings* out, SaveLog& save_log);
 
 // Writes b to path after a change of the bindings and logs "Controls: saved
 // to " + path, or the failure (once while it keeps failing the same way).

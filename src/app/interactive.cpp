@@ -265,7 +265,7 @@ int run_interactive(Run& r) {
     f.settings_in_use = settings_files_used(o);
     r.paths = settings_paths(o);
     r.settings = Settings{};
-    if (f.settings_in_use) settings::read_settings_logged(r.paths.settings, &r.settings);
+    if (f.settings_in_use) settings::read_settings_logged(r.paths.settings, &r.settings, r.settings_save_log);
     f.purist = o.purist;
     f.help_panel = r.settings.help_panel;
     f.readable_rules = o.rules_readable || r.settings.rules;
@@ -328,7 +328,8 @@ int run_interactive(Run& r) {
 
     // >>controls and the tick's inputs
     controls::default_bindings(r.bindings);
-    if (f.settings_in_use) settings::load_controls_logged(r.paths.controls, &r.bindings);
+    // In every interactive run, scripted and replay runs included.
+    settings::load_controls_logged(r.paths.controls, &r.bindings, r.controls_save_log);
     r.ports = InputPorts{};
     r.ports.dip = r.chosen_dip;
 

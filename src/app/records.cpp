@@ -1,5 +1,7 @@
 #include "app/records.h"
 
+#include <filesystem>
+
 #include "app/menu_model.h"
 #include "app/settings.h"
 #include "log/files.h"
@@ -56,7 +58,14 @@ std::string records_path(const std::string& settings_folder, bool settings_in_us
 void start_personal_bests(Run& r) {
     r.personal_bests = PersonalBests{};
     r.records_path = records_path(r.paths.folder, r.flags.settings_in_use);
-    if (!r.records_path.empty()) records::read_personal_bests(r.personal_bests, r.records_path);
+    std::string why;
+    if (r.records_path.empty() ||
+        records::read_personal_bests(r.personal_bests, r.records_path, &why) == files::ReadStatus::read ||
+        why.empty())
+        return;
+    // Never replaced unread: the earlier bests may be in it.
+    log::write_line("Records: " + settings::unread_line(r.records_path, why));
+    r.records_path.clear();
 }
 
 void start_records(Run& r) {
@@ -71,10 +80,16 @@ void start_records(Run& r) {
     r.achievements_path = achievements_path(r.paths.folder, r.flags.settings_in_use);
     if (r.achievements_path.empty()) return;
     uint8_t set_aside = 0;
-    if (achievements::read_file(r.achievements, r.achievements_path, &set_aside) == 0) return;
-    if (set_aside)
-        log::write_line("Achievements: the file " + r.achievements_path +
-                        " was damaged; it was set aside as achievements.cfg.bad and nothing is unlocked");
+    std::string why, set_aside_as;
+    const int result = achievements::read_file(r.achievements, r.achievements_path, &set_aside, &why, &set_aside_as);
+    if (result == 0) return;
+    if (result < 0) {
+        // Never replaced unread: earlier unlocks may be in it.
+        log::write_line("Achievements: " + settings::unread_line(r.achievements_path, why));
+        r.achievements_path.clear();
+    } else if (set_aside)
+        log::write_line("Achievements: the file " + r.achievements_path + " was damaged; it was set aside as " +
+                        std::filesystem::path(set_aside_as).filename().string() + " and nothing is unlocked");
     else
         log::write_line("Achievements: loaded " + r.achievements_path + " (" +
                         std::to_string(achievements::unlocked_count(r.achievements)) + " unlocked)");

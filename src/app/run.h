@@ -83,7 +83,7 @@ struct Run {
 
     // >>start-up records
     Options options;
-    SettingsPaths paths;  // all empty in a run that keeps no settings files
+    SettingsPaths paths;  // all empty when there is no settings folder
     RomSet roms;
     Machine machine;
     Settings settings;

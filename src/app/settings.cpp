@@ -15,7 +15,6 @@ namespace vorblix::settings {
 namespace {
 
 // Nobody edits a settings file this large by hand; more is not read.
-constexpr size_t largest_file = 1 << 20;
 
 constexpr const char* comment_line =
     "# Gulpo port settings (the menu writes this file; you may also edit it with Notepad)\n";
@@ -150,7 +149,8 @@ std::string settings_file_text(const Settings& s) {
     return text;
 }
 
-void parse_settings_text(const std::string& text, Settings* out, std::string* messages) {
+void parse_settings_text(const std::string& file_text, Settings* out, std::string* messages) {
+    const std::string text = files::without_byte_order_mark(file_text);
     std::string ignored;
     size_t at = 0;
     while (at < text.size()) {
@@ -164,7 +164,7 @@ void parse_settings_text(const std::string& text, Settings* out, std::string* me
         words >> key >> value;
         if (key.empty()) continue;  // white space only
         if (key == "purist") {
-            ignored += "  ignored: " + line +
+            ignored += "  ignored: " + files::printable(line) +
                        "   (there is no Purist setting any more: use RESET TO DEFAULTS on the DISPLAY or GAME "
                        "OPTIONS page)\n";
             continue;
@@ -178,23 +178,39 @@ void parse_settings_text(const std::string& text, Settings* out, std::string* me
                 known = true;
                 break;
             }
-        if (!known) ignored += "  ignored: " + line + "\n";
+        if (!known) ignored += "  ignored: " + files::printable(line) + "\n";
     }
     if (messages) *messages += ignored;
 }
 
 bool read_settings_file(const std::string& path, Settings* out, std::string* messages) {
-    std::vector<uint8_t> bytes;
-    if (path.empty() || !files::read_file_start(path, largest_file, bytes)) return false;
-    parse_settings_text(std::string(bytes.begin(), bytes.end()), out, messages);
-    return true;
+    return read_settings_file(path, out, messages, nullptr) == files::ReadStatus::read;
 }
 
-void read_settings_logged(const std::string& path, Settings* out) {
-    std::string messages;
-    if (!read_settings_file(path, out, &messages)) {
+files::ReadStatus read_settings_file(const std::string& path, Settings* out, std::string* messages,
+                                     std::string* why) {
+    std::string text;
+    const files::ReadStatus status = files::read_whole_file(path, files::small_text_cap, text, why);
+    if (status == files::ReadStatus::read) parse_settings_text(text, out, messages);
+    return status;
+}
+
+std::string unread_line(const std::string& path, const std::string& why) {
+    return "could not read " + path + " (" + why + "); it is left as it is and changes are kept for this run only";
+}
+
+void read_settings_logged(const std::string& path, Settings* out, SaveLog& save_log) {
+    std::string messages, why;
+    const files::ReadStatus status = read_settings_file(path, out, &messages, &why);
+    if (status == files::ReadStatus::missing) {
         log::write_line("Settings: no settings file yet (" + (path.empty() ? "no settings folder" : path) +
                         "), using the standard settings");
+        return;
+    }
+    if (status != files::ReadStatus::read) {
+        // Never replaced unread: the user's choices may be in it.
+        save_log.left_alone = 1;
+        log::write_line("Settings: " + unread_line(path, why) + ", using the standard settings");
         return;
     }
     log::write_line("Settings: loaded " + path);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "log/file_read.h"
+
 namespace vorblix {
 
 // A default-constructed record holds the standard settings.
@@ -57,12 +59,12 @@ std::string settings_file_text(const Settings& s);
 // others keep what *out had. Lines that mean nothing are appended to
 // *messages. False when the file does not open (*out untouched).
 bool read_settings_file(const std::string& path, Settings* out, std::string* messages);
+// The same with the reader's status: missing, read, or there but not read
+// (*why says why).
+files::ReadStatus read_settings_file(const std::string& path, Settings* out, std::string* messages,
+                                     std::string* why);
 // The lines of a settings text over *out, as the reader takes them.
 void parse_settings_text(const std::string& text, Settings* out, std::string* messages);
-
-// Reads path over *out at start-up and logs what came of it: the file loaded
-// with the lines that were ignored, or the standard settings.
-void read_settings_logged(const std::string& path, Settings* out);
 
 // Writes the text for s through a temporary file that replaces the old file
 // only when it is complete. False with "no settings folder" for an empty
@@ -73,8 +75,18 @@ bool write_settings_file(const std::string& path, const Settings& s, std::string
 // last logged, so that a file that cannot be written is said once and not at
 // every change.
 struct SaveLog {
-    std::string failure;  // the failure line logged last; empty after a success
+    std::string failure;    // the failure line logged last; empty after a success
+    uint8_t left_alone = 0; // the file was there but could not be read: never replaced in this run
 };
+
+// Reads path over *out at start-up and logs what came of it: the file loaded
+// with the lines that were ignored, or the standard settings. A file that is
+// there but could not be read marks save_log so that it is never replaced.
+void read_settings_logged(const std::string& path, Settings* out, SaveLog& save_log);
+
+// The log text for a settings-folder file that is there but could not be
+// read: "could not read PATH (why); it is left as it is ...".
+std::string unread_line(const std::string& path, const std::string& why);
 // After a write: ok logs ok_line (when not empty) and forgets the failure;
 // a failure logs failure_line unless it is the line logged last time.
 void log_save(SaveLog& log, bool ok, const std::string& ok_line, const std::string& failure_line);

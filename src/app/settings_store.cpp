@@ -24,13 +24,19 @@ void save_settings(app::Run& r) {
     s.rules = r.flags.readable_rules;
     s.pad_symbols = r.pads.pad_symbols;
     if (!r.flags.settings_in_use) return;
+    if (r.settings_save_log.left_alone) {
+        log_save(r.settings_save_log, false, "",
+                 "Settings: not saved: " + r.paths.settings + " could not be read when the run began");
+        return;
+    }
     std::string error;
     const bool ok = write_settings_file(r.paths.settings, s, &error);
     log_save(r.settings_save_log, ok, "", "Settings: could not save (" + error + ")");
 }
 
 void save_controls(app::Run& r) {
-    if (r.flags.settings_in_use) write_controls_logged(r.paths.controls, r.bindings, r.controls_save_log);
+    // Every interactive run keeps its bindings, scripted and replay runs too.
+    write_controls_logged(r.paths.controls, r.bindings, r.controls_save_log);
 }
 
 }  // namespace vorblix::settings

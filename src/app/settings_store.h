@@ -1,7 +1,8 @@
 #pragma once
 // The run's settings files kept up to date: "settings.cfg" after each menu
 // change of a setting, "controls.cfg" after each change of the bindings.
-// A run that keeps no settings files (scripted, replay) writes neither.
+// Scripted and replay runs write no "settings.cfg"; every run keeps its
+// bindings. A file that could not be read at start-up is never replaced.
 #include "app/run.h"
 
 namespace vorblix::settings {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "log/file_start.h"
 #include "log/files.h"
 #include "log/log.h"
 #include "logic/rules.h"
@@ -51,12 +52,21 @@ bool settings_files_used(const Options& options) { return !options.scripted && o
 
 SettingsPaths settings_paths(const Options& options) {
     SettingsPaths paths;
-    if (!settings_files_used(options)) return paths;
     paths.controls = options.config_path.empty() ? settings::default_controls_path() : options.config_path;
     paths.folder = settings::folder_of(paths.controls);
     // Beside the controls file, also when that is a bare file name.
     if (!paths.controls.empty()) paths.settings = (std::filesystem::path(paths.folder) / "settings.cfg").string();
     return paths;
+}
+
+bool config_path_usable(const std::string& config_path, std::string* why) {
+    std::error_code ec;
+    const auto status = std::filesystem::status(config_path, ec);
+    if (config_path.empty() || status.type() == std::filesystem::file_type::not_found ||
+        std::filesystem::is_regular_file(status))
+        return true;
+    if (why) *why = ec ? ec.message() : files::not_a_file;
+    return false;
 }
 
 std::vector<std::string> rom_candidates(const std::string& program_folder) {
@@ -72,6 +82,13 @@ bool dialogs_allowed(const Options& o) {
 }
 
 bool load_game(Options& options, RomSet& roms, Machine& machine, int& exit_code) {
+    // The settings folder is the folder of the controls file: a folder, a
+    // pipe or a device named there would make its parent the settings folder.
+    std::string why;
+    if (!config_path_usable(options.config_path, &why))
+        return refuse(exit_code, "--config needs the path of the controls file; " +
+                                     files::printable(options.config_path) + " cannot be one (" + why + ")");
+
     // >>the ROM zip
     const std::vector<std::string> candidates = rom_candidates(options.program_folder);
     const FirstRunUi ui = firstrun::system_ui();
@@ -165,7 +182,7 @@ DisplayChoices display_choices(const Options& o, const Settings& s) {
 
 std::string high_score_path(const Options& options, const std::string& controls_path) {
     if (options.no_hiscore) return "";
-    if (!options.hiscore_path.empty() || !settings_files_used(options)) return options.hiscore_path;
+    if (!options.hiscore_path.empty()) return options.hiscore_path;
     const std::string folder = settings::folder_of(controls_path);
     return (std::filesystem::path(folder.empty() ? "." : folder) / "highscore.txt").string();
 }

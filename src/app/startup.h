@@ -14,8 +14,8 @@
 
 namespace vorblix::app {
 
-// The controls file and the settings folder of a run; all empty when the run
-// keeps no settings files.
+// The controls file and the settings folder of a run; all empty when there
+// is no settings folder.
 struct SettingsPaths {
     std::string controls;  // the --config value, else settings::default_controls_path
     std::string folder;    // its folder; empty without a controls path
@@ -31,14 +31,20 @@ struct DisplayChoices {
     int32_t frame_rate = 1;  // index of pacing::frame_rates
 };
 
-// False for a scripted run and a replay: they read and write no file of the
-// user's settings folder (not even with --config), so a test run never
-// changes what the player set up, nor depends on it.
+// False for a scripted run and a replay: they neither read nor save
+// "settings.cfg", search no "rules.cfg" and keep no achievements or personal
+// bests, so that a test run plays the standard game. They still read
+// "rom_path.txt" and the controls file (the controls are saved when changed),
+// and a replay keeps the high score.
 bool settings_files_used(const Options& options);
 
-// The settings folder of a run and its files; empty when the run keeps no
-// settings files.
+// The settings folder of a run and its files (the same for every run).
 SettingsPaths settings_paths(const Options& options);
+
+// False with the reason in *why when --config names something that cannot
+// be the controls file: a folder, a pipe or a device (a missing file is
+// fine: it is made when the controls are saved).
+bool config_path_usable(const std::string& config_path, std::string* why);
 
 // Where the ROM zip is looked for: next to the program, in its "roms"
 // folder, then the same two relative to the current folder.

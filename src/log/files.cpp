@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "log/file_start.h"
 
@@ -17,6 +18,20 @@ namespace fs = std::filesystem;
 RenameFunction rename_file = ::rename;
 
 namespace {
+
+// How many names the temporary file may try.
+constexpr int temporary_names = 100;
+
+// The streams open now, finished by finish_open_streams on a fatal error.
+std::vector<AtomicStream*>& open_streams() {
+    static std::vector<AtomicStream*> streams;
+    return streams;
+}
+
+void forget_stream(AtomicStream& stream) {
+    auto& streams = open_streams();
+    std::erase(streams, &stream);
+}
 
 void set_error(std::string* error, std::string message) {
     if (error) *error = std::move(message);
@@ -56,13 +71,22 @@ int open_temporary(const std::string& path, const std::string& target, std::stri
     // A failure here shows in the open below.
     if (!parent.empty() && folders == Folders::create) fs::create_directories(parent, ec);
 
-    tmp = target + ".tmp";
-    // A temporary file left by an earlier run (or a link in its place) goes
-    // first; anything else under that name is not ours to remove.
-    if (::lstat(tmp.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode)))
-        ::unlink(tmp.c_str());
-    const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0) set_error(error, "cannot write " + tmp + ": " + system_reason(errno));
+    // The temporary file is always made new, never written through or
+    // removed: a file (or link) of that name may be the user's own, or one
+    // an earlier run left behind, and neither is ours to delete. When the
+    // name is taken, the next of ".tmp.2", ".tmp.3" ... that is free serves.
+    const std::string first = target + ".tmp";
+    int fd = -1;
+    for (int n = 1; n <= temporary_names && fd < 0; ++n) {
+        tmp = n == 1 ? first : first + "." + std::to_string(n);
+        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+        const int error_number = errno;
+        tmp = first;
+        set_error(error, "cannot write " + tmp + ": " + system_reason(error_number));
+    }
     return fd;
 }
 
@@ -125,6 +149,7 @@ bool write_atomically(const std::string& path, const std::string& content, std::
 }
 
 bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::string* error) {
+    forget_stream(stream);
     stream = AtomicStream{};
     const std::string target = path.empty() ? path : link_target(path);
     std::string tmp;
@@ -139,11 +164,13 @@ bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::stri
     }
     stream.path = path;
     stream.temporary = tmp;
+    open_streams().push_back(&stream);
     return true;
 }
 
 bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
     if (!stream.file) return true;
+    forget_stream(stream);
     std::FILE* f = stream.file;
     stream.file = nullptr;
     bool ok = std::ferror(f) == 0;
@@ -217,9 +244,16 @@ std::string printable(const std::string& text, size_t limit) {
 
 void abandon_atomic_stream(AtomicStream& stream) {
     if (!stream.file) return;
+    forget_stream(stream);
     std::fclose(stream.file);
     stream.file = nullptr;
     ::unlink(stream.temporary.c_str());
+}
+
+void finish_open_streams() {
+    // A copy: each finish takes its stream off the list.
+    const std::vector<AtomicStream*> streams = open_streams();
+    for (AtomicStream* stream : streams) finish_atomic_stream(*stream);
 }
 
 std::string trim(const std::string& text) {

@@ -8,8 +8,9 @@
 
 namespace vorblix::files {
 
-// Writes bytes as the whole content of path: first to a fresh path + ".tmp",
-// then renamed over the old file. When path is a symbolic link the file it
+// Writes bytes as the whole content of path: first to a fresh path + ".tmp"
+// (or ".tmp.2", ".tmp.3" ... when a file of that name is there: it is never
+// removed), then renamed over the old file. When path is a symbolic link the file it
 // points to is written, so the link stays. Anything at path that is not a
 // regular file (a folder, a pipe, a device) is refused with "<path> is not a
 // file" and left alone. False with a message in *error (when given) on any
@@ -46,6 +47,10 @@ void abandon_atomic_stream(AtomicStream& stream);
 // untouched, the temporary removed) when a write, the close or the move
 // failed. A stream that is not open gives true.
 bool finish_atomic_stream(AtomicStream& stream, std::string* error = nullptr);
+// Finishes every stream still open, as the run's end would: after a fatal
+// error the log written so far is under its own name, not only under the
+// temporary one. Called by the fatal report.
+void finish_open_streams();
 
 // text as a log line may show it: control bytes and bytes that are not
 // valid UTF-8 written as \xNN, and a text longer than limit bytes cut there

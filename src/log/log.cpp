@@ -12,7 +12,9 @@ std::string report_path;
 FatalHook fatal_hook = nullptr;
 
 void write_line(const std::string& line) {
-    std::printf("%s\n", line.c_str());
+    // Written by length: a NUL byte in a line does not end it.
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
     text += line;
     text += '\n';
@@ -30,6 +32,9 @@ bool write_report(std::string* error) {
 void write_fatal_report(const std::string& message) {
     text += "FATAL: " + message +
             "\nThe game stopped because of an internal error. Please send this file.\n";
+    // The files a run writes piece by piece (the hash log) go into place
+    // with what they hold so far.
+    files::finish_open_streams();
     if (report_path.empty()) report_path = "crash-report.txt";
     write_report();
 }

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "log/file_start.h"
+#include "log/file_read.h"
 #include "log/files.h"
 
 namespace vorblix::logic {
@@ -149,12 +149,13 @@ bool write_new_rules_file(const std::string& path, std::string* error) {
     return write_text(std::fopen(path.c_str(), "wbx"), path, error);
 }
 
-void parse_rules_text(const std::string& text, RulesRecord& record, std::string* warnings) {
+void parse_rules_text(const std::string& file_text, RulesRecord& record, std::string* warnings) {
     reset_rules(record);
     bool level_set[2][5][rules_levels] = {};
 
     // Editors on Windows start a UTF-8 file with a byte-order mark.
-    size_t start = text.starts_with("\xEF\xBB\xBF") ? 3 : 0;
+    const std::string text = files::without_byte_order_mark(file_text);
+    size_t start = 0;
     for (int line_number = 1;; ++line_number) {
         const size_t end = text.find('\n', start);
         const std::string line =
@@ -219,15 +220,12 @@ bool read_rules_file(const std::string& path, RulesRecord& record, std::string* 
     };
     // Only a regular file is read: a folder or a pipe under the name is
     // reported, never waited on.
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (!std::filesystem::exists(status)) return fail("");
-    if (!std::filesystem::is_regular_file(status)) return fail(" (it is not a file)");
-    std::vector<uint8_t> bytes;
-    std::string why;
-    if (!files::read_file_start(path, max_rules_file_bytes + 1, bytes, &why)) return fail(" (" + why + ")");
-    if (bytes.size() > max_rules_file_bytes) return fail(" (it is too large to be a rules file)");
-    parse_rules_text(std::string(bytes.begin(), bytes.end()), record, warnings);
+    std::string text, why;
+    const files::ReadStatus status = files::read_whole_file(path, max_rules_file_bytes, text, &why);
+    if (status == files::ReadStatus::missing) return fail("");
+    if (status == files::ReadStatus::too_large) return fail(" (it is too large to be a rules file)");
+    if (status != files::ReadStatus::read) return fail(" (" + why + ")");
+    parse_rules_text(text, record, warnings);
     return true;
 }
 

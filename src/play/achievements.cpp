@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdio>
 
-#include "log/file_start.h"
+#include "log/file_read.h"
 #include "log/files.h"
 #include "log/log.h"
 
@@ -134,16 +134,8 @@ const char* title_of(int32_t id) {
 
 // >>the file
 
-int read_file(Achievements& a, const std::string& path, uint8_t* set_aside) {
-    if (set_aside) *set_aside = 0;
-    // Only a regular file: a pipe or a device would never end.
-    std::FILE* file = files::open_regular_file(path);
-    if (!file) return 0;
-    std::string text;
-    char chunk[4096];
-    for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
-    std::fclose(file);
-
+bool read_text(Achievements& a, const std::string& file_text) {
+    const std::string text = files::without_byte_order_mark(file_text);
     Achievements read = a;
     int counted = 0, scanned = 0;
     for (size_t at = 0; at < text.size();) {
@@ -164,14 +156,28 @@ int read_file(Achievements& a, const std::string& path, uint8_t* set_aside) {
             read.kept_lines.push_back(std::string(key) + " " + std::to_string(time));
         }
     }
-    if (counted > 0 && scanned == 0) {
-        // Nothing in it could be read: it is kept aside for the user to look
-        // at, rather than overwritten by the next unlock.
-        const bool renamed = std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
-        if (set_aside) *set_aside = renamed ? 1 : 0;
-        return 1;
-    }
+    if (counted > 0 && scanned == 0) return false;
     a = std::move(read);
+    return true;
+}
+
+int read_file(Achievements& a, const std::string& path, uint8_t* set_aside, std::string* why,
+              std::string* set_aside_as) {
+    if (set_aside) *set_aside = 0;
+    std::string text;
+    const files::ReadStatus status = files::read_whole_file(path, max_file_bytes, text, why);
+    if (status == files::ReadStatus::missing) return 0;
+    if (status != files::ReadStatus::read) return -1;
+    if (read_text(a, text)) return 1;
+    // Nothing in it could be read: it is kept aside for the user to look
+    // at, rather than overwritten by the next unlock.
+    const std::string name = files::set_aside(path, ".bad");
+    if (name.empty()) {
+        if (why) *why = "it is damaged and could not be set aside";
+        return -1;
+    }
+    if (set_aside) *set_aside = 1;
+    if (set_aside_as) *set_aside_as = name;
     return 1;
 }
 

@@ -52,11 +52,21 @@ const std::array<int32_t, 5>& round_levels();
 // The title of an id; ids outside 0..21 use id 0's.
 const char* title_of(int32_t id);
 
-// Reads the file into the record. 0 when it cannot be opened (nothing
-// changes); else 1. A file whose lines all fail to read is renamed to path +
-// ".bad" and *set_aside (when given) is set; it stays clear when the rename
-// fails, and nothing is unlocked from such a file either way.
-int read_file(Achievements& a, const std::string& path, uint8_t* set_aside);
+// Reads the file into the record. 0 when there is no file (nothing
+// changes); 1 when it was read; -1 when it is there but could not be read
+// (not a file, too large, no permission: *why says it), so that it must not
+// be replaced. A file whose lines all fail to read is set aside as path +
+// ".bad" (".bad2", ".bad3" ... when an earlier one is there), *set_aside
+// (when given) is set, *set_aside_as holds the name and the result is 1;
+// when it cannot be moved the result is -1. Nothing is unlocked from such a
+// file either way.
+int read_file(Achievements& a, const std::string& path, uint8_t* set_aside, std::string* why = nullptr,
+              std::string* set_aside_as = nullptr);
+// The lines of the file's text over the record; false (the record as it
+// was) when there were lines but none of them could be read.
+bool read_text(Achievements& a, const std::string& text);
+// The largest file read: every key, with room for many kept lines.
+inline constexpr size_t max_file_bytes = size_t{1} << 20;
 // The file's whole text.
 std::string file_text(const Achievements& a);
 // Writes the file through a temporary file when the record is dirty and the

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
+#include "log/file_read.h"
 #include "log/files.h"
-#include "log/file_start.h"
 
 namespace vorblix {
 namespace {
@@ -97,12 +97,11 @@ bool read_high_score_file(const std::string& path, uint32_t& value, std::string*
         if (why) *why = text;
         return false;
     };
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::status(path, ec))) return fail("");
-    std::vector<uint8_t> bytes;
-    if (!files::read_file_start(path, max_file_bytes + 1, bytes, &problem)) return fail(problem);
-    if (bytes.size() > max_file_bytes) return fail("it is too large to be the high-score file");
-    std::istringstream lines(std::string(bytes.begin(), bytes.end()));
+    std::string text;
+    const files::ReadStatus status = files::read_whole_file(path, max_file_bytes, text, &problem);
+    if (status == files::ReadStatus::too_large) return fail("it is too large to be the high-score file");
+    if (status != files::ReadStatus::read) return fail(problem);
+    std::istringstream lines(files::without_byte_order_mark(text));
     for (std::string line; std::getline(lines, line);) {
         line = line.substr(0, line.find('#'));
         const size_t eq = line.find('=');

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
+#include <sstream>
 
 #include "log/files.h"
 #include "log/log.h"
@@ -37,8 +37,8 @@ std::string personal_bests_text(const PersonalBests& bests) {
     return text;
 }
 
-void read_personal_bests(PersonalBests& bests, const std::string& path) {
-    std::ifstream in(path);
+void read_personal_bests_text(PersonalBests& bests, const std::string& text) {
+    std::istringstream in(files::without_byte_order_mark(text));
     std::string line;
     while (std::getline(in, line)) {
         int level = 0, score = 0;
@@ -47,6 +47,13 @@ void read_personal_bests(PersonalBests& bests, const std::string& path) {
         if (level < 1 || level > 21 || score < 0) continue;
         bests.levels[static_cast<size_t>(level - 1)] = PersonalBest{score, frames};
     }
+}
+
+files::ReadStatus read_personal_bests(PersonalBests& bests, const std::string& path, std::string* why) {
+    std::string text;
+    const files::ReadStatus status = files::read_whole_file(path, files::small_text_cap, text, why);
+    if (status == files::ReadStatus::read) read_personal_bests_text(bests, text);
+    return status;
 }
 
 bool write_personal_bests(const PersonalBests& bests, const std::string& path, std::string& error) {

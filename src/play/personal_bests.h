@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "log/file_read.h"
+
 namespace vorblix {
 
 struct PersonalBest {
@@ -33,8 +35,11 @@ std::string personal_bests_text(const PersonalBests& bests);
 // Reads path into bests: each line that reads "level %d score %d frames %u"
 // with a level of 1 to 21 and a score of 0 or more sets that level (a later
 // line wins); other lines are skipped. A missing or unreadable file leaves
-// bests as they are. No line is logged.
-void read_personal_bests(PersonalBests& bests, const std::string& path);
+// bests as they are; the status says which, with the reason in *why. No
+// line is logged.
+files::ReadStatus read_personal_bests(PersonalBests& bests, const std::string& path, std::string* why = nullptr);
+// The same for the file's text.
+void read_personal_bests_text(PersonalBests& bests, const std::string& text);
 
 // Writes the whole table to path through a temporary file. False with the
 // reason in error; the table in memory is kept either way.

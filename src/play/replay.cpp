@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <filesystem>
-#include <fstream>
 #include <optional>
+#include <sstream>
 
+#include "log/file_read.h"
 #include "log/files.h"
 #include "log/numbers.h"
 
@@ -39,10 +38,15 @@ bool fail(std::string& error, std::string text) {
 }  // namespace
 
 bool read_file(Replay& replay, const std::string& path, std::string& error) {
-    std::error_code ignored;
-    std::ifstream in;
-    if (!std::filesystem::is_directory(path, ignored)) in.open(path, std::ios::binary);
-    if (!in.is_open()) return fail(error, "cannot open " + path);
+    std::string text, why;
+    const files::ReadStatus status = files::read_whole_file(path, max_file_bytes, text, &why);
+    if (status == files::ReadStatus::missing) return fail(error, "cannot open " + path);
+    if (status != files::ReadStatus::read) return fail(error, "cannot open " + path + " (" + why + ")");
+    return read_text(replay, text, error);
+}
+
+bool read_text(Replay& replay, const std::string& text, std::string& error) {
+    std::istringstream in(files::without_byte_order_mark(text));
     replay = Replay{};
     bool header = false;
     std::string line;

@@ -51,6 +51,11 @@ namespace replay {
 // must increase: L", "empty file", "the first input line must be for frame
 // 0". The record keeps what was read before an error.
 bool read_file(Replay& replay, const std::string& path, std::string& error);
+// The same for the text of a replay file.
+bool read_text(Replay& replay, const std::string& text, std::string& error);
+// The largest replay file read: some 20 hours of input that changes every
+// frame.
+inline constexpr size_t max_file_bytes = size_t{64} << 20;
 
 // The ports for frame: those of the last line whose frame is at most frame,
 // 0xFF and 0xFF before the first line.

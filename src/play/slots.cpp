@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "log/files.h"
+#include "log/file_read.h"
 #include "log/file_start.h"
 #include "play/states.h"
 
@@ -68,18 +69,22 @@ std::string date_text(int64_t time) {
     return text;
 }
 
-enum class SlotFile { ok, missing, too_large };
+enum class SlotFile { ok, missing, refused };
 
 SlotFile read_slot(const std::string& path, std::vector<uint8_t>& out, std::string* error) {
-    if (!files::read_file_start(path, max_slot_file_bytes + 1, out)) {
+    out.clear();
+    std::string text, why;
+    const files::ReadStatus status = files::read_whole_file(path, max_slot_file_bytes, text, &why);
+    if (status == files::ReadStatus::missing) {
         if (error) *error = "there is no saved state yet (" + path + ")";
         return SlotFile::missing;
     }
-    if (out.size() > max_slot_file_bytes) {
-        out.clear();
-        if (error) *error = "not a saved state (too large)";
-        return SlotFile::too_large;
+    if (status != files::ReadStatus::read) {
+        // Said as it is: a slot file that is there is not "empty".
+        if (error) *error = status == files::ReadStatus::too_large ? "not a saved state (too large)" : path + ": " + why;
+        return SlotFile::refused;
     }
+    out.assign(text.begin(), text.end());
     return SlotFile::ok;
 }
 
@@ -243,7 +248,7 @@ bool load_from_slot(SlotStore& store, int slot, bool* was_empty) {
                 log::write_line("State: slot " + n + " is empty");
                 show(store, slot == 1 ? "nothing saved yet (F2 saves)" : "slot " + n + " is empty");
                 return false;
-            case SlotFile::too_large:
+            case SlotFile::refused:
                 show(store, "could not load: " + error);
                 return false;
             case SlotFile::ok:

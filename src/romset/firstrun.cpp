@@ -28,6 +28,15 @@ bool can_open(const std::string& path) {
     return true;
 }
 
+// The places searched: the candidates as given (an empty one is skipped)
+// and the remembered path.
+std::vector<std::string> places(const std::vector<std::string>& candidates) {
+    std::vector<std::string> out;
+    for (const std::string& c : candidates)
+        if (!c.empty()) out.push_back(c);
+    return out;
+}
+
 std::string folder_of(const std::vector<std::string>& candidates) {
     if (candidates.empty()) return "";
     const std::string& first = candidates.front();
@@ -40,19 +49,25 @@ std::string folder_of(const std::vector<std::string>& candidates) {
 bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
                   const std::string& settings_folder, const FirstRunUi* ui, const Logger& logger) {
     std::string trying = path;
+    RomSearch search;
+    search.folder = folder_of(candidates);
+    search.rom_path_file = rom_path_file(settings_folder);
     if (trying.empty()) {
-        for (const std::string& candidate : candidates) {
-            if (!candidate.empty() && can_open(candidate)) {
+        search.searched = places(candidates);
+        for (const std::string& candidate : search.searched) {
+            if (can_open(candidate)) {
                 trying = candidate;
                 break;
             }
         }
         if (trying.empty()) {
-            const std::string remembered = load_remembered_rom_path(settings_folder);
-            if (!remembered.empty() && can_open(remembered)) trying = remembered;
+            search.remembered = load_remembered_rom_path(settings_folder);
+            if (!search.remembered.empty() && can_open(search.remembered)) trying = search.remembered;
         }
     }
-    const std::string folder = folder_of(candidates);
+    // The text of a run in which no dialog can pick the file says so, and
+    // does not ask for a click.
+    const auto missing_text = [&](const std::string& no_dialog) { return rom_missing_text(search, no_dialog); };
 
     int choices_left = max_choices;
     bool chosen = false;
@@ -75,15 +90,25 @@ bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
             text = rom_rejected_text(trying, error);
             button = "Choose another file";
         } else {
-            text = rom_missing_text(folder);
+            text = missing_text("");
             button = "Choose file";
         }
-        if (!ui || !ui->ask || !ui->choose || !ui->ask("Vorblix - ROM needed", text, button)) {
-            logger(text);
+        if (!ui || !ui->ask || !ui->choose) {
+            logger(trying.empty() ? missing_text(no_dialog_text()) : text);
             return false;
         }
         if (ui->chooser_found && !ui->chooser_found()) {
-            logger(no_chooser_text());
+            // Nothing to pick the file with: the box only explains.
+            const std::string explained = trying.empty() ? missing_text(no_chooser_text()) : text + "\n\n" + no_chooser_text();
+            ui->ask("Vorblix - ROM needed", explained, "OK");
+            logger(explained);
+            return false;
+        }
+        if (!ui->ask("Vorblix - ROM needed", text, button)) {
+            const std::string failure = ui->ask_failure ? ui->ask_failure() : std::string();
+            if (failure.empty()) logger(text);  // closed by the user
+            else if (trying.empty()) logger(missing_text("The dialog could not be shown (" + failure + ")."));
+            else logger(text + "\n\nThe dialog could not be shown (" + failure + ").");
             return false;
         }
         std::string picked;
@@ -98,12 +123,36 @@ bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
 }
 
 std::string rom_missing_text(const std::string& folder) {
-    return "The ROM file was not found.\n\nThis program does not contain the game itself. You need "
-           "your own copy of the game's ROM set: a zip file named gulpo.zip.\n\n"
-           "Put gulpo.zip in the same folder as this program" +
-           (folder.empty() ? std::string() : " (" + folder + ")") +
-           " and start the program again.\nOr click \"Choose file\" to pick it now; the program will "
-           "remember your choice.";
+    RomSearch search;
+    search.folder = folder;
+    return rom_missing_text(search, "");
+}
+
+std::string rom_missing_text(const RomSearch& search, const std::string& no_dialog) {
+    std::string text = "The ROM file was not found.\n\nThis program does not contain the game itself. You need "
+                       "your own copy of the game's ROM set: a zip file named gulpo.zip.\n\n";
+    if (!search.remembered.empty())
+        text += "The gulpo.zip chosen in an earlier run is no longer at " + search.remembered +
+                " (it may have been moved or deleted).\n\n";
+    text += "Put gulpo.zip in the same folder as this program" +
+            (search.folder.empty() ? std::string() : " (" + search.folder + ")") + " and start the program again.\n";
+    text += no_dialog.empty() ? "Or click \"Choose file\" to pick it now; the program will remember your choice.\n"
+                              : "Or start the program with --rom followed by the path of your gulpo.zip.\n";
+    if (!no_dialog.empty()) text += "\n" + no_dialog + "\n";
+    if (!search.searched.empty() || !search.remembered.empty()) {
+        text += "\nPlaces searched:";
+        for (const std::string& place : search.searched) text += "\n  " + place;
+        if (!search.remembered.empty()) text += "\n  " + search.remembered + " (remembered in " + search.rom_path_file + ")";
+        text += "\n";
+    }
+    if (no_dialog.empty()) text += "You can also name the zip with --rom when you start the program.\n";
+    text.pop_back();
+    return text;
+}
+
+std::string no_dialog_text() {
+    return "No dialog was shown: this run shows none (--no-dialog, or an option for test runs such as --ticks "
+           "or --replay).";
 }
 
 std::string rom_rejected_text(const std::string& path, const std::string& error) {
@@ -117,6 +166,12 @@ std::string rom_rejected_text(const std::string& path, const std::string& error)
         {"is missing from the zip",
          "It is a zip file, but some of the game's files are missing from it. It looks like a "
          "different game or an incomplete set."},
+        {"is encrypted",
+         "It is a zip file protected by a password. The program needs a plain zip file: pack the "
+         "ROM files again without a password."},
+        {"is packed with a method",
+         "It is a zip file packed with a method that the program cannot unpack. Pack the ROM files "
+         "again as a standard zip (\"deflate\" or no compression)."},
     };
     std::string reason =
         "Some of the files inside are not the original ones (wrong size or checksum). It may be a "
@@ -127,6 +182,13 @@ std::string rom_rejected_text(const std::string& path, const std::string& error)
             break;
         }
     }
+    // A file that is there but could not be opened has a reason of its own
+    // ("Permission denied", a link loop, not a file): it is said in place of
+    // "moved or deleted".
+    const size_t put = error.rfind("). Put your own gulpo.zip there.");
+    const size_t open = put == std::string::npos ? put : error.rfind(" (", put);
+    if (error.starts_with("Cannot open") && open != std::string::npos)
+        reason = "The file could not be opened (" + error.substr(open + 2, put - open - 2) + ").";
     return "This file cannot be used:\n" + path + "\n\n" + reason +
            "\n\nThe program needs the complete, unmodified ROM set of the game, as one zip file "
            "named gulpo.zip.\n\nDetails: " +

@@ -16,6 +16,9 @@ struct FirstRunUi {
     bool (*choose)(std::string& path) = nullptr;
     // False when this system has no file chooser to run; null: there is one.
     bool (*chooser_found)() = nullptr;
+    // Why the last ask showed no box (no desktop); empty when it was shown.
+    // Null: a box is always shown.
+    std::string (*ask_failure)() = nullptr;
 };
 
 namespace firstrun {
@@ -35,6 +38,20 @@ FirstRunUi system_ui();
 // The text shown when no ROM zip was found; folder (may be empty) is where
 // the user should put it.
 std::string rom_missing_text(const std::string& folder);
+
+// What the search for the ROM zip saw, for the not-found text.
+struct RomSearch {
+    std::string folder;                 // where the user should put it (may be empty)
+    std::vector<std::string> searched;  // every place looked in, in order
+    std::string remembered;             // the path in "rom_path.txt"; empty when none
+    std::string rom_path_file;          // "rom_path.txt" in the settings folder; empty without one
+};
+// The not-found text with every place searched, a remembered zip that is
+// not there any more, and --rom. no_dialog empty: the dialog offers
+// "Choose file"; else no dialog can pick the file and no_dialog says why.
+std::string rom_missing_text(const RomSearch& search, const std::string& no_dialog);
+// The reason said when a run shows no dialog at all.
+std::string no_dialog_text();
 // The text shown when the zip at path was refused with the loader's error.
 std::string rom_rejected_text(const std::string& path, const std::string& error);
 // The settings folder + "/rom_path.txt"; empty without a settings folder.

@@ -5,6 +5,15 @@
 #include "romset/firstrun.h"
 
 namespace vorblix::firstrun {
+namespace {
+
+// Why the last message box was not shown.
+std::string& ask_failure_text() {
+    static std::string text;
+    return text;
+}
+
+}  // namespace
 
 FirstRunUi system_ui() {
     auto ask_lambda = [](const std::string& title, const std::string& text,
@@ -17,11 +26,16 @@ FirstRunUi system_ui() {
             SDL_MESSAGEBOX_WARNING, nullptr, title.c_str(), text.c_str(), 2, buttons, nullptr,
         };
         int chosen = -1;
-        // A failed box (no desktop to show it on) counts as Close.
-        return SDL_ShowMessageBox(&box, &chosen) >= 0 && chosen == 1;
+        // A failed box (no desktop to show it on) counts as Close; its
+        // reason is kept for the log.
+        const bool shown = SDL_ShowMessageBox(&box, &chosen) >= 0;
+        const char* error = SDL_GetError();
+        ask_failure_text() = shown ? "" : error && *error ? error : "no reason given";
+        return shown && chosen == 1;
     };
     auto choose_lambda = [](std::string& path) -> bool { return choose_rom_file(path); };
-    return FirstRunUi{ask_lambda, choose_lambda, file_chooser_found};
+    auto failure_lambda = []() -> std::string { return ask_failure_text(); };
+    return FirstRunUi{ask_lambda, choose_lambda, file_chooser_found, failure_lambda};
 }
 
 }  // namespace vorblix::firstrun

@@ -7,12 +7,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "log/file_start.h"
+#include "log/file_read.h"
 
 namespace vorblix::romset {
 namespace {
-
-constexpr size_t read_chunk = 65536;
 
 void clear_regions(RomSet& out) {
     for (auto& region : out.regions) region = {};
@@ -43,6 +41,14 @@ std::string read_rom_file(zip_t* archive, const RomFile& file, std::vector<uint8
                " bytes, expected " + std::to_string(file.size) +
                ". This is not the standard Tamsor \"gulpo\" set.\n";
 
+    // A zip made with other settings than the usual ones: said as such,
+    // since these files are not damaged and their sizes may be right.
+    if ((stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method != ZIP_EM_NONE)
+        return "The file " + name + " is encrypted (protected by a password) in the zip.\n";
+    if ((stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE)
+        return "The file " + name + " is packed with a method that cannot be unpacked here (method " +
+               std::to_string(stat.comp_method) + "; only stored and deflated files are read).\n";
+
     bytes.assign(file.size, 0);
     bool unpacked = false;
     if (zip_file_t* f = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0)) {
@@ -68,37 +74,21 @@ bool load_rom_zip(const std::string& path, RomSet& out, std::string& error) {
     clear_regions(out);
     // Only a regular file is read: a pipe or a device under the name would
     // make the start-up wait for ever.
-    std::string why;
-    std::FILE* f = files::open_regular_file(path, &why);
-    if (!f) {
-        error = "Cannot open the ROM zip \"" + path + "\"" +
-                (why == files::not_a_file ? std::string(" (") + files::not_a_file + ")" : std::string()) +
-                ". Put your own gulpo.zip there.";
+    std::string bytes, why;
+    const files::ReadStatus status = files::read_whole_file(path, max_zip_bytes, bytes, &why);
+    if (status == files::ReadStatus::missing) {
+        error = "Cannot open the ROM zip \"" + path + "\". Put your own gulpo.zip there.";
         return false;
     }
-    // Room for the whole file (up to the cap) and one chunk, so that the
-    // buffer is never moved while it grows.
-    std::vector<uint8_t> buffer;
-    if (std::fseek(f, 0, SEEK_END) == 0) {
-        const long length = std::ftell(f);
-        if (length > 0) buffer.reserve(std::min<uint64_t>(static_cast<uint64_t>(length), max_zip_bytes) + read_chunk);
-        std::rewind(f);
+    if (status == files::ReadStatus::too_large) {
+        error = "The file \"" + path + "\" is far too large to be the ROM zip.";
+        return false;
     }
-    size_t total = 0;
-    for (;;) {
-        buffer.resize(total + read_chunk);
-        const size_t got = std::fread(buffer.data() + total, 1, read_chunk, f);
-        total += got;
-        if (total > max_zip_bytes) {
-            std::fclose(f);
-            error = "The file \"" + path + "\" is far too large to be the ROM zip.";
-            return false;
-        }
-        if (got < read_chunk) break;
+    if (status != files::ReadStatus::read) {
+        error = "Cannot open the ROM zip \"" + path + "\" (" + why + "). Put your own gulpo.zip there.";
+        return false;
     }
-    std::fclose(f);
-    buffer.resize(total);
-    return check_rom_set(buffer.data(), total, out, error);
+    return check_rom_set(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, error);
 }
 
 bool check_rom_set(const uint8_t* zip, size_t size, RomSet& out, std::string& error) {

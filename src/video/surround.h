@@ -32,9 +32,9 @@ constexpr int ambient_height = 36;
 // success.
 std::string read_png(const uint8_t* bytes, uint64_t size, SurroundPicture& out);
 
-// Reads path (at most a little more than max_file_bytes, 64 KiB at a time)
-// and decodes it into out. Empty on success, else the reason; sets opened
-// to whether the file could be opened at all.
+// Reads path (a regular file of at most max_file_bytes) and decodes it into
+// out. Empty on success, else the reason; opened is false when there is no
+// file at all.
 std::string load_png_file(const std::string& path, SurroundPicture& out, bool& opened);
 
 // The start-up's loading of "surround.png" from the program's folder (its

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 
+#include "log/file_read.h"
 #include "log/log.h"
 #include "video/surround.h"
 
@@ -19,7 +20,6 @@ constexpr uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr int min_side = 64;
 constexpr int max_side = 8192;
 constexpr uint64_t max_pixels = 33000000;
-constexpr size_t read_block = 65536;
 
 constexpr const char* too_big = "the file is bigger than 16 MB";
 constexpr const char* cannot_read_data = "damaged PNG (the picture data cannot be read)";
@@ -201,22 +201,13 @@ std::string read_png(const uint8_t* bytes, uint64_t size, SurroundPicture& out) 
 
 std::string load_png_file(const std::string& path, SurroundPicture& out, bool& opened) {
     out = SurroundPicture{};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    opened = f != nullptr;
-    if (!f) return "the file cannot be opened";
-    std::vector<uint8_t> bytes;
-    // One block past the limit is enough to know that the file is too big.
-    while (bytes.size() <= max_file_bytes) {
-        const size_t held = bytes.size();
-        bytes.resize(held + read_block);
-        const size_t got = std::fread(bytes.data() + held, 1, read_block, f);
-        bytes.resize(held + got);
-        if (got < read_block) break;
-    }
-    const bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) return "the file cannot be read";
-    return read_png(bytes.data(), bytes.size(), out);
+    std::string bytes, why;
+    const files::ReadStatus status = files::read_whole_file(path, max_file_bytes, bytes, &why);
+    opened = status != files::ReadStatus::missing;
+    if (status == files::ReadStatus::missing) return "the file cannot be opened";
+    if (status == files::ReadStatus::too_large) return too_big;
+    if (status != files::ReadStatus::read) return why;
+    return read_png(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out);
 }
 
 void load_surround_picture(const std::string& program_folder, SurroundPicture& out) {

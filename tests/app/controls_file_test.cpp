@@ -128,8 +128,9 @@ TEST(ControlsFile, LoadSaveAndTheirLogLines) {
     EXPECT_EQ(b, Bindings{});  // a missing file gives the standard bindings
 
     log::text.clear();
-    settings::load_controls_logged(path, &b);
-    settings::load_controls_logged("", &b);
+    settings::SaveLog read_log;
+    settings::load_controls_logged(path, &b, read_log);
+    settings::load_controls_logged("", &b, read_log);
     EXPECT_EQ(log::text, "Controls: no settings file yet (" + path + "), using the standard controls\n"
                          "Controls: no settings file yet (no settings folder), using the standard controls\n");
 
@@ -143,7 +144,8 @@ TEST(ControlsFile, LoadSaveAndTheirLogLines) {
 
     test::write_file(path, "up = W\r\nfire = Space\r\n");
     log::text.clear();
-    settings::load_controls_logged(path, &b);
+    settings::load_controls_logged(path, &b, read_log);
+    EXPECT_FALSE(read_log.left_alone);
     EXPECT_EQ(b.keys[key_up], (KeyBinding{26, 0}));
     EXPECT_EQ(log::text, "Controls: loaded " + path + "\n"
                          "Controls: some lines of the settings file were ignored:\n"

@@ -68,9 +68,11 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         int32_t id, argument;
         void (*set_up)(app::Run&);
         const char* message;
-        const char* log;
+        std::string log;
     };
     const auto none = [](app::Run&) {};
+    // Every run keeps its bindings, also one that keeps no settings file.
+    const std::string saved = "Controls: saved to " + dir.file("controls.cfg") + "\n";
     const Case cases[] = {
         {5, -1, [](app::Run& r) { r.chosen_dip.lives = 0; }, "",
          "Game options: lives 5 (applies from the next game, no restart needed)\n"},
@@ -79,14 +81,14 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {7, 1, none, "", "Game options: difficulty HARD (applies from the next game, no restart needed)\n"},
         {8, -1, none, "", "Game options: ghost names ALTERNATE (applies from the next game, no restart needed)\n"},
         {12, 1, [](app::Run& r) { r.bindings.keys[0].key1 = 4; }, "KEYS RESET",
-         "Controls: back to the standard controls\n"},
+         saved + "Controls: back to the standard controls\n"},
         {15, 1, none, "", "Display: scanlines on\n"},
         {17, 1, none, "", "Display: window frame off\n"},
         {18, 1, none, "", "Display: fill scaling\n"},
         {19, 1, none, "", "Display: full screen on\n"},
         {20, 1, none, "", "Display: key help beside the game on\n"},
         {26, 1, none, "", "Controls: pause when the window loses focus off\n"},
-        {13, 1, none, "", "Controls: one-button Start off\n"},
+        {13, 1, none, "", saved + "Controls: one-button Start off\n"},
         {24, 1, none, "", "Controls: vibration off\n"},
         {24, -1, none, "", "Controls: vibration light\n"},
         {24, 1, [](app::Run& r) { r.flags.purist = 1; r.settings.vibration = 0; }, "LOCKED (TEST FLAG)",
@@ -168,15 +170,30 @@ TEST_F(MenuCommands, ChangesAreWrittenToTheSettingsFolder) {
                                ".tmp: Not a directory)\nDisplay: scanlines off\n");
     EXPECT_EQ(command(15), "Display: scanlines on\n");
 
-    // A run that keeps no settings files writes none.
+    // A scripted or replay run writes no settings file, but keeps its
+    // bindings like every run.
     std::filesystem::remove(settings_path);
     std::filesystem::remove(controls_path);
     r.paths.settings = settings_path;
     r.flags.settings_in_use = 0;
     EXPECT_EQ(command(15), "Display: scanlines off\n");
-    EXPECT_EQ(command(12), "Controls: back to the standard controls\n");
+    EXPECT_EQ(command(12), "Controls: saved to " + controls_path + "\nControls: back to the standard controls\n");
     EXPECT_FALSE(std::filesystem::exists(settings_path));
-    EXPECT_FALSE(std::filesystem::exists(controls_path));
+    EXPECT_TRUE(std::filesystem::exists(controls_path));
+
+    // A file that was there but could not be read when the run began is
+    // never replaced: said once, the change kept in memory.
+    r.flags.settings_in_use = 1;
+    test::write_file(settings_path, "unread");
+    r.settings_save_log.left_alone = 1;
+    r.controls_save_log.left_alone = 1;
+    EXPECT_EQ(command(15), "Settings: not saved: " + settings_path +
+                               " could not be read when the run began\nDisplay: scanlines on\n");
+    EXPECT_EQ(command(15), "Display: scanlines off\n");
+    EXPECT_EQ(command(12), "Controls: not saved: " + controls_path +
+                               " could not be read when the run began\nControls: back to the standard controls\n");
+    EXPECT_EQ(test::read_file(settings_path), "unread");
+    EXPECT_EQ(test::read_file(controls_path), settings::controls_file_text(Bindings{}));
 }
 
 TEST_F(MenuCommands, StepsWrapBothWays) {

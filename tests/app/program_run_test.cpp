@@ -163,11 +163,13 @@ TEST(ProgramRun, SettingsFolderFilesAndTheModesThatSkipThem) {
                         "Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)",
                         "Purist mode: ON (no overlay, filters, one-button start, save states, rewind or saved high score)",
                         "Surround: black (Purist)", "Curve: off (Purist)"}, {"High score: "}},
+        // Test runs and replays play the standard settings, but keep the
+        // controls; a replay keeps the high score.
         {{"--scripted"}, {"Game rules: original ROM routines (run as native code, proved equal to the ROM frame by frame)",
-                          "Curve: off"},
-         {"Settings: ", "Controls: ", "Rules file: ", "High score: "}},
-        {{"--replay", box.dir.file("game.rep")}, {"Curve: off"},
-         {"Settings: ", "Controls: ", "Rules file: ", "High score: "}},
+                          controls_loaded, "Curve: off"},
+         {"Settings: ", "Rules file: ", "High score: "}},
+        {{"--replay", box.dir.file("game.rep")}, {controls_loaded, high_score, "Curve: off"},
+         {"Settings: ", "Rules file: "}},
         {{"--no-hiscore", "--rules", "readable"},
          {rules_loaded + ")", "Game rules: READABLE with a rules file (MODDED)"}, {"High score: "}},
         {{"--rules-file", box.dir.file("missing.cfg")},

@@ -3,6 +3,7 @@
 // picture beside it. And the generated cabinet in the program's window under
 // Xvfb, once the window is made larger than the picture.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -72,6 +73,23 @@ TEST(ProgramSurround, PictureLoadedFromTheProgramsFolder) {
                        line.starts_with("Surround: could not ");
         EXPECT_EQ(loading, c.loads ? 1 : 0) << c.what << "\n" << log;
     }
+
+    // A pipe would stop the start-up and a folder is no picture: neither is
+    // opened, and the reason is said.
+    for (const bool pipe : {true, false}) {
+        fs::remove_all(picture);
+        if (pipe) ASSERT_EQ(mkfifo(picture.c_str(), 0600), 0);
+        else fs::create_directory(picture);
+        const std::string command = "cd '" + folder + "' && env -u APPDATA HOME='" + box.dir.file("home") +
+                                    "' XDG_CONFIG_HOME='" + box.dir.file("config") +
+                                    "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy timeout 60 ./vorblix --no-dialog "
+                                    "--ticks 5 --surround cabinet > '" + out + "' 2>&1";
+        ASSERT_EQ(std::system(command.c_str()), 0) << box.out();
+        EXPECT_TRUE(test::lines_in_order(
+            box.out(), {"Surround: could not use " + picture + ": it is not a file; using the generated cabinet"}))
+            << box.out();
+    }
+    fs::remove_all(picture);
 }
 
 TEST(ProgramSurround, CabinetAroundTheWindowsPictureUnderXvfb) {

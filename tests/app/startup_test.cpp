@@ -2,6 +2,7 @@
 // are looked for, when dialogs may appear, the window scale, the display
 // choices in force and their lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <map>
@@ -10,6 +11,7 @@
 #include "app/settings.h"
 #include "app/startup.h"
 #include "log/log.h"
+#include "support/temp_dir.h"
 
 namespace vorblix {
 namespace {
@@ -185,7 +187,9 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
     EXPECT_EQ(app::settings_paths(config).folder, "");  // a bare name gives no settings folder
     EXPECT_EQ(app::settings_paths(config).settings, "settings.cfg");
 
-    // Test runs and replays keep no settings files, --config or not.
+    // Test runs and replays use no settings file, but the folder is the
+    // same: its controls file and "rom_path.txt" are read, and a replay keeps
+    // the high score there.
     config.config_path = "/c/my/controls.cfg";
     Options scripted = config, replay = config;
     scripted.scripted = 1;
@@ -193,12 +197,37 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
     for (const Options& o : {scripted, replay}) {
         EXPECT_FALSE(app::settings_files_used(o));
         const app::SettingsPaths paths = app::settings_paths(o);
-        EXPECT_EQ(paths.controls + paths.folder + paths.settings, "");
-        EXPECT_EQ(app::high_score_path(o, paths.controls), "");
+        EXPECT_EQ(paths.folder, "/c/my");
+        EXPECT_EQ(paths.controls, "/c/my/controls.cfg");
+        EXPECT_EQ(app::high_score_path(o, paths.controls), "/c/my/highscore.txt");
     }
     EXPECT_TRUE(app::settings_files_used(config));
     replay.hiscore_path = "/elsewhere/hs.txt";
     EXPECT_EQ(app::high_score_path(replay, ""), "/elsewhere/hs.txt");
+}
+
+// --config names the controls file, whose folder becomes the settings
+// folder: what cannot be that file is refused.
+TEST(Startup, ConfigPathMustBeAFileOrMissing) {
+    test::TempDir dir;
+    test::write_file(dir.file("controls.cfg"), "up = W\n");
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char* why;  // null: usable
+    } cases[] = {
+        {"", nullptr},
+        {dir.file("controls.cfg"), nullptr},
+        {dir.file("new/controls.cfg"), nullptr},
+        {dir.path.string(), "it is not a file"},
+        {dir.file("pipe"), "it is not a file"},
+        {"/dev/null", "it is not a file"},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_EQ(app::config_path_usable(c.path, &why), c.why == nullptr) << c.path;
+        EXPECT_EQ(why, c.why ? c.why : "") << c.path;
+    }
 }
 
 TEST(Startup, HighScorePath) {

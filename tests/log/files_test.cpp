@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "log/file_read.h"
 #include "log/file_start.h"
 #include "support/failing_rename.h"
 #include "support/file_limit.h"
@@ -127,18 +128,40 @@ TEST(WriteAtomically, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     test::TempDir dir;
     const std::string path = dir.file("quicksave.sav");
     test::write_file(path, "old");
-    // A stale temporary file (or a link where it goes) from an earlier run
-    // is not written through: the new one is made fresh.
+    // A link where the temporary file goes is not written through (nor
+    // removed): the new file is made fresh under the next name.
     fs::create_symlink("/dev/full", path + ".tmp");
     std::string error;
     {
         const test::FileSizeLimit full(1000);
         EXPECT_FALSE(files::write_atomically(path, std::string(100000, 'x'), &error));
     }
-    EXPECT_EQ(error, "write failed " + path + ".tmp: File too large");
+    EXPECT_EQ(error, "write failed " + path + ".tmp.2: File too large");
     EXPECT_EQ(test::read_file(path), "old");
-    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp")));
+    EXPECT_TRUE(fs::is_symlink(path + ".tmp"));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path + ".tmp.2")));
     EXPECT_TRUE(fs::is_character_file("/dev/full"));
+}
+
+// A file of the temporary file's name may be the user's own (or an earlier
+// run's): it is never removed or written through; the next free name serves.
+TEST(WriteAtomically, AUsersTemporaryNamedFileIsLeftAlone) {
+    test::TempDir dir;
+    const std::string path = dir.file("settings.cfg");
+    test::write_file(path + ".tmp", "the user's own notes");
+    test::write_file(path + ".tmp.2", "more notes");
+    std::string error;
+    ASSERT_TRUE(files::write_atomically(path, std::string("new"), &error)) << error;
+    EXPECT_EQ(test::read_file(path), "new");
+    EXPECT_EQ(test::read_file(path + ".tmp"), "the user's own notes");
+    EXPECT_EQ(test::read_file(path + ".tmp.2"), "more notes");
+    EXPECT_FALSE(fs::exists(path + ".tmp.3"));
+
+    files::AtomicStream stream;
+    ASSERT_TRUE(files::open_atomic_stream(stream, path, &error)) << error;
+    EXPECT_EQ(stream.temporary, path + ".tmp.3");
+    ASSERT_TRUE(files::finish_atomic_stream(stream, &error)) << error;
+    EXPECT_EQ(test::read_file(path + ".tmp"), "the user's own notes");
 }
 
 TEST(WriteAtomically, AFailedRenameKeepsTheOldFileWhole) {
@@ -191,6 +214,15 @@ TEST(AtomicStream, ReplacesTheFileOnlyWhenFinishedWhole) {
     EXPECT_EQ(test::read_file(path), "new\n");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 
+    // What a fatal error finishes: the streams still open go into place.
+    ASSERT_TRUE(files::open_atomic_stream(stream, path, &error));
+    std::fputs("up to the fatal error\n", stream.file);
+    files::finish_open_streams();
+    EXPECT_EQ(stream.file, nullptr);
+    EXPECT_EQ(test::read_file(path), "up to the fatal error\n");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+    files::finish_open_streams();  // nothing left open: nothing happens
+
     // The same refusals as the whole-file writer.
     fs::create_directory(dir.file("folder"));
     EXPECT_FALSE(files::open_atomic_stream(stream, dir.file("folder"), &error));
@@ -225,6 +257,75 @@ TEST(OpenRegularFile, OnlyRegularFilesOpenAndNothingWaits) {
     std::string why;
     EXPECT_EQ(files::open_regular_file("/dev/zero", &why), nullptr);
     EXPECT_EQ(why, files::not_a_file);
+}
+
+// The one reader of files the program did not write just now: a missing
+// file is told apart from one that is there but cannot be used, which is
+// refused unopened with its reason.
+TEST(ReadWholeFile, RegularFilesUpToTheCapAndTheReasonOtherwise) {
+    test::TempDir dir;
+    test::write_file(dir.file("file"), "abc");
+    test::write_file(dir.file("four"), "abcd");
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    fs::create_directory(dir.file("folder"));
+    fs::create_symlink(dir.file("loop"), dir.file("loop"));
+    fs::create_symlink(dir.file("nowhere"), dir.file("dangling"));
+    using files::ReadStatus;
+    const struct {
+        std::string path;
+        ReadStatus status;
+        const char* why;
+    } cases[] = {
+        {dir.file("file"), ReadStatus::read, ""},
+        {dir.file("four"), ReadStatus::too_large, "it is larger than 3 bytes"},
+        {dir.file("missing"), ReadStatus::missing, ""},
+        {dir.file("dangling"), ReadStatus::missing, ""},
+        {"", ReadStatus::missing, ""},
+        {dir.file("pipe"), ReadStatus::failed, files::not_a_file},
+        {dir.file("folder"), ReadStatus::failed, files::not_a_file},
+        {"/dev/zero", ReadStatus::failed, files::not_a_file},
+        {dir.file("loop"), ReadStatus::failed, "Too many levels of symbolic links"},
+        {dir.file("file/below"), ReadStatus::missing, ""},  // a file where a folder would be
+    };
+    for (const auto& c : cases) {
+        std::string text = "old", why = "old";
+        EXPECT_EQ(files::read_whole_file(c.path, 3, text, &why), c.status) << c.path;
+        EXPECT_EQ(why, c.why) << c.path;
+        EXPECT_EQ(text, c.status == ReadStatus::read ? "abc" : "") << c.path;
+    }
+    std::string text, why;
+    EXPECT_EQ(files::read_whole_file(dir.file("four"), files::small_text_cap, text, &why), ReadStatus::read);
+    test::write_file(dir.file("big"), std::string(files::small_text_cap + 1, 'x'));
+    EXPECT_EQ(files::read_whole_file(dir.file("big"), files::small_text_cap, text, &why), ReadStatus::too_large);
+    EXPECT_EQ(why, "it is larger than 1 MB");
+}
+
+TEST(TextHelpers, ByteOrderMark) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "fill on\n", "fill on\n"},
+        {"\xEF\xBB\xBF", ""},
+        {"\xEF\xBB" "fill", "\xEF\xBB" "fill"},  // only the whole mark
+        {"fill \xEF\xBB\xBF", "fill \xEF\xBB\xBF"},  // only at the start
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(files::without_byte_order_mark(c.in), c.out) << c.in;
+}
+
+// A damaged file set aside never replaces one set aside before.
+TEST(SetAside, TakesTheNextFreeName) {
+    test::TempDir dir;
+    const std::string path = dir.file("achievements.cfg");
+    const char* const contents[] = {"first", "second", "third"};
+    const std::string names[] = {path + ".bad", path + ".bad2", path + ".bad3"};
+    for (int i = 0; i < 3; ++i) {
+        test::write_file(path, contents[i]);
+        EXPECT_EQ(files::set_aside(path, ".bad"), names[i]);
+        EXPECT_FALSE(fs::exists(path));
+    }
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(test::read_file(names[i]), contents[i]);
+    EXPECT_EQ(files::set_aside(dir.file("missing"), ".bad"), "");
 }
 
 TEST(TextHelpers, Printable) {

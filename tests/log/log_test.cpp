@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "log/files.h"
 #include "support/file_limit.h"
 #include "support/temp_dir.h"
 
@@ -27,8 +28,10 @@ TEST_F(LogTest, WriteLinePrintsAndKeepsTheLine) {
     testing::internal::CaptureStdout();
     log::write_line("first");
     log::write_line("State: paused");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "first\nState: paused\n");
-    EXPECT_EQ(log::text, "first\nState: paused\n");
+    log::write_line(std::string("a NUL \0 does not end the line", 29));
+    const std::string expected = "first\nState: paused\n" + std::string("a NUL \0 does not end the line\n", 30);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+    EXPECT_EQ(log::text, expected);
 }
 
 TEST_F(LogTest, FatalReportGoesToCrashReportOrToTheNamedReport) {
@@ -50,6 +53,16 @@ TEST_F(LogTest, FatalReportGoesToCrashReportOrToTheNamedReport) {
     log::write_fatal_report("boom");
     EXPECT_EQ(test::read_file(dir.file("report.txt")), expected);
     EXPECT_FALSE(std::filesystem::exists(dir.file("crash-report.txt")));
+
+    // A file written piece by piece (the hash log) is put in place with
+    // what it holds, not left under its temporary name only.
+    const std::string hash_log = dir.file("hash.log");
+    files::AtomicStream stream;
+    ASSERT_TRUE(files::open_atomic_stream(stream, hash_log));
+    std::fputs("1 0123\n", stream.file);
+    log::write_fatal_report("boom");
+    EXPECT_EQ(test::read_file(hash_log), "1 0123\n");
+    EXPECT_FALSE(std::filesystem::exists(stream.temporary));
     std::filesystem::current_path(old);
 }
 

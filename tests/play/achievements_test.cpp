@@ -151,7 +151,10 @@ TEST(AchievementsFile, ReadKeepsUnknownKeysAndWritesThemBack) {
     EXPECT_EQ(achievements::read_file(a, path, &set_aside), 0) << "no file";
     EXPECT_EQ(set_aside, 0);
     std::filesystem::create_directory(dir.file("folder.cfg"));
-    EXPECT_EQ(achievements::read_file(a, dir.file("folder.cfg"), &set_aside), 0) << "only a regular file is read";
+    std::string why;
+    EXPECT_EQ(achievements::read_file(a, dir.file("folder.cfg"), &set_aside, &why), -1)
+        << "only a regular file is read, and a folder is not taken for a missing file";
+    EXPECT_EQ(why, "it is not a file");
 
     write(path, "# a comment\r\n\r\nunlocked chain_1 1700000001\r\nunlocked future_thing 42\n"
                 "unlocked round_2\nunlocked chain_1 1700000002\njunk\n");
@@ -194,6 +197,14 @@ TEST(AchievementsFile, AFileWithNoReadableLineIsSetAside) {
     EXPECT_EQ(read(path + ".bad"), "# header\nlocked first_pellet 12\n\x01\x02\n");
     EXPECT_TRUE(a.unlocked[3]) << "the record is left as it was";
     EXPECT_EQ(achievements::unlocked_count(a), 1);
+
+    // A second damaged file never replaces the one set aside before.
+    write(path, "second damaged file\n");
+    std::string name;
+    EXPECT_EQ(achievements::read_file(a, path, &set_aside, nullptr, &name), 1);
+    EXPECT_EQ(name, path + ".bad2");
+    EXPECT_EQ(read(path + ".bad"), "# header\nlocked first_pellet 12\n\x01\x02\n");
+    EXPECT_EQ(read(path + ".bad2"), "second damaged file\n");
 }
 
 TEST(AchievementsFile, AWriteFailureIsLoggedOnceAndTriedAgain) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -100,8 +102,23 @@ TEST(ReplayFile, ReaderTable) {
     std::string error;
     EXPECT_FALSE(replay::read_file(r, dir.file("missing.txt"), error));
     EXPECT_EQ(error, "cannot open " + dir.file("missing.txt"));
+    // What is there but is no file is refused unopened, with the reason.
     EXPECT_FALSE(replay::read_file(r, dir.path.string(), error)) << "a folder";
-    EXPECT_EQ(error, "cannot open " + dir.path.string());
+    EXPECT_EQ(error, "cannot open " + dir.path.string() + " (it is not a file)");
+    ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    EXPECT_FALSE(replay::read_file(r, dir.file("pipe"), error)) << "a pipe would block the start";
+    EXPECT_EQ(error, "cannot open " + dir.file("pipe") + " (it is not a file)");
+    EXPECT_FALSE(replay::read_file(r, "/dev/zero", error)) << "a device never ends";
+    EXPECT_EQ(error, "cannot open /dev/zero (it is not a file)");
+    const std::string big = dir.file("big.replay");
+    test::write_file(big, header);
+    std::filesystem::resize_file(big, replay::max_file_bytes + 1);
+    EXPECT_FALSE(replay::read_file(r, big, error));
+    EXPECT_EQ(error, "cannot open " + big + " (it is larger than 64 MB)");
+
+    // An editor's byte-order mark before the header is no part of it.
+    test::write_file(path, "\xEF\xBB\xBF" + header + "0 FF FF\n");
+    EXPECT_TRUE(replay::read_file(r, path, error)) << error;
 
     // Control bytes of a damaged line are not put into the log as they are.
     test::write_file(path, header + "0 FF FF\n1 \x1b[2J\n");

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log/log.h"
+#include "support/failing_rename.h"
 #include "play/state_fixture.h"
 #include "play/states.h"
 #include "support/temp_dir.h"
@@ -264,15 +265,16 @@ TEST(Slots, AFailedSaveNeverBringsBackTheOlderFile) {
     g.run.ticks(12);
     g.ram(0x4E14) = 2;
     const Bytes newer = g.state();
-    fs::create_directory(g.dir.file("slot2.sav.tmp"));  // the next write fails
-    EXPECT_FALSE(states::save_to_slot(g.store, 2));     // game B in memory only
-    EXPECT_EQ(g.store.infos[2].lives, 2);               // the slot shows B, not the file
+    {
+        const test::FailingRename failing;               // the next write fails
+        EXPECT_FALSE(states::save_to_slot(g.store, 2));  // game B in memory only
+    }
+    EXPECT_EQ(g.store.infos[2].lives, 2);  // the slot shows B, not the file
 
     g.run.ticks(5);
     ASSERT_TRUE(states::load_from_slot(g.store, 2));
     EXPECT_EQ(g.state(), newer);
 
-    fs::remove(g.dir.file("slot2.sav.tmp"));
     g.ram(0x4E14) = 3;
     EXPECT_TRUE(states::save_to_slot(g.store, 2));  // written: the memory copy goes
     EXPECT_TRUE(g.store.memory[2].empty());
@@ -339,9 +341,11 @@ TEST(Slots, LoadsThatFindNothingOrAreRefused) {
     EXPECT_FALSE(states::load_from_slot(g.store, 7));
     EXPECT_EQ(g.last_status(), "could not load: not a saved state (too large)");
 
+    // Something under the slot's name that is no file is said as such, not
+    // as an empty slot.
     fs::create_directory(g.dir.file("slot8.sav"));
     EXPECT_FALSE(states::load_from_slot(g.store, 8));
-    EXPECT_EQ(g.last_status(), "slot 8 is empty");
+    EXPECT_EQ(g.last_status(), "could not load: " + g.dir.file("slot8.sav") + ": it is not a file");
 
     EXPECT_EQ(g.state(), running);
     EXPECT_EQ(g.keeper.flags, 0u);

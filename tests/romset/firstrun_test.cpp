@@ -83,11 +83,22 @@ TEST_F(FirstRun, FirstCandidateThatOpensIsUsedAndNotRemembered) {
 }
 
 TEST_F(FirstRun, NotFoundWithoutUiIsLogged) {
-    // A remembered path whose file is gone counts as no path at all.
+    // A remembered path whose file is gone is not used, but named.
     ASSERT_TRUE(firstrun::remember_rom_path(settings(), dir.file("moved.zip")));
     std::string path;
-    EXPECT_FALSE(find(path, {dir.file("prog/gulpo.zip"), "gulpo.zip"}, nullptr, settings()));
-    EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text(dir.file("prog"))});
+    EXPECT_FALSE(find(path, {dir.file("prog/gulpo.zip"), "", "gulpo.zip"}, nullptr, settings()));
+    EXPECT_EQ(logged, std::vector<std::string>{
+                          "The ROM file was not found.\n\nThis program does not contain the game itself. You need your "
+                          "own copy of the game's ROM set: a zip file named gulpo.zip.\n\n"
+                          "The gulpo.zip chosen in an earlier run is no longer at " + dir.file("moved.zip") +
+                          " (it may have been moved or deleted).\n\n"
+                          "Put gulpo.zip in the same folder as this program (" + dir.file("prog") +
+                          ") and start the program again.\n"
+                          "Or start the program with --rom followed by the path of your gulpo.zip.\n\n" +
+                          firstrun::no_dialog_text() + "\n\nPlaces searched:\n  " + dir.file("prog/gulpo.zip") +
+                          "\n  gulpo.zip\n  " + dir.file("moved.zip") + " (remembered in " + settings() +
+                          "/rom_path.txt)"});
+    EXPECT_EQ(logged[0].find("Choose file"), std::string::npos) << "no dialog was shown to click in";
     EXPECT_EQ(path, "");
 }
 
@@ -110,7 +121,9 @@ TEST_F(FirstRun, PickedFileIsRememberedAndFoundNextTime) {
     EXPECT_TRUE(find(path, {dir.file("prog/gulpo.zip")}, &fake_ui, settings()));
     EXPECT_EQ(path, good);
     EXPECT_EQ(fake.titles, std::vector<std::string>{"Vorblix - ROM needed"});
-    EXPECT_EQ(fake.texts, std::vector<std::string>{firstrun::rom_missing_text(dir.file("prog"))});
+    firstrun::RomSearch search{dir.file("prog"), {dir.file("prog/gulpo.zip")}, "", settings() + "/rom_path.txt"};
+    EXPECT_EQ(fake.texts, std::vector<std::string>{firstrun::rom_missing_text(search, "")});
+    EXPECT_NE(fake.texts[0].find("\nOr click \"Choose file\""), std::string::npos);
     EXPECT_EQ(fake.buttons, std::vector<std::string>{"Choose file"});
     EXPECT_EQ(remembered(), good + "\n");
     EXPECT_TRUE(logged.empty());
@@ -243,7 +256,8 @@ TEST_F(FirstRun, InputsThatAreNotFilesAreRefusedAtOnce) {
         EXPECT_EQ(firstrun::load_remembered_rom_path(settings()), "");
         std::string path;
         EXPECT_FALSE(find(path, {dir.file("prog/gulpo.zip")}, nullptr, settings()));
-        EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text(dir.file("prog"))});
+        firstrun::RomSearch search{dir.file("prog"), {dir.file("prog/gulpo.zip")}, "", file};
+        EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text(search, firstrun::no_dialog_text())});
     }
 }
 
@@ -267,10 +281,26 @@ TEST_F(FirstRun, WithoutAFileChooserTheRomOptionIsNamed) {
     fake.picks = {good_zip()};
     std::string path;
     EXPECT_FALSE(find(path, {}, &ui, settings()));
-    EXPECT_EQ(fake.texts.size(), 1u);
+    const std::string text = firstrun::rom_missing_text(firstrun::RomSearch{}, firstrun::no_chooser_text());
+    EXPECT_EQ(fake.texts, std::vector<std::string>{text}) << "the box explains, and offers no choice";
+    EXPECT_EQ(fake.buttons, std::vector<std::string>{"OK"});
     EXPECT_EQ(fake.next_pick, 0u) << "no chooser is run";
-    EXPECT_EQ(logged, std::vector<std::string>{firstrun::no_chooser_text()});
+    EXPECT_EQ(logged, std::vector<std::string>{text});
+    EXPECT_EQ(text.find("Choose file"), std::string::npos);
     EXPECT_NE(firstrun::no_chooser_text().find("--rom PATH"), std::string::npos);
+}
+
+std::string box_failure() { return "No message system available"; }
+
+// A box that could not be shown is said, and its text asks for no click.
+TEST_F(FirstRun, AMessageBoxThatCannotBeShownIsSaid) {
+    fake.answer = false;
+    const FirstRunUi ui{fake_ask, fake_choose, nullptr, box_failure};
+    std::string path;
+    EXPECT_FALSE(find(path, {}, &ui, settings()));
+    EXPECT_EQ(logged, std::vector<std::string>{firstrun::rom_missing_text(
+                          firstrun::RomSearch{}, "The dialog could not be shown (No message system available).")});
+    EXPECT_EQ(logged[0].find("Choose file"), std::string::npos);
 }
 
 TEST(FirstRunTexts, MissingText) {
@@ -279,7 +309,7 @@ TEST(FirstRunTexts, MissingText) {
         "of the game's ROM set: a zip file named gulpo.zip.\n\nPut gulpo.zip in the same folder as this program";
     const std::string end =
         " and start the program again.\nOr click \"Choose file\" to pick it now; the program will remember your "
-        "choice.";
+        "choice.\nYou can also name the zip with --rom when you start the program.";
     EXPECT_EQ(firstrun::rom_missing_text(""), start + end);
     EXPECT_EQ(firstrun::rom_missing_text("C:\\Games"), start + " (C:\\Games)" + end);
 }
@@ -300,7 +330,10 @@ TEST(FirstRunTexts, FolderComesFromTheFirstCandidate) {
         EXPECT_FALSE(firstrun::find_rom_zip(path, c.candidates, "", nullptr,
                                             [&](const std::string& text) { logged.push_back(text); }));
         ASSERT_EQ(logged.size(), 1u);
-        EXPECT_EQ(logged[0], firstrun::rom_missing_text(c.folder));
+        std::vector<std::string> searched;
+        for (const std::string& place : c.candidates) searched.push_back(place);
+        EXPECT_EQ(logged[0], firstrun::rom_missing_text(firstrun::RomSearch{c.folder, searched, "", ""},
+                                                        firstrun::no_dialog_text()));
     }
 }
 
@@ -322,6 +355,17 @@ TEST(FirstRunTexts, RejectedTextReasons) {
          "It is a zip file, but some of the game's files are missing from it. It looks like a different game or "
          "an incomplete set."},
         {"The file gulpo.6e has the wrong checksum (CRC32 00000000, expected c1e6ab10).\n", other},
+        {"Cannot open the ROM zip \"/r (1)/g.zip\" (Permission denied). Put your own gulpo.zip there.",
+         "The file could not be opened (Permission denied)."},
+        {"Cannot open the ROM zip \"x\" (Too many levels of symbolic links). Put your own gulpo.zip there.",
+         "The file could not be opened (Too many levels of symbolic links)."},
+        {"The file gulpo.6e is encrypted (protected by a password) in the zip.\n",
+         "It is a zip file protected by a password. The program needs a plain zip file: pack the ROM files again "
+         "without a password."},
+        {"The file gulpo.6e is packed with a method that cannot be unpacked here (method 14; only stored and "
+         "deflated files are read).\n",
+         "It is a zip file packed with a method that the program cannot unpack. Pack the ROM files again as a "
+         "standard zip (\"deflate\" or no compression)."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(firstrun::rom_rejected_text("/r/g.zip", c.error),

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "romset/loader.h"
 #include "support/synthetic_roms.h"
@@ -163,6 +164,46 @@ TEST(RomZip, StoredDataThatNoLongerMatchesTheZipsChecksum) {
     EXPECT_EQ(check(zip), "The file 82s126.4a is damaged inside the zip (it cannot be unpacked).\n");
 }
 
+// Sets a file's general purpose flags and compression method in both of
+// its headers (the local one and the central directory's).
+void set_zip_fields(std::vector<uint8_t>& zip, const std::string& name, uint16_t flags_or, uint16_t method) {
+    for (size_t at = 0; at + 46 <= zip.size(); ++at) {
+        const bool local = std::memcmp(&zip[at], "PK\3\4", 4) == 0;
+        const bool central = std::memcmp(&zip[at], "PK\1\2", 4) == 0;
+        if (!local && !central) continue;
+        const size_t name_at = at + (local ? 30 : 46), length_at = at + (local ? 26 : 28);
+        const size_t name_length = zip[length_at] | zip[length_at + 1] << 8;
+        if (std::string(zip.begin() + name_at, zip.begin() + name_at + name_length) != name) continue;
+        const size_t flags_at = at + (local ? 6 : 8);
+        zip[flags_at] |= static_cast<uint8_t>(flags_or);
+        zip[flags_at + 2] = static_cast<uint8_t>(method);
+        zip[flags_at + 3] = static_cast<uint8_t>(method >> 8);
+    }
+}
+
+// A zip packed with other settings is said as such, not as a bad checksum.
+TEST(RomZip, EncryptedAndUnknownMethods) {
+    const struct {
+        const char* what;
+        uint16_t flags;
+        uint16_t method;
+        std::string line;
+    } cases[] = {
+        {"LZMA", 0, 14,
+         "The file gulpo.6f is packed with a method that cannot be unpacked here (method 14; only stored and "
+         "deflated files are read).\n"},
+        {"bzip2", 0, 12,
+         "The file gulpo.6f is packed with a method that cannot be unpacked here (method 12; only stored and "
+         "deflated files are read).\n"},
+        {"a password", 1, 8, "The file gulpo.6f is encrypted (protected by a password) in the zip.\n"},
+    };
+    for (const auto& c : cases) {
+        std::vector<uint8_t> zip = test::synthetic_rom_zip();
+        set_zip_fields(zip, "gulpo.6f", c.flags, c.method);
+        EXPECT_EQ(check(zip), c.line) << c.what;
+    }
+}
+
 TEST(RomZip, NotAZip) {
     const std::string message = "This is not a zip file (or it is damaged), so no ROMs can be read from it.";
     std::vector<uint8_t> truncated = test::synthetic_rom_zip();
@@ -195,6 +236,13 @@ TEST(RomZipFile, ReadsTheFile) {
     EXPECT_FALSE(romset::load_rom_zip(missing, roms, error));
     EXPECT_EQ(error, "Cannot open the ROM zip \"" + missing + "\". Put your own gulpo.zip there.");
     EXPECT_TRUE(all_regions_empty(roms));
+
+    // A zip that is there but cannot be opened says why, never "moved".
+    const std::string loop = dir.file("loop.zip");
+    std::filesystem::create_symlink(loop, loop);
+    EXPECT_FALSE(romset::load_rom_zip(loop, roms, error));
+    EXPECT_EQ(error, "Cannot open the ROM zip \"" + loop +
+                         "\" (Too many levels of symbolic links). Put your own gulpo.zip there.");
 
     test::write_file(dir.file("empty.zip"), "");
     roms = filled_rom_set();

@@ -306,7 +306,7 @@ TEST(SurroundPng, StartUpLoadingAndItsLogLines) {
 
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
-    EXPECT_EQ(logged(out), "Surround: could not use " + path + ": the file cannot be read; using the generated cabinet\n");
+    EXPECT_EQ(logged(out), "Surround: could not use " + path + ": it is not a file; using the generated cabinet\n");
 }
 
 }  // namespace
