@@ -57,9 +57,6 @@ constexpr Cost jr_not_taken_cost{7, 1};
 // Everything but the final RET of 0x0065 and of 0x2000.
 constexpr Cost tile_address_work{bound::tile_address - ret_cost.t_states, 32 - ret_cost.m1};
 constexpr Cost position_sum_work{bound::position_sum - ret_cost.t_states, 11 - ret_cost.m1};
-// One byte of the fill loop: LD (HL),A; INC HL; DJNZ taken (8 T-states on the last byte).
-constexpr Cost fill_byte_cost{26, 3};
-constexpr uint32_t fill_last_byte_saving = 5;
 
 void charge(ExecState& s, Cost c) { native::charge(s, c.t_states, c.m1); }
 
@@ -140,17 +137,20 @@ void colour_address_routine(ExecState& s, uint16_t& sp) {
     s.set_hl(hl);
 }
 
-// The ROM's fill loop (reached by a restart): B bytes of A from HL up, B
-// counting down to 0 (its callers here never start it with B = 0).
-void fill_routine(ExecState& s, uint16_t&) {
-    const uint8_t count = s.b;
-    for (uint8_t i = 0; i < count; ++i) {
-        uint16_t hl = s.hl();
-        write_mem(s, hl, s.a);
-        s.set_hl(++hl);
-    }
-    s.b = 0;
-    native::charge(s, fill_byte_cost.t_states * count - fill_last_byte_saving, fill_byte_cost.m1 * count);
+// RST 0x08 into the ROM's fill loop (its own body): B bytes of A from HL
+// up, then its RET. The entry has made sure that the bytes do not reach the
+// return address.
+void fill(ExecState& s, uint16_t& sp, uint16_t after) {
+    push_word(s, sp, after);
+    charge(s, restart_cost);
+    RegisterBytes r{s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l};
+    CycleTally t;
+    body_0008(s.machine, r, sp, t);
+    s.b = r.b;
+    s.h = r.h;
+    s.l = r.l;
+    native::charge(s, t.t_states, t.m1);
+    sp = static_cast<uint16_t>(sp + 2);
 }
 
 // 0x200F: the sum of the positions at IX and IY, its tile address, the tile.
@@ -188,12 +188,12 @@ void dot_memory_routine(ExecState& s, uint16_t& sp) {
     charge(s, load_pair_cost);
     charge(s, load_byte_cost);
     charge(s, load_byte_cost);
-    call(s, sp, after_dot_fill, restart_cost, fill_routine);
+    fill(s, sp, after_dot_fill);
     s.a = energizer_tile;  // LD A,n; LD B,n; HL already points at the energizer tiles
     s.b = energizer_count;
     charge(s, load_byte_cost);
     charge(s, load_byte_cost);
-    call(s, sp, after_energizer_fill, restart_cost, fill_routine);
+    fill(s, sp, after_energizer_fill);
 }
 
 // One whole routine on the machine: the bound, the return slots of its inner

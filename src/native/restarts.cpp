@@ -16,16 +16,21 @@ namespace {
 uint8_t high(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 uint8_t low(uint16_t v) { return static_cast<uint8_t>(v); }
 
-// The table-byte step of 0x0010 on A and HL: ADD A,L; LD L,A; LD A,0;
-// ADC A,H; LD H,A; LD A,(HL). HL += A with the carry into H, F from the ADC.
-// 30 T-states and 6 fetches (RET not included).
-void add_a_to_hl(Machine& m, uint8_t& a, uint8_t& f) {
-    uint8_t h = high(m.hl), l = low(m.hl);
-    f = add8(a, l, 0, l);
-    f = add8(0, h, f & flag::c, h);
-    m.hl = word(h, l);
-    a = peek(m, m.hl);
+}  // namespace
+
+// The table byte 0x0010 on the direct form's registers: ADD A,L; LD L,A;
+// LD A,0; ADC A,H; LD H,A; LD A,(HL); RET. HL += A with the carry into H, F
+// from the ADC, A := the byte there. 40 T-states and 7 fetches with the RET.
+// The one model of the routine: its entry, the table jump 0x0020 and the
+// message table's restart 0x0018 (which call it) all run it.
+void body_0010(Machine& m, RegisterBytes& r, CycleTally& t) {
+    r.f = add8(r.a, r.l, 0, r.l);
+    r.f = add8(0, r.h, r.f & flag::c, r.h);
+    r.a = peek(m, word(r.h, r.l));
+    t.add(40, 7);
 }
+
+namespace {
 
 // >>task queue
 
@@ -58,7 +63,6 @@ CycleTally queue_pair(Machine& m, uint8_t b, uint8_t c, uint8_t& f) {
 }
 
 void set_f(Machine& m, uint8_t f) { m.af = static_cast<uint16_t>((m.af & 0xFF00) | f); }
-void set_af(Machine& m, uint8_t a, uint8_t f) { m.af = word(a, f); }
 
 }  // namespace
 
@@ -67,10 +71,11 @@ void set_af(Machine& m, uint8_t a, uint8_t f) { m.af = word(a, f); }
 // RST 0x10: A := the byte at HL + A; HL keeps the sum.
 void at_0010(Machine& m, uint16_t) {
     if (over_bound(m, 40)) return fallback(m);
-    uint8_t a = high(m.af), f = low(m.af);
-    add_a_to_hl(m, a, f);
-    set_af(m, a, f);
-    ret(m, 40, 7);
+    RegisterBytes r = registers_of(m);
+    CycleTally t;
+    body_0010(m, r, t);
+    write_registers(m, r);
+    ret(m, t.t_states, t.m1);
 }
 
 // RST 0x20: jump through the word table that follows the RST, indexed by A.
@@ -78,21 +83,24 @@ void at_0010(Machine& m, uint16_t) {
 // The inner RST leaves its return address 0x0023 in the popped slot.
 void at_0020(Machine& m, uint16_t) {
     if (over_bound(m, 90)) return fallback(m);
-    uint8_t a = high(m.af), f = low(m.af);
-    f = add8(a, a, 0, a);
+    RegisterBytes r = registers_of(m);
+    CycleTally t{4 + 10 + 11, 3};  // ADD A,A; POP HL; RST 0x10
+    r.f = add8(r.a, r.a, 0, r.a);
     const uint16_t slot = m.sp;
-    m.hl = peek_word(m, slot);
+    const uint16_t table = peek_word(m, slot);
+    r.h = high(table), r.l = low(table);
     // The RST 0x10 pushes 0x0023 where the popped word was; its RET takes it back.
     poke(m, static_cast<uint16_t>(slot + 1), 0x00);
     poke(m, slot, 0x23);
     m.sp = static_cast<uint16_t>(slot + 2);
-    add_a_to_hl(m, a, f);
-    const uint16_t next = static_cast<uint16_t>(m.hl + 1);
-    const uint16_t target = word(peek(m, next), a);
-    m.de = next;
-    m.hl = target;
-    set_af(m, a, f);
-    return_to(m, target, 90, 15);
+    body_0010(m, r, t);
+    const uint16_t next = static_cast<uint16_t>(word(r.h, r.l) + 1);
+    const uint16_t target = word(peek(m, next), r.a);
+    r.d = high(next), r.e = low(next);  // LD E,A; INC HL; LD D,(HL); EX DE,HL; JP (HL)
+    r.h = high(target), r.l = low(target);
+    t.add(4 + 6 + 7 + 4 + 4, 5);
+    write_registers(m, r);
+    return_to(m, target, t.t_states, t.m1);
     m.wz = 0x0023;  // the inner RET's; JP (HL) leaves WZ
 }
 

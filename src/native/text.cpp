@@ -64,36 +64,6 @@ void and_n(RegisterBytes& r, uint8_t n) {
     r.f = flags_logic(r.a, 1);
 }
 
-// The digit routine 0x2ACE on the low digit of A:
-//   AND 0F; JR Z,zero; LD C,0; JR out
-//   zero: INC C; DEC C; JR Z,out; DEC C; LD A,40
-//   out: LD (HL),A; DEC HL; RET
-// A digit clears the blanking count C and shows; a zero shows as the empty
-// tile while C is not 0 (C -= 1), else as tile 0.
-void digit_2ACE(Machine& m, RegisterBytes& r, CycleTally& t) {
-    and_n(r, 0x0F);
-    if (r.a != 0) {
-        r.c = 0;
-        t.add(7 + 7 + 7 + 12, 4);
-    } else {
-        r.f = flags_inc(r.c, r.f);
-        ++r.c;
-        r.f = flags_dec(r.c, r.f);
-        --r.c;
-        if (r.c == 0) {
-            t.add(7 + 12 + 4 + 4 + 12, 5);
-        } else {
-            r.f = flags_dec(r.c, r.f);
-            --r.c;
-            r.a = empty_tile;
-            t.add(7 + 12 + 4 + 4 + 7 + 4 + 7, 7);
-        }
-    }
-    poke(m, hl_of(r), r.a);
-    set_hl(r, static_cast<uint16_t>(hl_of(r) - 1));
-    t.add(7 + 6 + 10, 3);
-}
-
 // LD (HL),A; INC HL; DJNZ back: B bytes of A from HL (0 counts 256).
 void fill_bytes(Machine& m, RegisterBytes& r, CycleTally& t) {
     do {
@@ -104,13 +74,12 @@ void fill_bytes(Machine& m, RegisterBytes& r, CycleTally& t) {
     } while (r.b != 0);
 }
 
-// The block fill of the restart at 0x0008 with its RST: the fill loop, then
-// RET. The return address goes below SP.
+// RST 0x08 and the fill loop's own body. The return address goes below SP;
+// the entry has made sure that the bytes do not reach it.
 void restart_08(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_address, CycleTally& t) {
     push_at(m, sp, return_address);
     t.add(11, 1);
-    fill_bytes(m, r, t);
-    t.add(10, 1);
+    body_0008(m, r, static_cast<uint16_t>(sp - 2), t);
 }
 
 // The restart at 0x0018 on the message table, with its inner RST 0x10:
@@ -124,16 +93,15 @@ void restart_18(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_addre
     push_at(m, sp, return_address);
     r.f = add8(r.b, r.b, 0, r.a);
     push_at(m, static_cast<uint16_t>(sp - 2), 0x001B);
-    r.f = add8(r.a, r.l, 0, r.l);
-    r.f = add8(0, r.h, r.f & flag::c, r.h);
-    r.a = peek(m, hl_of(r));
+    t.add(11 + 4 + 4 + 11, 4);  // RST 0x18; LD A,B; ADD A,A; RST 0x10
+    body_0010(m, r, t);
     r.e = r.a;
     set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
     r.d = peek(m, hl_of(r));
     const uint16_t hl = hl_of(r);
     set_hl(r, de_of(r));
     set_de(r, hl);
-    t.add(101, 16);
+    t.add(4 + 6 + 7 + 4 + 10, 5);  // LD E,A; INC HL; LD D,(HL); EX DE,HL; RET
 }
 
 }  // namespace
@@ -196,7 +164,8 @@ void blank_block(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 
 // >>numbers
 
-// 0x2ABE: B BCD bytes from DE down, two digits each through 0x2ACE:
+// 0x2ABE: B BCD bytes from DE down, two digits each through 0x2ACE (its
+// own body, performed in place):
 //   LD A,(DE); RRCA x4; CALL 2ACE; LD A,(DE); CALL 2ACE; DEC DE; DJNZ; RET
 void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     do {
@@ -204,11 +173,11 @@ void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
         for (int i = 0; i < 4; ++i) rrca(r);
         t.add(7 + 16 + 17, 6);
         push_at(m, sp, 0x2AC6);
-        digit_2ACE(m, r, t);
+        body_2ACE(m, r, t);
         r.a = peek(m, de_of(r));
         t.add(7 + 17, 2);
         push_at(m, sp, 0x2ACA);
-        digit_2ACE(m, r, t);
+        body_2ACE(m, r, t);
         set_de(r, static_cast<uint16_t>(de_of(r) - 1));
         --r.b;
         t.add(6 + (r.b != 0 ? 13 : 8), 2);
@@ -248,7 +217,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     const bool across = (offset & 0x8000) != 0;  // the step -1, else -32
     const uint16_t step = across ? 0xFFFF : 0xFFE0;
     set_de(r, step);
-    t.add(6 + 7 + 6 + 7 + 6 + 14 + 15 + 4 + 7 + 4 + 10 + 8 + (across ? 7 + 10 : 12), 18 - (across ? 0 : 1));
+    t.add(6 + 7 + 6 + 7 + 6 + 14 + 15 + 4 + 7 + 4 + 10 + 8 + (across ? 7 + 10 : 12), 17 - (across ? 0 : 1));
     push_at(m, sp, ix);
     r.a = r.c;
     r.f = flags_bit(r.f, 7, r.a, r.a);
@@ -657,8 +626,10 @@ void at_2AE0(Machine& m, uint16_t) {
 // 0x2B33: the extra life, once per score: the flag byte after the score
 // (DE + 1) gets bit 0, the sound request bit 0 of 0x4E9C is set, both lives
 // counters go up and the lives are drawn:
-//   INC DE; LD A,(DE); BIT 0,A; RET NZ; SET 0,A; LD (DE),A; LD HL,4E9C;
-//   SET 0,(HL); LD HL,4E14; INC (HL); INC HL; INC (HL); LD B,(HL); 0x2B4A
+//   INC DE; LD A,(DE); BIT 0,A; RET NZ; SET 0,A; LD (DE),A; LD A,(4E9C);
+//   SET 0,A; LD (4E9C),A; LD HL,4E14; INC (HL); INC HL; INC (HL); LD B,(HL)
+// and on into 0x2B4A. (These 23 bytes fill the routine's place up to
+// 0x2B4A exactly; a SET 0,(HL) through HL would leave three bytes over.)
 void at_2B33(Machine& m, uint16_t) {
     if (over_bound(m, 2912)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
@@ -671,7 +642,8 @@ void at_2B33(Machine& m, uint16_t) {
         }
         r.a |= 1;
         poke(m, de_of(r), r.a);
-        poke(m, sound_request, static_cast<uint8_t>(peek(m, sound_request) | 1));
+        r.a = static_cast<uint8_t>(peek(m, sound_request) | 1);
+        poke(m, sound_request, r.a);
         const uint8_t l = peek(m, lives);
         r.f = flags_inc(l, r.f);
         poke(m, lives, static_cast<uint8_t>(l + 1));
@@ -680,7 +652,7 @@ void at_2B33(Machine& m, uint16_t) {
         poke(m, lives_shown, static_cast<uint8_t>(s + 1));
         set_hl(r, lives_shown);
         r.b = peek(m, lives_shown);
-        t.add(6 + 7 + 8 + 5 + 8 + 7 + 10 + 15 + 10 + 11 + 6 + 11 + 7, 16);
+        t.add(6 + 7 + 8 + 5 + 8 + 7 + 13 + 8 + 13 + 10 + 11 + 6 + 11 + 7, 17);
         body_2B4A(m, r, m.sp, t);
     });
 }
