@@ -30,6 +30,9 @@ void at_058E(Machine& m, uint16_t pc);
 void at_06A3(Machine& m, uint16_t pc);
 void at_0894(Machine& m, uint16_t pc);
 void at_1272(Machine& m, uint16_t pc);
+// The four player-label routines (entry 0x0369, 0x0376, 0x0383 or 0x0390)
+// on IX or IY, which 0x02FD performs in place: its RET in the tally.
+void body_label(Machine& m, uint16_t entry, uint16_t ix, uint16_t iy, CycleTally& t);
 // 0x0010's body (the table byte), which the table jump and the message
 // table's restart perform in place: its RET in the tally.
 void body_0010(Machine& m, RegisterBytes& r, CycleTally& t);

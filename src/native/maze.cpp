@@ -1,6 +1,7 @@
 #include "machine/alu.h"
 #include "native/contract.h"
 #include "native/entries.h"
+#include "native/routine_models.h"
 
 namespace vorblix::native {
 
@@ -54,9 +55,11 @@ constexpr Cost load_pair_cost{10, 1};  // LD rr,nn
 constexpr Cost load_byte_cost{7, 1};   // LD r,n / LD A,(HL) / LD (BC),A
 constexpr Cost jr_taken_cost{12, 1};
 constexpr Cost jr_not_taken_cost{7, 1};
-// Everything but the final RET of 0x0065 and of 0x2000.
+// Everything but the final RET of 0x0065 (0x2000's and 0x2018's come with
+// their models).
 constexpr Cost tile_address_work{bound::tile_address - ret_cost.t_states, 32 - ret_cost.m1};
-constexpr Cost position_sum_work{bound::position_sum - ret_cost.t_states, 11 - ret_cost.m1};
+static_assert(model::position_sum_cost.t_states + ret_cost.t_states == bound::position_sum);
+static_assert(model::pixel_to_tile_cost.t_states + ret_cost.t_states == bound::pixel_to_tile);
 
 void charge(ExecState& s, Cost c) { native::charge(s, c.t_states, c.m1); }
 
@@ -112,19 +115,10 @@ void tile_address_routine(ExecState& s, uint16_t& sp) {
     charge(s, tile_address_work);
 }
 
-// 0x2000: x and y added apart, so x wraps without a carry into y; A and F
-// are those of the y addition.
+// 0x2000: its one model (routine_models.h) on the board.
 void position_sum_routine(ExecState& s, uint16_t&) {
-    const Board& b = s.machine.board;
-    uint8_t x = 0;
-    uint8_t y = 0;
-    add8(machine::read_byte(b, s.ix), machine::read_byte(b, s.iy), 0, x);
-    s.f = add8(machine::read_byte(b, static_cast<uint16_t>(s.ix + 1)),
-               machine::read_byte(b, static_cast<uint16_t>(s.iy + 1)), 0, y);
-    s.l = x;
-    s.h = y;
-    s.a = y;
-    charge(s, position_sum_work);
+    model::BoardMemory board{s.machine};
+    model::position_sum(s, board);
 }
 
 // 0x2052: the tile address, then LD DE,0x0400 and ADD HL,DE.
@@ -219,11 +213,9 @@ void at_200F(Machine& m, uint16_t) { run(m, bound::tile_ahead, 2, tile_ahead_rou
 void at_2018(Machine& m, uint16_t) {
     if (over_bound(m, bound::pixel_to_tile)) return fallback(m);
     RegisterBytes r = registers_of(m);
-    r.l = static_cast<uint8_t>(((r.l >> 3) & 0x1F) + 32);
-    r.f = add8(static_cast<uint8_t>(r.h >> 3), 30, 0, r.h);
-    r.a = r.h;
+    model::pixel_to_tile(r.a, r.f, r.h, r.l);
     write_registers(m, r);
-    ret(m, bound::pixel_to_tile, 19);
+    ret(m, model::pixel_to_tile_cost.t_states + ret_cost.t_states, model::pixel_to_tile_cost.m1 + ret_cost.m1);
 }
 
 void at_2052(Machine& m, uint16_t) { run(m, bound::colour_address, 2, colour_address_routine); }
