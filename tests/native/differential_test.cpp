@@ -149,6 +149,7 @@ std::string differences(const Machine& a, const Machine& b, bool memory_only) {
 
 TEST(Differential, SeededStatesToTheFrameEndAtEveryDescribedEntry) {
     size_t entries = 0;
+    uint32_t all_seeds = 0;
     std::string counts;
     for (const std::string& name : test::recon_names()) {
         if (name == "harness_selftest") continue;
@@ -157,11 +158,13 @@ TEST(Differential, SeededStatesToTheFrameEndAtEveryDescribedEntry) {
         if (list.empty()) continue;
         const test::Harness h(name, {std::span<const native::TranslatedEntry>(list)});
         h.install();
-        for (const native::TranslatedEntry& e : list) {
+        counts += "\n  " + name + ":";
+        for (size_t i = 0; i < list.size(); ++i) {
+            const native::TranslatedEntry& e = list[i];
             ++entries;
-            uint32_t compared = 0;
+            uint32_t compared = 0, seed = 0;
             bool failed = false;
-            for (uint32_t seed = 0; compared < min_states && seed < max_seeds; ++seed) {
+            for (; compared < min_states && seed < max_seeds; ++seed) {
                 const auto start = h.state(0x5EED0000u + seed, e.address);
                 // The stack goes where the game keeps it, at the top of work
                 // RAM above the game's variables, so that a routine's pushes
@@ -190,12 +193,14 @@ TEST(Differential, SeededStatesToTheFrameEndAtEveryDescribedEntry) {
                 EXPECT_GE(compared, min_states) << name << ": entry " << std::hex << e.address << " compared on "
                                                 << std::dec << compared << " states";
             }
+            all_seeds += seed;
             char line[48];
-            std::snprintf(line, sizeof line, "%s%04X %u", entries % 8 == 1 ? "\n  " : "  ", e.address, compared);
+            std::snprintf(line, sizeof line, "%s %04X %u/%u", i && i % 8 == 0 ? "\n   " : "", e.address, compared, seed);
             counts += line;
         }
     }
-    std::printf("States compared per entry:%s\n", counts.c_str());
+    std::printf("States compared per entry (of the seeds drawn), %zu entries, %u seeds:%s\n", entries, all_seeds,
+                counts.c_str());
     EXPECT_GT(entries, 100u);
 }
 
