@@ -8,6 +8,7 @@
 // return address below SP as the Z80 does and the body's RET consumes it.
 // Each body's tally includes its own RET.
 #include <array>
+#include <initializer_list>
 
 #include "machine/alu.h"
 #include "native/contract.h"
@@ -521,6 +522,18 @@ void run_direct(Machine& m, Body body) {
 
 uint32_t count_of(uint8_t b) { return b ? b : 256; }
 
+// True when a write to one of the n bytes from first reaches one of the
+// stack bytes sp + from to sp + to - 1, counting every address that decodes
+// alike (bits 13 and 15 are not decoded).
+bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to) {
+    for (int k = from; k < to; ++k)
+        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+            const uint16_t a = static_cast<uint16_t>((sp + k) ^ alias);
+            if (static_cast<uint16_t>(a - first) < n) return true;
+        }
+    return false;
+}
+
 // 0x2BCD's bound for the parameters at p: the routine's largest cost with
 // 95 T-states to spare. (200 + height x (26 x width + 60) falls 4 T-states a
 // row short of the cost from 24 rows on.)
@@ -537,15 +550,46 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
     const uint16_t start = peek_word(m, parameters);
     const uint32_t w = count_of(peek(m, static_cast<uint16_t>(parameters + 3)));
     const uint32_t h = count_of(peek(m, static_cast<uint16_t>(parameters + 4)));
-    for (uint32_t row = 0; row < h; ++row) {
-        const uint16_t first = static_cast<uint16_t>(start + 32 * row);
-        for (int k = -4; k < 2; ++k)
-            for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
-                const uint16_t a = static_cast<uint16_t>((sp + k) ^ alias);
-                if (static_cast<uint16_t>(a - first) < w) return true;
-            }
-    }
+    for (uint32_t row = 0; row < h; ++row)
+        if (writes_reach(static_cast<uint16_t>(start + 32 * row), w, sp, -4, 2)) return true;
     return false;
+}
+
+// The digits that 0x2ABE draws for B bytes from hl down: true when one of
+// them lands on the return address that its digit calls leave below sp.
+// The digit routine's RET would then pop the digit, so the generic step
+// runs it instead.
+bool digits_over_stack(uint16_t hl, uint8_t b, uint16_t sp) {
+    const uint32_t digits = 2 * count_of(b);
+    return writes_reach(static_cast<uint16_t>(hl - (digits - 1)), digits, sp, -2, 0);
+}
+
+// The inner calls of 0x2AE0 and 0x2BA1 (the message routine and its two
+// restarts, the fill, the score drawing) keep their return addresses in
+// the six bytes below sp. They return through them safely only when those
+// bytes are work RAM (any address decoding alike) that none of the
+// routine's writes reach: the message's characters and colours (any count
+// of them), and the n bytes from first that a call at the routine's own
+// level fills (the score bytes, its return address just below sp).
+bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uint8_t> messages, uint16_t first,
+                        uint32_t n) {
+    for (int k = -6; k < 0; ++k) {
+        const uint16_t a = static_cast<uint16_t>(sp + k);
+        const uint16_t cell = a & 0x5FFF;
+        if (!(a & 0x4000) || cell < 0x4C00 || cell >= 0x5000) return false;
+    }
+    if (n && writes_reach(first, n, sp, -2, 0)) return false;
+    for (const uint8_t number : messages) {
+        const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * number));
+        const uint16_t offset = peek_word(m, static_cast<uint16_t>(pointer + 1));
+        const uint16_t step = offset & 0x8000 ? 0xFFFF : 0xFFE0;
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint16_t video = static_cast<uint16_t>(0x4000 + offset + step * i);
+            if (writes_reach(video, 1, sp, -6, 0) || writes_reach(static_cast<uint16_t>(video + 0x400), 1, sp, -6, 0))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -553,7 +597,8 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
 // 0x2AAF: LD A,(4E09); LD HL,43FC; AND A; JR Z,+3; LD HL,43E9; LD BC,0304,
 // then 0x2ABE: the current player's score, four leading zeros blanked.
 void at_2AAF(Machine& m, uint16_t) {
-    if (over_bound(m, 721)) return fallback(m);
+    const uint16_t digits = peek(m, 0x4E09) == 0 ? score_player1 : score_player2;
+    if (over_bound(m, 721) || digits_over_stack(digits, 3, m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         r.a = peek(m, 0x4E09);
         r.f = flags_and_self(r.a);
@@ -565,7 +610,12 @@ void at_2AAF(Machine& m, uint16_t) {
     });
 }
 
-uint32_t bound_2ABE(const Machine& m) { return 219 * count_of(static_cast<uint8_t>(m.bc >> 8)) + 10; }
+// (Digits over the stack have no bound: larger than any frame.)
+uint32_t bound_2ABE(const Machine& m) {
+    const auto b = static_cast<uint8_t>(m.bc >> 8);
+    if (digits_over_stack(m.hl, b, m.sp)) return UINT32_MAX / 2;
+    return 219 * count_of(b) + 10;
+}
 
 void at_2ABE(Machine& m, uint16_t) {
     if (over_bound(m, bound_2ABE(m))) return fallback(m);
@@ -581,7 +631,8 @@ void at_2ABE(Machine& m, uint16_t) {
 // No limit for message 0: a bound larger than any frame.
 uint32_t bound_2AE0(const Machine& m) {
     const uint32_t message = message_cost(m, 0, false);
-    return message == 0 ? UINT32_MAX / 2 : message + 1934;
+    if (message == 0 || !inner_returns_hold(m, m.sp, {0}, scores, 8)) return UINT32_MAX / 2;
+    return message + 1934;
 }
 
 void at_2AE0(Machine& m, uint16_t) {
@@ -711,7 +762,8 @@ void at_2B8F(Machine& m, uint16_t) {
 // that the bound holds for either (the one drawn without a limit falls back).
 uint32_t bound_2BA1(const Machine& m) {
     const uint32_t one = message_cost(m, 1, false), two = message_cost(m, 2, false);
-    return one == 0 || two == 0 ? UINT32_MAX / 2 : 400 + std::max(one, two);
+    if (one == 0 || two == 0 || !inner_returns_hold(m, m.sp, {1, 2}, 0, 0)) return UINT32_MAX / 2;
+    return 400 + std::max(one, two);
 }
 
 void at_2BA1(Machine& m, uint16_t) {

@@ -369,6 +369,52 @@ TEST(Text, MessageCostEdges) {
     EXPECT_FALSE(text().check(x).ran);
 }
 
+// Writes that reach the return address of an inner call: the digits at
+// HL over the digit calls' return address below SP, the new-game display's
+// fill of the score bytes over the fill's, or a stack outside work RAM
+// where the drawing goes. The Z80 would return through what was written, so
+// the generic step runs these; each case is compared three ways, and the
+// same routine with the stack clear of the writes runs translated.
+TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
+    const struct {
+        uint16_t pc, sp, hl;
+        uint8_t b;
+        bool translated;
+    } cases[] = {
+        {0x2ABE, 0x4F40, 0x4F3F, 1, false},  // the first digit on the return address's high byte
+        {0x2ABE, 0x4F40, 0x4F42, 2, false},  // the last of four digits on it
+        {0x2ABE, 0x4F40, 0xCF3E, 1, false},  // its low byte through an alias
+        {0x2ABE, 0x4F40, 0x4F48, 2, true},   // four digits that stop above it
+        {0x2AAF, 0x43FA, 0, 0, false},       // player 1's digits down from 0x43FC
+        {0x2AAF, 0x4F40, 0, 0, true},
+        {0x2AE0, 0x4E88, 0, 0, false},  // the fill's return address in the score bytes
+        {0x2AE0, 0x4E8A, 0, 0, true},
+        {0x2AE0, 0x43FE, 0, 0, false},  // a stack in video RAM under player 1's score
+        {0x2BA1, 0x403C, 0, 0, false},  // a stack under the credit message
+        {0x2BA1, 0x4F40, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "entry " << c.pc << " SP " << c.sp << " HL " << c.hl);
+        auto m = at(1, c.pc);
+        test::set_stack(*m, c.sp);
+        poke_word(*m, c.sp, Harness::landing());
+        poke(*m, 0x4E09, 0);
+        poke(*m, 0x4E70, 1);
+        poke(*m, 0x4E6E, 0x05);
+        m->de = 0x4E82;
+        if (c.pc == 0x2ABE) {
+            m->hl = c.hl;
+            m->bc = static_cast<uint16_t>(c.b << 8 | 0);
+            m->de = 0x4E40;
+        }
+        m->frame_cycles = 0;
+        text().check(*m);
+        // Translated, the whole routine ran to its RET; else the generic
+        // step ran one instruction.
+        EXPECT_EQ(after_entry(*m).pc == Harness::landing(), c.translated);
+    }
+}
+
 // >>lives
 
 TEST(Text, Lives) {
