@@ -555,6 +555,20 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
     return false;
 }
 
+// True when the six bytes below sp, where the inner calls of these routines
+// and the pushes of the blocks they draw keep their words, are work RAM
+// (any address decoding alike). The lives, the bonus items and the
+// messages are drawn into video and colour RAM only, so their writes never
+// reach such a stack; a stack elsewhere is left to the generic step.
+bool stack_in_work_ram(uint16_t sp) {
+    for (int k = -6; k < 0; ++k) {
+        const uint16_t a = static_cast<uint16_t>(sp + k);
+        const uint16_t cell = a & 0x5FFF;
+        if (!(a & 0x4000) || cell < 0x4C00 || cell >= 0x5000) return false;
+    }
+    return true;
+}
+
 // The digits that 0x2ABE draws for B bytes from hl down: true when one of
 // them lands on the return address that its digit calls leave below sp.
 // The digit routine's RET would then pop the digit, so the generic step
@@ -573,11 +587,7 @@ bool digits_over_stack(uint16_t hl, uint8_t b, uint16_t sp) {
 // level fills (the score bytes, its return address just below sp).
 bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uint8_t> messages, uint16_t first,
                         uint32_t n) {
-    for (int k = -6; k < 0; ++k) {
-        const uint16_t a = static_cast<uint16_t>(sp + k);
-        const uint16_t cell = a & 0x5FFF;
-        if (!(a & 0x4000) || cell < 0x4C00 || cell >= 0x5000) return false;
-    }
+    if (!stack_in_work_ram(sp)) return false;
     if (n && writes_reach(first, n, sp, -2, 0)) return false;
     for (const uint8_t number : messages) {
         const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * number));
@@ -682,7 +692,7 @@ void at_2AE0(Machine& m, uint16_t) {
 // and on into 0x2B4A. (These 23 bytes fill the routine's place up to
 // 0x2B4A exactly; a SET 0,(HL) through HL would leave three bytes over.)
 void at_2B33(Machine& m, uint16_t) {
-    if (over_bound(m, 2912)) return fallback(m);
+    if (over_bound(m, 2912) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         set_de(r, static_cast<uint16_t>(de_of(r) + 1));
         r.a = peek(m, de_of(r));
@@ -709,7 +719,7 @@ void at_2B33(Machine& m, uint16_t) {
 }
 
 void at_2B4A(Machine& m, uint16_t) {
-    if (over_bound(m, 2712)) return fallback(m);
+    if (over_bound(m, 2712) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2B4A(m, r, m.sp, t); });
 }
 
@@ -724,7 +734,7 @@ uint32_t bound_2B6A(const Machine& m) {
 }
 
 void at_2B6A(Machine& m, uint16_t) {
-    if (over_bound(m, bound_2B6A(m))) return fallback(m);
+    if (over_bound(m, bound_2B6A(m)) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         r.a = peek(m, main_state);
         r.f = flags_cp(r.a, 1);
@@ -791,7 +801,7 @@ uint32_t bound_2BEA(const Machine& m) {
 }
 
 void at_2BEA(Machine& m, uint16_t) {
-    if (over_bound(m, bound_2BEA(m))) return fallback(m);
+    if (over_bound(m, bound_2BEA(m)) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2BEA(m, r, m.sp, t); });
 }
 

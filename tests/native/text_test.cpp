@@ -372,7 +372,7 @@ TEST(Text, MessageCostEdges) {
 // Writes that reach the return address of an inner call: the digits at
 // HL over the digit calls' return address below SP, the new-game display's
 // fill of the score bytes over the fill's, or a stack outside work RAM
-// where the drawing goes. The Z80 would return through what was written, so
+// where the messages, the lives or the bonus items are drawn. The Z80 would return through what was written, so
 // the generic step runs these; each case is compared three ways, and the
 // same routine with the stack clear of the writes runs translated.
 TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
@@ -392,6 +392,11 @@ TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
         {0x2AE0, 0x43FE, 0, 0, false},  // a stack in video RAM under player 1's score
         {0x2BA1, 0x403C, 0, 0, false},  // a stack under the credit message
         {0x2BA1, 0x4F40, 0, 0, true},
+        {0x2B4A, 0x401C, 0, 0, false},  // the first life's icon over its call's return address
+        {0x2B4A, 0x4F40, 0, 0, true},
+        {0x2B33, 0x401C, 0, 0, false},  // the same after the award
+        {0x2BEA, 0x4006, 0, 0, false},  // the first bonus item over it
+        {0x2BEA, 0x4F40, 0, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << std::hex << "entry " << c.pc << " SP " << c.sp << " HL " << c.hl);
@@ -401,6 +406,10 @@ TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
         poke(*m, 0x4E09, 0);
         poke(*m, 0x4E70, 1);
         poke(*m, 0x4E6E, 0x05);
+        poke(*m, 0x4E00, 3);
+        poke(*m, 0x4E13, 2);
+        poke(*m, 0x4E83, 0);
+        m->bc = 0x0300;
         m->de = 0x4E82;
         if (c.pc == 0x2ABE) {
             m->hl = c.hl;
