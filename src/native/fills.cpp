@@ -25,7 +25,7 @@ constexpr uint16_t fill_loop = 0x0008;
 constexpr uint32_t byte_t = 26, byte_m1 = 3;
 constexpr uint32_t rst_t = 11;
 constexpr uint32_t last_byte_saving = 5, loop_ret_t = 10, loop_ret_m1 = 1;
-constexpr uint32_t pass_frame_t = rst_t - last_byte_saving + loop_ret_t, pass_frame_m1 = 1 + loop_ret_m1;
+constexpr uint32_t pass_frame_t = rst_t - last_byte_saving + loop_ret_t;
 constexpr uint32_t next_pass_t = 4 + 12, last_pass_t = 4 + 7, loop_m1 = 2;
 constexpr uint32_t routine_ret_t = 10, routine_ret_m1 = 1;
 
