@@ -61,31 +61,17 @@ void rotate_b_left(ExecState& s) {
     charge(s, 8, 2);
 }
 
-// LD (IX+d),n or LD (IY+d),n; WZ = the address.
-void store_tile(ExecState& s, uint16_t base, int8_t d, uint8_t tile) {
-    const uint16_t address = static_cast<uint16_t>(base + d);
-    write_mem(s, address, tile);
-    s.wz = address;
-    charge(s, 19, 2);
-}
-
 // The label routines at 0x0369 (IX, "PU1"), 0x0376 (IY, "PU2"), 0x0383 and
-// 0x0390 (IX, IY, blank), called in place when taken: three tiles and RET.
-struct Label {
-    uint16_t entry;
-    bool at_iy;
-    uint8_t tiles[3];
-};
-constexpr Label draw_first = {0x0369, false, {0x50, 0x55, 0x31}};
-constexpr Label draw_second = {0x0376, true, {0x50, 0x55, 0x32}};
-constexpr Label blank_first = {0x0383, false, {0x40, 0x40, 0x40}};
-constexpr Label blank_second = {0x0390, true, {0x40, 0x40, 0x40}};
+// 0x0390 (IX, IY, blank), called in place when taken: their one body, whose
+// tally holds the RET, then that RET's pop.
+constexpr uint16_t draw_first = 0x0369, draw_second = 0x0376, blank_first = 0x0383, blank_second = 0x0390;
 
-void call_label(ExecState& s, uint16_t& sp, bool taken, const Label& label, uint16_t return_address) {
-    if (!call_if(s, sp, taken, label.entry, return_address)) return;
-    const uint16_t base = label.at_iy ? s.iy : s.ix;
-    for (int8_t d = 0; d < 3; ++d) store_tile(s, base, d, label.tiles[d]);
-    ret_here(s, sp);
+void call_label(ExecState& s, uint16_t& sp, bool taken, uint16_t label, uint16_t return_address) {
+    if (!call_if(s, sp, taken, label, return_address)) return;
+    CycleTally t;
+    body_label(s.machine, label, s.ix, s.iy, t);
+    charge(s, t.t_states, t.m1);
+    s.wz = pop_word(s, sp);
 }
 
 }  // namespace

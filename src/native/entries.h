@@ -30,6 +30,12 @@ void at_058E(Machine& m, uint16_t pc);
 void at_06A3(Machine& m, uint16_t pc);
 void at_0894(Machine& m, uint16_t pc);
 void at_1272(Machine& m, uint16_t pc);
+// The four player-label routines (entry 0x0369, 0x0376, 0x0383 or 0x0390)
+// on IX or IY, which 0x02FD performs in place: its RET in the tally.
+void body_label(Machine& m, uint16_t entry, uint16_t ix, uint16_t iy, CycleTally& t);
+// 0x0010's body (the table byte), which the table jump and the message
+// table's restart perform in place: its RET in the tally.
+void body_0010(Machine& m, RegisterBytes& r, CycleTally& t);
 
 // dispatch.cpp: the state dispatch points 0x03C8, 0x03D4, 0x05E5, 0x06BE.
 std::span<const TranslatedEntry> dispatch_entries();
@@ -56,6 +62,9 @@ void at_2A23(Machine& m, uint16_t pc);  // A := the next pseudo-random byte
 void at_2A89(Machine& m, uint16_t pc);  // the current score into the high score when higher
 void at_2ACE(Machine& m, uint16_t pc);  // one BCD digit at HL with leading-zero blanking
 void at_2B0B(Machine& m, uint16_t pc);  // HL := the current player's score address
+// 0x2ACE's body, which 0x2ABE performs in place for each digit: the digit
+// at HL, HL - 1, its RET in the tally.
+void body_2ACE(Machine& m, RegisterBytes& r, CycleTally& t);
 // sprite_lists.cpp: the sprite-list builders 0x141F, 0x1490, 0x151C, 0x154B,
 // 0x15E6, 0x162D, 0x1652 and the hero's phase codes 0x168C-0x16F7.
 std::span<const TranslatedEntry> sprite_lists_entries();
@@ -102,6 +111,11 @@ void at_24E7(Machine& m, uint16_t pc);
 void at_2A35(Machine& m, uint16_t pc);
 // Every instruction start of the dot-clearing loop: pc says which.
 void resume_2A38(Machine& m, uint16_t pc);
+// The fill loop 0x0008's body, which the fills, the dot-memory refill and the
+// new-game display perform in place after their RST 0x08: sp is SP at the
+// loop (the return address at sp); its RET in the tally; returns the word
+// that RET pops.
+uint16_t body_0008(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
 // text.cpp: the score, message, lives, credit, rectangle and bonus-item
 // drawing 0x2AAF-0x2BEA, with the message routine 0x2C5E performed in place.
 std::span<const TranslatedEntry> text_entries();

@@ -24,7 +24,8 @@ constexpr uint16_t fill_loop = 0x0008;
 // bytes; DEC C with JR NZ taken (the loop goes on) or not (the last pass).
 constexpr uint32_t byte_t = 26, byte_m1 = 3;
 constexpr uint32_t rst_t = 11;
-constexpr uint32_t pass_frame_t = rst_t - 5 + 10, pass_frame_m1 = 2;
+constexpr uint32_t last_byte_saving = 5, loop_ret_t = 10, loop_ret_m1 = 1;
+constexpr uint32_t pass_frame_t = rst_t - last_byte_saving + loop_ret_t;
 constexpr uint32_t next_pass_t = 4 + 12, last_pass_t = 4 + 7, loop_m1 = 2;
 constexpr uint32_t routine_ret_t = 10, routine_ret_m1 = 1;
 
@@ -43,21 +44,35 @@ void push_return(Machine& m, uint16_t sp, uint16_t address) {
     machine::write_byte(m.board, static_cast<uint16_t>(sp - 2), static_cast<uint8_t>(address));
 }
 
-// One call of the fill loop: the restart's push, B bytes of A from HL on
-// (HL advanced, B = 0), and its RET, which takes the word back from the
-// stack. Returns that word: the return address, unless the bytes were
-// written over it.
-uint16_t fill_call(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_address, CycleTally& tally) {
-    push_return(m, sp, return_address);
+}  // namespace
+
+// The fill loop 0x0008 that RST 0x08 reaches: B bytes of A from HL on (B =
+// 0 fills 256; HL advanced, B = 0, flags kept), then its RET, which takes
+// the word at sp (SP at the loop's first instruction) back from the stack.
+// Returns that word: the return address, unless the bytes were written
+// over it. The tally gets the loop and the RET. The one model of the
+// routine: the screen fills, the dot-memory refill and the new-game display
+// all perform it through here.
+uint16_t body_0008(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& tally) {
     const uint32_t n = bytes_of(r.b);
     uint16_t hl = hl_of(r);
     for (uint32_t i = 0; i < n; ++i) machine::write_byte(m.board, hl++, r.a);
     set_hl(r, hl);
     r.b = 0;
-    tally.add(byte_t * n + pass_frame_t, byte_m1 * n + pass_frame_m1);
-    const uint8_t low = machine::read_byte(m.board, static_cast<uint16_t>(sp - 2));
-    const uint8_t high = machine::read_byte(m.board, static_cast<uint16_t>(sp - 1));
+    tally.add(byte_t * n - last_byte_saving + loop_ret_t, byte_m1 * n + loop_ret_m1);
+    const uint8_t low = machine::read_byte(m.board, sp);
+    const uint8_t high = machine::read_byte(m.board, static_cast<uint16_t>(sp + 1));
     return static_cast<uint16_t>(high << 8 | low);
+}
+
+namespace {
+
+// One call of the fill loop: the restart's push, then the loop and its RET.
+// Returns the word the RET took.
+uint16_t fill_call(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_address, CycleTally& tally) {
+    push_return(m, sp, return_address);
+    tally.add(rst_t, 1);
+    return body_0008(m, r, static_cast<uint16_t>(sp - 2), tally);
 }
 
 // The constants of one fill routine: what its set-up loads and costs, and

@@ -1,6 +1,7 @@
 #include "machine/alu.h"
 #include "native/contract.h"
 #include "native/entries.h"
+#include "native/routine_models.h"
 
 namespace vorblix::native {
 
@@ -54,12 +55,11 @@ constexpr Cost load_pair_cost{10, 1};  // LD rr,nn
 constexpr Cost load_byte_cost{7, 1};   // LD r,n / LD A,(HL) / LD (BC),A
 constexpr Cost jr_taken_cost{12, 1};
 constexpr Cost jr_not_taken_cost{7, 1};
-// Everything but the final RET of 0x0065 and of 0x2000.
+// Everything but the final RET of 0x0065 (0x2000's and 0x2018's come with
+// their models).
 constexpr Cost tile_address_work{bound::tile_address - ret_cost.t_states, 32 - ret_cost.m1};
-constexpr Cost position_sum_work{bound::position_sum - ret_cost.t_states, 11 - ret_cost.m1};
-// One byte of the fill loop: LD (HL),A; INC HL; DJNZ taken (8 T-states on the last byte).
-constexpr Cost fill_byte_cost{26, 3};
-constexpr uint32_t fill_last_byte_saving = 5;
+static_assert(model::position_sum_cost.t_states + ret_cost.t_states == bound::position_sum);
+static_assert(model::pixel_to_tile_cost.t_states + ret_cost.t_states == bound::pixel_to_tile);
 
 void charge(ExecState& s, Cost c) { native::charge(s, c.t_states, c.m1); }
 
@@ -115,19 +115,10 @@ void tile_address_routine(ExecState& s, uint16_t& sp) {
     charge(s, tile_address_work);
 }
 
-// 0x2000: x and y added apart, so x wraps without a carry into y; A and F
-// are those of the y addition.
+// 0x2000: its one model (routine_models.h) on the board.
 void position_sum_routine(ExecState& s, uint16_t&) {
-    const Board& b = s.machine.board;
-    uint8_t x = 0;
-    uint8_t y = 0;
-    add8(machine::read_byte(b, s.ix), machine::read_byte(b, s.iy), 0, x);
-    s.f = add8(machine::read_byte(b, static_cast<uint16_t>(s.ix + 1)),
-               machine::read_byte(b, static_cast<uint16_t>(s.iy + 1)), 0, y);
-    s.l = x;
-    s.h = y;
-    s.a = y;
-    charge(s, position_sum_work);
+    model::BoardMemory board{s.machine};
+    model::position_sum(s, board);
 }
 
 // 0x2052: the tile address, then LD DE,0x0400 and ADD HL,DE.
@@ -140,17 +131,20 @@ void colour_address_routine(ExecState& s, uint16_t& sp) {
     s.set_hl(hl);
 }
 
-// The ROM's fill loop (reached by a restart): B bytes of A from HL up, B
-// counting down to 0 (its callers here never start it with B = 0).
-void fill_routine(ExecState& s, uint16_t&) {
-    const uint8_t count = s.b;
-    for (uint8_t i = 0; i < count; ++i) {
-        uint16_t hl = s.hl();
-        write_mem(s, hl, s.a);
-        s.set_hl(++hl);
-    }
-    s.b = 0;
-    native::charge(s, fill_byte_cost.t_states * count - fill_last_byte_saving, fill_byte_cost.m1 * count);
+// RST 0x08 into the ROM's fill loop (its own body): B bytes of A from HL
+// up, then its RET. The entry has made sure that the bytes do not reach the
+// return address.
+void fill(ExecState& s, uint16_t& sp, uint16_t after) {
+    push_word(s, sp, after);
+    charge(s, restart_cost);
+    RegisterBytes r{s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l};
+    CycleTally t;
+    body_0008(s.machine, r, sp, t);
+    s.b = r.b;
+    s.h = r.h;
+    s.l = r.l;
+    native::charge(s, t.t_states, t.m1);
+    sp = static_cast<uint16_t>(sp + 2);
 }
 
 // 0x200F: the sum of the positions at IX and IY, its tile address, the tile.
@@ -188,12 +182,12 @@ void dot_memory_routine(ExecState& s, uint16_t& sp) {
     charge(s, load_pair_cost);
     charge(s, load_byte_cost);
     charge(s, load_byte_cost);
-    call(s, sp, after_dot_fill, restart_cost, fill_routine);
+    fill(s, sp, after_dot_fill);
     s.a = energizer_tile;  // LD A,n; LD B,n; HL already points at the energizer tiles
     s.b = energizer_count;
     charge(s, load_byte_cost);
     charge(s, load_byte_cost);
-    call(s, sp, after_energizer_fill, restart_cost, fill_routine);
+    fill(s, sp, after_energizer_fill);
 }
 
 // One whole routine on the machine: the bound, the return slots of its inner
@@ -219,11 +213,9 @@ void at_200F(Machine& m, uint16_t) { run(m, bound::tile_ahead, 2, tile_ahead_rou
 void at_2018(Machine& m, uint16_t) {
     if (over_bound(m, bound::pixel_to_tile)) return fallback(m);
     RegisterBytes r = registers_of(m);
-    r.l = static_cast<uint8_t>(((r.l >> 3) & 0x1F) + 32);
-    r.f = add8(static_cast<uint8_t>(r.h >> 3), 30, 0, r.h);
-    r.a = r.h;
+    model::pixel_to_tile(r.a, r.f, r.h, r.l);
     write_registers(m, r);
-    ret(m, bound::pixel_to_tile, 19);
+    ret(m, model::pixel_to_tile_cost.t_states + ret_cost.t_states, model::pixel_to_tile_cost.m1 + ret_cost.m1);
 }
 
 void at_2052(Machine& m, uint16_t) { run(m, bound::colour_address, 2, colour_address_routine); }

@@ -19,6 +19,7 @@
 #include "machine/executor.h"
 #include "native/entries.h"
 #include "native/movement.h"
+#include "native/routine_models.h"
 
 namespace vorblix::native {
 
@@ -146,64 +147,33 @@ public:
     // >>pieces (each one ROM subroutine, entered by a CALL that has already
     // pushed its return address)
 
+    // The three subroutines, each through its one model (routine_models.h)
+    // on this run's memory, then its RET.
     // 0x2000: H := (IY+1) + (IX+1), L := (IY+0) + (IX+0).
-    // LD A,(IY+0); ADD A,(IX+0); LD L,A; LD A,(IY+1); ADD A,(IX+1); LD H,A; RET
     void add_vector() {
-        uint8_t sum = 0;
-        s_.f = add8(read(s_.iy), read(s_.ix), 0, sum);
-        s_.l = sum;
-        s_.f = add8(read(static_cast<uint16_t>(s_.iy + 1)), read(static_cast<uint16_t>(s_.ix + 1)), 0, sum);
-        s_.a = s_.h = sum;
-        charge(19 + 19 + 4 + 19 + 19 + 4, 2 + 2 + 1 + 2 + 2 + 1);
+        model::position_sum(s_, *this);
         ret();
     }
 
-    // 0x2018: the tile pair of the position in HL (L = x, H = y): column
-    // x / 8 + 32 in L, row y / 8 + 30 in H.
-    // LD A,L; SRL A (3x); ADD A,20; LD L,A; LD A,H; SRL A (3x); ADD A,1E; LD H,A; RET
+    // 0x2018: the tile pair of the position in HL (L = x, H = y).
     void tile_of_position() {
-        uint8_t column = 0, row = 0;
-        add8(static_cast<uint8_t>(s_.l >> 3), 0x20, 0, column);
-        s_.f = add8(static_cast<uint8_t>(s_.h >> 3), 0x1E, 0, row);
-        s_.l = column;
-        s_.a = s_.h = row;
-        charge(4 + 24 + 7 + 4 + 4 + 24 + 7 + 4, 1 + 6 + 1 + 1 + 1 + 6 + 1 + 1);
+        model::pixel_to_tile(s_.a, s_.f, s_.h, s_.l);
+        charge(model::pixel_to_tile_cost.t_states, model::pixel_to_tile_cost.m1);
         ret();
     }
 
-    // RST 0x28: the two bytes after the RST (task, argument) into the queue
-    // at the pointer 0x4C80, the pointer on by 2 and from 0xFE to 0xC0, and
-    // back past the two bytes.
-    // POP HL; LD B,(HL); INC HL; LD C,(HL); INC HL; PUSH HL; JR 0042;
-    // LD HL,(4C80); LD (HL),B; INC L; LD (HL),C; INC L; JR NZ,+2; LD L,C0;
-    // LD (4C80),HL; RET
+    // RST 0x28: the two bytes after the RST (task, argument) into the queue,
+    // and back past the two bytes.
     void queue_task() {
         const uint16_t r = pop();
         s_.b = read(r);
         s_.c = read(static_cast<uint16_t>(r + 1));
         push(static_cast<uint16_t>(r + 2));
-        charge(10 + 7 + 6 + 7 + 6 + 11 + 12, 7);
-        const uint16_t p = read_word(0x4C80);
-        const auto page = static_cast<uint8_t>(p >> 8);
-        auto low = static_cast<uint8_t>(p);
-        write(p, s_.b);
-        s_.f = flags_inc(low, s_.f);
-        ++low;
-        write(static_cast<uint16_t>(page << 8 | low), s_.c);
-        s_.f = flags_inc(low, s_.f);
-        ++low;
-        charge(16 + 7 + 4 + 7 + 4, 5);
-        if (low == 0) {
-            charge(7 + 7, 2);
-            low = 0xC0;
-        } else {
-            charge(12, 1);
-        }
-        write(0x4C80, low);
-        write(0x4C81, page);
-        s_.h = page;
-        s_.l = low;
-        charge(16, 1);
+        charge(model::queue_inline_cost.t_states, model::queue_inline_cost.m1);
+        uint16_t hl = 0;
+        const CycleTally t = model::queue_pair(*this, s_.b, s_.c, s_.f, hl);
+        s_.set_hl(hl);
+        charge(t.t_states, t.m1);
         ret();
     }
 

@@ -124,10 +124,10 @@ void at_2A89(Machine& m, uint16_t) {
 }
 
 // Digits are drawn towards lower addresses. C counts the leading zeros that
-// may still be blanked; a non-zero digit ends the blanking.
-void at_2ACE(Machine& m, uint16_t) {
-    if (over_bound(m, bound::digit)) return fallback(m);
-    RegisterBytes r = registers_of(m);
+// may still be blanked; a non-zero digit ends the blanking. The one model of
+// the routine: its entry and the score drawing (0x2ABE), which calls it for
+// each digit, both run it. Its tally includes the RET.
+void body_2ACE(Machine& m, RegisterBytes& r, CycleTally& t) {
     const uint16_t hl = static_cast<uint16_t>(r.h << 8 | r.l);
     const uint8_t n = r.a & 0x0F;
     const uint8_t and_flags = flags_logic(n, 1);  // AND 0x0F
@@ -151,8 +151,16 @@ void at_2ACE(Machine& m, uint16_t) {
     const uint16_t next = static_cast<uint16_t>(hl - 1);
     r.h = static_cast<uint8_t>(next >> 8);
     r.l = static_cast<uint8_t>(next);
+    t.add(cost.t_states, cost.m1);
+}
+
+void at_2ACE(Machine& m, uint16_t) {
+    if (over_bound(m, bound::digit)) return fallback(m);
+    RegisterBytes r = registers_of(m);
+    CycleTally t;
+    body_2ACE(m, r, t);
     write_registers(m, r);
-    ret(m, cost.t_states, cost.m1);
+    ret(m, t.t_states, t.m1);
 }
 
 void at_2B0B(Machine& m, uint16_t) {

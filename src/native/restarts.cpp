@@ -9,6 +9,7 @@
 
 #include "machine/alu.h"
 #include "native/contract.h"
+#include "native/routine_models.h"
 
 namespace vorblix::native {
 namespace {
@@ -16,49 +17,32 @@ namespace {
 uint8_t high(uint16_t v) { return static_cast<uint8_t>(v >> 8); }
 uint8_t low(uint16_t v) { return static_cast<uint8_t>(v); }
 
-// The table-byte step of 0x0010 on A and HL: ADD A,L; LD L,A; LD A,0;
-// ADC A,H; LD H,A; LD A,(HL). HL += A with the carry into H, F from the ADC.
-// 30 T-states and 6 fetches (RET not included).
-void add_a_to_hl(Machine& m, uint8_t& a, uint8_t& f) {
-    uint8_t h = high(m.hl), l = low(m.hl);
-    f = add8(a, l, 0, l);
-    f = add8(0, h, f & flag::c, h);
-    m.hl = word(h, l);
-    a = peek(m, m.hl);
+}  // namespace
+
+// The table byte 0x0010 on the direct form's registers: ADD A,L; LD L,A;
+// LD A,0; ADC A,H; LD H,A; LD A,(HL); RET. HL += A with the carry into H, F
+// from the ADC, A := the byte there. 40 T-states and 7 fetches with the RET.
+// The one model of the routine: its entry, the table jump 0x0020 and the
+// message table's restart 0x0018 (which call it) all run it.
+void body_0010(Machine& m, RegisterBytes& r, CycleTally& t) {
+    r.f = add8(r.a, r.l, 0, r.l);
+    r.f = add8(0, r.h, r.f & flag::c, r.h);
+    r.a = peek(m, word(r.h, r.l));
+    t.add(40, 7);
 }
+
+namespace {
 
 // >>task queue
 
-// The task queue at 0x4CC0-0x4CFF with its write pointer at 0x4C80:
-// LD HL,(4C80); LD (HL),B; INC L; LD (HL),C; INC L; JR NZ,+2; LD L,C0;
-// LD (4C80),HL. The pair stays in the pointer's page; the pointer wraps from
-// 0xFE to 0xC0. F from the second INC L. Its cost without a RET.
+// The task queue's one model (routine_models.h) on the board: the pair at
+// the write pointer, HL := the new pointer. Its cost without a RET.
 CycleTally queue_pair(Machine& m, uint8_t b, uint8_t c, uint8_t& f) {
-    uint16_t p = peek_word(m, 0x4C80);
-    poke(m, p, b);
-    const uint8_t page = high(p);
-    uint8_t l = static_cast<uint8_t>(low(p) + 1);
-    f = flags_inc(static_cast<uint8_t>(l - 1), f);
-    poke(m, word(page, l), c);
-    f = flags_inc(l, f);
-    ++l;
-    CycleTally t{16 + 7 + 4 + 7 + 4, 5};
-    if (l == 0) {
-        t.add(7 + 7, 2);  // JR NZ not taken, LD L,C0
-        l = 0xC0;
-    } else {
-        t.add(12, 1);  // JR NZ taken
-    }
-    p = word(page, l);
-    poke(m, 0x4C80, l);
-    poke(m, 0x4C81, page);
-    t.add(16, 1);
-    m.hl = p;
-    return t;
+    model::BoardMemory board{m};
+    return model::queue_pair(board, b, c, f, m.hl);
 }
 
 void set_f(Machine& m, uint8_t f) { m.af = static_cast<uint16_t>((m.af & 0xFF00) | f); }
-void set_af(Machine& m, uint8_t a, uint8_t f) { m.af = word(a, f); }
 
 }  // namespace
 
@@ -67,10 +51,11 @@ void set_af(Machine& m, uint8_t a, uint8_t f) { m.af = word(a, f); }
 // RST 0x10: A := the byte at HL + A; HL keeps the sum.
 void at_0010(Machine& m, uint16_t) {
     if (over_bound(m, 40)) return fallback(m);
-    uint8_t a = high(m.af), f = low(m.af);
-    add_a_to_hl(m, a, f);
-    set_af(m, a, f);
-    ret(m, 40, 7);
+    RegisterBytes r = registers_of(m);
+    CycleTally t;
+    body_0010(m, r, t);
+    write_registers(m, r);
+    ret(m, t.t_states, t.m1);
 }
 
 // RST 0x20: jump through the word table that follows the RST, indexed by A.
@@ -78,21 +63,24 @@ void at_0010(Machine& m, uint16_t) {
 // The inner RST leaves its return address 0x0023 in the popped slot.
 void at_0020(Machine& m, uint16_t) {
     if (over_bound(m, 90)) return fallback(m);
-    uint8_t a = high(m.af), f = low(m.af);
-    f = add8(a, a, 0, a);
+    RegisterBytes r = registers_of(m);
+    CycleTally t{4 + 10 + 11, 3};  // ADD A,A; POP HL; RST 0x10
+    r.f = add8(r.a, r.a, 0, r.a);
     const uint16_t slot = m.sp;
-    m.hl = peek_word(m, slot);
+    const uint16_t table = peek_word(m, slot);
+    r.h = high(table), r.l = low(table);
     // The RST 0x10 pushes 0x0023 where the popped word was; its RET takes it back.
     poke(m, static_cast<uint16_t>(slot + 1), 0x00);
     poke(m, slot, 0x23);
     m.sp = static_cast<uint16_t>(slot + 2);
-    add_a_to_hl(m, a, f);
-    const uint16_t next = static_cast<uint16_t>(m.hl + 1);
-    const uint16_t target = word(peek(m, next), a);
-    m.de = next;
-    m.hl = target;
-    set_af(m, a, f);
-    return_to(m, target, 90, 15);
+    body_0010(m, r, t);
+    const uint16_t next = static_cast<uint16_t>(word(r.h, r.l) + 1);
+    const uint16_t target = word(peek(m, next), r.a);
+    r.d = high(next), r.e = low(next);  // LD E,A; INC HL; LD D,(HL); EX DE,HL; JP (HL)
+    r.h = high(target), r.l = low(target);
+    t.add(4 + 6 + 7 + 4 + 4, 5);
+    write_registers(m, r);
+    return_to(m, target, t.t_states, t.m1);
     m.wz = 0x0023;  // the inner RET's; JP (HL) leaves WZ
 }
 
@@ -109,7 +97,7 @@ void at_0028(Machine& m, uint16_t) {
     uint8_t f = low(m.af);
     CycleTally t = queue_pair(m, b, c, f);
     set_f(m, f);
-    t.add(10 + 7 + 6 + 7 + 6 + 11 + 12, 7);
+    t.add(model::queue_inline_cost.t_states, model::queue_inline_cost.m1);
     ret(m, t.t_states + 10, t.m1 + 1);
 }
 
@@ -171,24 +159,37 @@ void at_0042(Machine& m, uint16_t) {
 
 // >>player labels
 
-namespace {
-
-// LD (X+0),t0; LD (X+1),t1; LD (X+2),t2; RET with X = IX or IY: 67 T-states,
-// 7 fetches, no register changed (WZ goes through IX+d to the popped address).
-void label(Machine& m, uint16_t base, std::array<uint8_t, 3> tiles) {
-    if (over_bound(m, 1500)) return fallback(m);
+// LD (X+0),t0; LD (X+1),t1; LD (X+2),t2; RET with X = IX (0x0369, 0x0383)
+// or IY (0x0376, 0x0390): "PU1", "PU2" or three blanks; 67 T-states with the
+// RET, 7 fetches, no register changed (WZ goes through X+d to the popped
+// address). The one model of the four routines: their entries and the
+// player-indicator routine 0x02FD, which calls them, both run it.
+void body_label(Machine& m, uint16_t entry, uint16_t ix, uint16_t iy, CycleTally& t) {
+    constexpr uint8_t tile_p = 0x50, tile_u = 0x55, tile_blank = 0x40;
+    const bool second = entry == 0x0376 || entry == 0x0390;
+    const bool blank = entry == 0x0383 || entry == 0x0390;
+    const uint16_t base = second ? iy : ix;
+    const std::array<uint8_t, 3> tiles = blank ? std::array<uint8_t, 3>{tile_blank, tile_blank, tile_blank}
+                                               : std::array<uint8_t, 3>{tile_p, tile_u, second ? uint8_t{0x32} : uint8_t{0x31}};
     for (int d = 0; d < 3; ++d) poke(m, static_cast<uint16_t>(base + d), tiles[d]);
-    ret(m, 3 * 19 + 10, 3 * 2 + 1);
+    t.add(3 * 19 + 10, 3 * 2 + 1);
 }
 
-constexpr uint8_t tile_p = 0x50, tile_u = 0x55, tile_1 = 0x31, tile_2 = 0x32, tile_blank = 0x40;
+namespace {
+
+void label(Machine& m, uint16_t entry) {
+    if (over_bound(m, 1500)) return fallback(m);
+    CycleTally t;
+    body_label(m, entry, m.ix, m.iy, t);
+    ret(m, t.t_states, t.m1);
+}
 
 }  // namespace
 
-void at_0369(Machine& m, uint16_t) { label(m, m.ix, {tile_p, tile_u, tile_1}); }
-void at_0376(Machine& m, uint16_t) { label(m, m.iy, {tile_p, tile_u, tile_2}); }
-void at_0383(Machine& m, uint16_t) { label(m, m.ix, {tile_blank, tile_blank, tile_blank}); }
-void at_0390(Machine& m, uint16_t) { label(m, m.iy, {tile_blank, tile_blank, tile_blank}); }
+void at_0369(Machine& m, uint16_t) { label(m, 0x0369); }
+void at_0376(Machine& m, uint16_t) { label(m, 0x0376); }
+void at_0383(Machine& m, uint16_t) { label(m, 0x0383); }
+void at_0390(Machine& m, uint16_t) { label(m, 0x0390); }
 
 // >>counters
 

@@ -94,7 +94,7 @@ inline bool ret_if(ExecState& s, bool taken) {
 }
 // A CALL nn or CALL cc,nn performed in place: 17 T-states and the push of
 // the return address when taken, 10 when not; WZ = nn either way. True when
-// taken; the caller then performs the subroutine and its RET (see ret_here).
+// taken; the caller then performs the subroutine and its RET.
 inline bool call_if(ExecState& s, uint16_t& sp, bool taken, uint16_t target, uint16_t return_address) {
     s.wz = target;
     if (!taken) {
@@ -104,11 +104,6 @@ inline bool call_if(ExecState& s, uint16_t& sp, bool taken, uint16_t target, uin
     push_word(s, sp, return_address);
     charge(s, 17, 1);
     return true;
-}
-// The RET of a subroutine performed in place: pops its return address.
-inline void ret_here(ExecState& s, uint16_t& sp) {
-    s.wz = pop_word(s, sp);
-    charge(s, 10, 1);
 }
 
 // >>on RegisterBytes (the direct form)

@@ -8,6 +8,7 @@
 // return address below SP as the Z80 does and the body's RET consumes it.
 // Each body's tally includes its own RET.
 #include <array>
+#include <initializer_list>
 
 #include "machine/alu.h"
 #include "native/contract.h"
@@ -64,36 +65,6 @@ void and_n(RegisterBytes& r, uint8_t n) {
     r.f = flags_logic(r.a, 1);
 }
 
-// The digit routine 0x2ACE on the low digit of A:
-//   AND 0F; JR Z,zero; LD C,0; JR out
-//   zero: INC C; DEC C; JR Z,out; DEC C; LD A,40
-//   out: LD (HL),A; DEC HL; RET
-// A digit clears the blanking count C and shows; a zero shows as the empty
-// tile while C is not 0 (C -= 1), else as tile 0.
-void digit_2ACE(Machine& m, RegisterBytes& r, CycleTally& t) {
-    and_n(r, 0x0F);
-    if (r.a != 0) {
-        r.c = 0;
-        t.add(7 + 7 + 7 + 12, 4);
-    } else {
-        r.f = flags_inc(r.c, r.f);
-        ++r.c;
-        r.f = flags_dec(r.c, r.f);
-        --r.c;
-        if (r.c == 0) {
-            t.add(7 + 12 + 4 + 4 + 12, 5);
-        } else {
-            r.f = flags_dec(r.c, r.f);
-            --r.c;
-            r.a = empty_tile;
-            t.add(7 + 12 + 4 + 4 + 7 + 4 + 7, 7);
-        }
-    }
-    poke(m, hl_of(r), r.a);
-    set_hl(r, static_cast<uint16_t>(hl_of(r) - 1));
-    t.add(7 + 6 + 10, 3);
-}
-
 // LD (HL),A; INC HL; DJNZ back: B bytes of A from HL (0 counts 256).
 void fill_bytes(Machine& m, RegisterBytes& r, CycleTally& t) {
     do {
@@ -104,13 +75,12 @@ void fill_bytes(Machine& m, RegisterBytes& r, CycleTally& t) {
     } while (r.b != 0);
 }
 
-// The block fill of the restart at 0x0008 with its RST: the fill loop, then
-// RET. The return address goes below SP.
+// RST 0x08 and the fill loop's own body. The return address goes below SP;
+// the entry has made sure that the bytes do not reach it.
 void restart_08(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_address, CycleTally& t) {
     push_at(m, sp, return_address);
     t.add(11, 1);
-    fill_bytes(m, r, t);
-    t.add(10, 1);
+    body_0008(m, r, static_cast<uint16_t>(sp - 2), t);
 }
 
 // The restart at 0x0018 on the message table, with its inner RST 0x10:
@@ -124,16 +94,15 @@ void restart_18(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_addre
     push_at(m, sp, return_address);
     r.f = add8(r.b, r.b, 0, r.a);
     push_at(m, static_cast<uint16_t>(sp - 2), 0x001B);
-    r.f = add8(r.a, r.l, 0, r.l);
-    r.f = add8(0, r.h, r.f & flag::c, r.h);
-    r.a = peek(m, hl_of(r));
+    t.add(11 + 4 + 4 + 11, 4);  // RST 0x18; LD A,B; ADD A,A; RST 0x10
+    body_0010(m, r, t);
     r.e = r.a;
     set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
     r.d = peek(m, hl_of(r));
     const uint16_t hl = hl_of(r);
     set_hl(r, de_of(r));
     set_de(r, hl);
-    t.add(101, 16);
+    t.add(4 + 6 + 7 + 4 + 10, 5);  // LD E,A; INC HL; LD D,(HL); EX DE,HL; RET
 }
 
 }  // namespace
@@ -196,7 +165,8 @@ void blank_block(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 
 // >>numbers
 
-// 0x2ABE: B BCD bytes from DE down, two digits each through 0x2ACE:
+// 0x2ABE: B BCD bytes from DE down, two digits each through 0x2ACE (its
+// own body, performed in place):
 //   LD A,(DE); RRCA x4; CALL 2ACE; LD A,(DE); CALL 2ACE; DEC DE; DJNZ; RET
 void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     do {
@@ -204,11 +174,11 @@ void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
         for (int i = 0; i < 4; ++i) rrca(r);
         t.add(7 + 16 + 17, 6);
         push_at(m, sp, 0x2AC6);
-        digit_2ACE(m, r, t);
+        body_2ACE(m, r, t);
         r.a = peek(m, de_of(r));
         t.add(7 + 17, 2);
         push_at(m, sp, 0x2ACA);
-        digit_2ACE(m, r, t);
+        body_2ACE(m, r, t);
         set_de(r, static_cast<uint16_t>(de_of(r) - 1));
         --r.b;
         t.add(6 + (r.b != 0 ? 13 : 8), 2);
@@ -248,7 +218,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     const bool across = (offset & 0x8000) != 0;  // the step -1, else -32
     const uint16_t step = across ? 0xFFFF : 0xFFE0;
     set_de(r, step);
-    t.add(6 + 7 + 6 + 7 + 6 + 14 + 15 + 4 + 7 + 4 + 10 + 8 + (across ? 7 + 10 : 12), 18 - (across ? 0 : 1));
+    t.add(6 + 7 + 6 + 7 + 6 + 14 + 15 + 4 + 7 + 4 + 10 + 8 + (across ? 7 + 10 : 12), 17 - (across ? 0 : 1));
     push_at(m, sp, ix);
     r.a = r.c;
     r.f = flags_bit(r.f, 7, r.a, r.a);
@@ -552,6 +522,18 @@ void run_direct(Machine& m, Body body) {
 
 uint32_t count_of(uint8_t b) { return b ? b : 256; }
 
+// True when a write to one of the n bytes from first reaches one of the
+// stack bytes sp + from to sp + to - 1, counting every address that decodes
+// alike (bits 13 and 15 are not decoded).
+bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to) {
+    for (int k = from; k < to; ++k)
+        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+            const uint16_t a = static_cast<uint16_t>((sp + k) ^ alias);
+            if (static_cast<uint16_t>(a - first) < n) return true;
+        }
+    return false;
+}
+
 // 0x2BCD's bound for the parameters at p: the routine's largest cost with
 // 95 T-states to spare. (200 + height x (26 x width + 60) falls 4 T-states a
 // row short of the cost from 24 rows on.)
@@ -568,15 +550,56 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
     const uint16_t start = peek_word(m, parameters);
     const uint32_t w = count_of(peek(m, static_cast<uint16_t>(parameters + 3)));
     const uint32_t h = count_of(peek(m, static_cast<uint16_t>(parameters + 4)));
-    for (uint32_t row = 0; row < h; ++row) {
-        const uint16_t first = static_cast<uint16_t>(start + 32 * row);
-        for (int k = -4; k < 2; ++k)
-            for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
-                const uint16_t a = static_cast<uint16_t>((sp + k) ^ alias);
-                if (static_cast<uint16_t>(a - first) < w) return true;
-            }
-    }
+    for (uint32_t row = 0; row < h; ++row)
+        if (writes_reach(static_cast<uint16_t>(start + 32 * row), w, sp, -4, 2)) return true;
     return false;
+}
+
+// True when the six bytes below sp, where the inner calls of these routines
+// and the pushes of the blocks they draw keep their words, are work RAM
+// (any address decoding alike). The lives, the bonus items and the
+// messages are drawn into video and colour RAM only, so their writes never
+// reach such a stack; a stack elsewhere is left to the generic step.
+bool stack_in_work_ram(uint16_t sp) {
+    for (int k = -6; k < 0; ++k) {
+        const uint16_t a = static_cast<uint16_t>(sp + k);
+        const uint16_t cell = a & 0x5FFF;
+        if (!(a & 0x4000) || cell < 0x4C00 || cell >= 0x5000) return false;
+    }
+    return true;
+}
+
+// The digits that 0x2ABE draws for B bytes from hl down: true when one of
+// them lands on the return address that its digit calls leave below sp.
+// The digit routine's RET would then pop the digit, so the generic step
+// runs it instead.
+bool digits_over_stack(uint16_t hl, uint8_t b, uint16_t sp) {
+    const uint32_t digits = 2 * count_of(b);
+    return writes_reach(static_cast<uint16_t>(hl - (digits - 1)), digits, sp, -2, 0);
+}
+
+// The inner calls of 0x2AE0 and 0x2BA1 (the message routine and its two
+// restarts, the fill, the score drawing) keep their return addresses in
+// the six bytes below sp. They return through them safely only when those
+// bytes are work RAM (any address decoding alike) that none of the
+// routine's writes reach: the message's characters and colours (any count
+// of them), and the n bytes from first that a call at the routine's own
+// level fills (the score bytes, its return address just below sp).
+bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uint8_t> messages, uint16_t first,
+                        uint32_t n) {
+    if (!stack_in_work_ram(sp)) return false;
+    if (n && writes_reach(first, n, sp, -2, 0)) return false;
+    for (const uint8_t number : messages) {
+        const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * number));
+        const uint16_t offset = peek_word(m, static_cast<uint16_t>(pointer + 1));
+        const uint16_t step = offset & 0x8000 ? 0xFFFF : 0xFFE0;
+        for (uint32_t i = 0; i < 256; ++i) {
+            const uint16_t video = static_cast<uint16_t>(0x4000 + offset + step * i);
+            if (writes_reach(video, 1, sp, -6, 0) || writes_reach(static_cast<uint16_t>(video + 0x400), 1, sp, -6, 0))
+                return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -584,7 +607,8 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
 // 0x2AAF: LD A,(4E09); LD HL,43FC; AND A; JR Z,+3; LD HL,43E9; LD BC,0304,
 // then 0x2ABE: the current player's score, four leading zeros blanked.
 void at_2AAF(Machine& m, uint16_t) {
-    if (over_bound(m, 721)) return fallback(m);
+    const uint16_t digits = peek(m, 0x4E09) == 0 ? score_player1 : score_player2;
+    if (over_bound(m, 721) || digits_over_stack(digits, 3, m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         r.a = peek(m, 0x4E09);
         r.f = flags_and_self(r.a);
@@ -596,7 +620,12 @@ void at_2AAF(Machine& m, uint16_t) {
     });
 }
 
-uint32_t bound_2ABE(const Machine& m) { return 219 * count_of(static_cast<uint8_t>(m.bc >> 8)) + 10; }
+// (Digits over the stack have no bound: larger than any frame.)
+uint32_t bound_2ABE(const Machine& m) {
+    const auto b = static_cast<uint8_t>(m.bc >> 8);
+    if (digits_over_stack(m.hl, b, m.sp)) return UINT32_MAX / 2;
+    return 219 * count_of(b) + 10;
+}
 
 void at_2ABE(Machine& m, uint16_t) {
     if (over_bound(m, bound_2ABE(m))) return fallback(m);
@@ -612,7 +641,8 @@ void at_2ABE(Machine& m, uint16_t) {
 // No limit for message 0: a bound larger than any frame.
 uint32_t bound_2AE0(const Machine& m) {
     const uint32_t message = message_cost(m, 0, false);
-    return message == 0 ? UINT32_MAX / 2 : message + 1934;
+    if (message == 0 || !inner_returns_hold(m, m.sp, {0}, scores, 8)) return UINT32_MAX / 2;
+    return message + 1934;
 }
 
 void at_2AE0(Machine& m, uint16_t) {
@@ -657,10 +687,12 @@ void at_2AE0(Machine& m, uint16_t) {
 // 0x2B33: the extra life, once per score: the flag byte after the score
 // (DE + 1) gets bit 0, the sound request bit 0 of 0x4E9C is set, both lives
 // counters go up and the lives are drawn:
-//   INC DE; LD A,(DE); BIT 0,A; RET NZ; SET 0,A; LD (DE),A; LD HL,4E9C;
-//   SET 0,(HL); LD HL,4E14; INC (HL); INC HL; INC (HL); LD B,(HL); 0x2B4A
+//   INC DE; LD A,(DE); BIT 0,A; RET NZ; SET 0,A; LD (DE),A; LD A,(4E9C);
+//   SET 0,A; LD (4E9C),A; LD HL,4E14; INC (HL); INC HL; INC (HL); LD B,(HL)
+// and on into 0x2B4A. (These 23 bytes fill the routine's place up to
+// 0x2B4A exactly; a SET 0,(HL) through HL would leave three bytes over.)
 void at_2B33(Machine& m, uint16_t) {
-    if (over_bound(m, 2912)) return fallback(m);
+    if (over_bound(m, 2912) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         set_de(r, static_cast<uint16_t>(de_of(r) + 1));
         r.a = peek(m, de_of(r));
@@ -671,7 +703,8 @@ void at_2B33(Machine& m, uint16_t) {
         }
         r.a |= 1;
         poke(m, de_of(r), r.a);
-        poke(m, sound_request, static_cast<uint8_t>(peek(m, sound_request) | 1));
+        r.a = static_cast<uint8_t>(peek(m, sound_request) | 1);
+        poke(m, sound_request, r.a);
         const uint8_t l = peek(m, lives);
         r.f = flags_inc(l, r.f);
         poke(m, lives, static_cast<uint8_t>(l + 1));
@@ -680,13 +713,13 @@ void at_2B33(Machine& m, uint16_t) {
         poke(m, lives_shown, static_cast<uint8_t>(s + 1));
         set_hl(r, lives_shown);
         r.b = peek(m, lives_shown);
-        t.add(6 + 7 + 8 + 5 + 8 + 7 + 10 + 15 + 10 + 11 + 6 + 11 + 7, 16);
+        t.add(6 + 7 + 8 + 5 + 8 + 7 + 13 + 8 + 13 + 10 + 11 + 6 + 11 + 7, 17);
         body_2B4A(m, r, m.sp, t);
     });
 }
 
 void at_2B4A(Machine& m, uint16_t) {
-    if (over_bound(m, 2712)) return fallback(m);
+    if (over_bound(m, 2712) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2B4A(m, r, m.sp, t); });
 }
 
@@ -701,7 +734,7 @@ uint32_t bound_2B6A(const Machine& m) {
 }
 
 void at_2B6A(Machine& m, uint16_t) {
-    if (over_bound(m, bound_2B6A(m))) return fallback(m);
+    if (over_bound(m, bound_2B6A(m)) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         r.a = peek(m, main_state);
         r.f = flags_cp(r.a, 1);
@@ -739,7 +772,8 @@ void at_2B8F(Machine& m, uint16_t) {
 // that the bound holds for either (the one drawn without a limit falls back).
 uint32_t bound_2BA1(const Machine& m) {
     const uint32_t one = message_cost(m, 1, false), two = message_cost(m, 2, false);
-    return one == 0 || two == 0 ? UINT32_MAX / 2 : 400 + std::max(one, two);
+    if (one == 0 || two == 0 || !inner_returns_hold(m, m.sp, {1, 2}, 0, 0)) return UINT32_MAX / 2;
+    return 400 + std::max(one, two);
 }
 
 void at_2BA1(Machine& m, uint16_t) {
@@ -767,7 +801,7 @@ uint32_t bound_2BEA(const Machine& m) {
 }
 
 void at_2BEA(Machine& m, uint16_t) {
-    if (over_bound(m, bound_2BEA(m))) return fallback(m);
+    if (over_bound(m, bound_2BEA(m)) || !stack_in_work_ram(m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2BEA(m, r, m.sp, t); });
 }
 

@@ -48,8 +48,16 @@ bool adds_points_without_a_life(const Machine& m) {
 
 }  // namespace
 
-// The entries that set fewer registers than the ROM's instructions would.
-// Everything else is compared register for register.
+// Every exception there is. The routines' own descriptions make each of
+// them: three entries are described as setting fewer registers than the
+// ROM's instructions would, and one has figures that no Z80 code doing its
+// work can meet. Everything else is compared exactly, register for
+// register, byte for byte and T-state for T-state; where a description
+// gives only effects and a bound (the message routine inside 0x2AE0 and
+// 0x2BA1, the award in 0x2B33), the reconstruction holds the instructions
+// that the translated routine performs, so that their cost and registers
+// are compared too, and each outer routine's figures follow from those of
+// the routines it calls.
 std::span<const Exactness> exactness_exceptions() {
     static const Exactness list[] = {
         // The random byte: only A is set; F, DE and HL keep their values.
@@ -57,8 +65,10 @@ std::span<const Exactness> exactness_exceptions() {
         // The high-score compare: its copy path leaves A and F.
         {0x2A89, reg::a | reg::f, high_score_copied},
         // Its figures leave no room to read the current player before the
-        // compare loop; the reconstruction does, 28 T-states and 2 fetches
-        // dearer on every path.
+        // compare loop, yet which score it compares depends on that player:
+        // the figures cannot be met by Z80 code and cannot be derived. The
+        // reconstruction reads the player, 28 T-states and 2 fetches dearer
+        // on every path.
         {0x2A89, 0, nullptr, 28, 2},
         // Adding points: A, F, C, HL, IX and IY keep their values, and B
         // unless an extra life is given. Not in the attract mode, where the
@@ -66,18 +76,6 @@ std::span<const Exactness> exactness_exceptions() {
         // index is out of range and the generic step runs it.
         {0x2A5A, reg::a | reg::f | reg::c | reg::hl | reg::ix | reg::iy, adds_points},
         {0x2A5A, reg::b, adds_points_without_a_life},
-        // The text routines' choices that their description leaves open.
-        // The digit routine's test of the blanking count (F after a 0 shown
-        // as tile 0).
-        {.address = 0x2AAF, .guessed = reg::f},
-        {.address = 0x2ABE, .guessed = reg::f},
-        // The message routine: which registers it keeps (C, IX), what it
-        // pushes below the return addresses, its cost within its limit; and
-        // the branch to player 2's score.
-        {.address = 0x2AE0, .guessed = reg::f | reg::c | reg::ix, .guessed_stack = 8, .guessed_cost = true},
-        {.address = 0x2BA1, .guessed = reg::c | reg::ix, .guessed_stack = 8, .guessed_cost = true},
-        // The extra life: how the sound request bit is set.
-        {.address = 0x2B33, .guessed_cost = true},
     };
     return list;
 }
@@ -104,18 +102,6 @@ ExtraCost recon_extra(const Machine& before) {
         extra.m1 += x.recon_extra_m1;
     }
     return extra;
-}
-
-// The guessed choices that hold for this starting state, merged.
-Exactness guessed_choices(const Machine& before) {
-    Exactness g;
-    for (const Exactness& x : exactness_exceptions()) {
-        if (x.address != before.pc || (x.applies && !x.applies(before))) continue;
-        g.guessed |= x.guessed;
-        g.guessed_stack = std::max(g.guessed_stack, x.guessed_stack);
-        g.guessed_cost = g.guessed_cost || x.guessed_cost;
-    }
-    return g;
 }
 
 // The entry's bound for this starting state.
@@ -355,11 +341,6 @@ bool run_for(Machine& m, uint32_t cost, const char* what) {
     return dispatch_until(m, what, [&](const Machine& x) { return x.frame_cycles - start >= cost; });
 }
 
-// Until PC is pc with SP at sp (a routine's RET).
-bool run_to_return(Machine& m, uint16_t pc, uint16_t sp, const char* what) {
-    return dispatch_until(m, what, [&](const Machine& x) { return x.pc == pc && x.sp == sp; });
-}
-
 // As machine::run_frame's loop, from the machine's frame_cycles on.
 bool run_to_frame_end(Machine& m, const char* what) {
     for (uint32_t n = 0; n < dispatch_cap; ++n) {
@@ -546,10 +527,6 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     const native::TranslatedEntry* e = entry(before.pc);
     outcome.ran = !e || e->bound_kind == native::BoundKind::budget || e->bound_kind == native::BoundKind::after ||
                   uint64_t{before.frame_cycles} + bound_for(*e, before) <= native::last_frame_cycle;
-    const Exactness guess = guessed_choices(before);
-    // A guessed cost: each way runs to the routine's RET (only a translated
-    // run that did not fall back has one to run to).
-    const bool to_ret = guess.guessed_cost && until < 0 && outcome.ran;
 
     // The translated entry: one dispatch.
     auto translated = std::make_unique<Machine>(before);
@@ -576,25 +553,19 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     const std::string where = "entry " + hex(before.pc, 4);
 
     // The all-generic table, for as many T-states and the reconstruction's
-    // extra cost, if any (or to the routine's RET).
-    const ExtraCost extra = outcome.ran && !to_ret ? recon_extra(before) : ExtraCost{};
+    // extra cost, if any.
+    const ExtraCost extra = outcome.ran ? recon_extra(before) : ExtraCost{};
     auto generic = std::make_unique<Machine>(before);
     generic->routines = generic_.get();
-    if (to_ret) {
-        run_to_return(*generic, translated->pc, translated->sp, (where + " on the generic table").c_str());
-        outcome.generic_t_states = generic->frame_cycles - before.frame_cycles;
-    } else {
-        run_for(*generic, outcome.t_states + extra.t_states, (where + " on the generic table").c_str());
-    }
+    run_for(*generic, outcome.t_states + extra.t_states, (where + " on the generic table").c_str());
 
-    // libz80ex, instruction by instruction, for as many T-states (or to the
-    // same point as the generic table).
+    // libz80ex, instruction by instruction, for as many T-states.
     ReferenceZ80 z;
     *z.machine = before;
     z.load_registers(before);
     z.m1_fetches = 0;
     uint32_t t = 0;
-    const uint32_t ref_t_states = to_ret ? outcome.generic_t_states : outcome.t_states + extra.t_states;
+    const uint32_t ref_t_states = outcome.t_states + extra.t_states;
     uint32_t entry_m1 = 0;
     for (uint32_t n = 0; t < ref_t_states && n < dispatch_cap; ++n) {
         t += z.step();
@@ -610,40 +581,14 @@ Outcome Harness::check_run(const Machine& before, int32_t until) const {
     auto shifted = std::make_unique<Machine>(*translated);
     shifted->frame_cycles += extra.t_states;
     machine::advance_r(*shifted, extra.m1);
-    if (outcome.ran && !to_ret) met_[before.pc].insert({entry_t + extra.t_states, entry_m1});
+    if (outcome.ran) met_[before.pc].insert({entry_t + extra.t_states, entry_m1});
 
     std::vector<std::string> diffs;
-    if (to_ret) {
-        // The cost of both within the bound; the rest compared as usual but
-        // for the counters, the guessed registers and the guessed stack bytes.
-        const uint32_t bound = bound_for(*e, before);
-        if (outcome.t_states > bound || outcome.generic_t_states > bound)
-            ADD_FAILURE() << where << ": a cost above the bound " << bound << ": translated " << outcome.t_states
-                          << ", reconstruction " << outcome.generic_t_states << ", starting from " << describe(before);
-        Machine x = *translated, y = *generic;
-        y.r = x.r;
-        y.frame_cycles = x.frame_cycles;
-        for (uint16_t i = 1; i <= guess.guessed_stack; ++i) {
-            const uint16_t a = static_cast<uint16_t>(before.sp - i);
-            machine::write_byte(y.board, a, machine::read_byte(x.board, a));
-        }
-        diff_machines(x, y, unset | guess.guessed, {}, diffs);
-        report((where + ": translated vs generic table, to the RET").c_str(), before, diffs);
-        diffs.clear();
-        diff_machines(*generic, ref, 0, {"WZ", "irq_blocked", "halted"}, diffs);
-        report((where + ": generic table vs libz80ex, to the RET").c_str(), before, diffs);
-        return outcome;
-    }
-    diff_machines(*shifted, *generic, unset | guess.guessed, {}, diffs);
+    diff_machines(*shifted, *generic, unset, {}, diffs);
     report((where + ": translated vs generic table").c_str(), before, diffs);
     diffs.clear();
-    diff_machines(*shifted, ref, unset | guess.guessed, {"WZ", "irq_blocked", "halted"}, diffs);
+    diff_machines(*shifted, ref, unset, {"WZ", "irq_blocked", "halted"}, diffs);
     report((where + ": translated vs libz80ex").c_str(), before, diffs);
-    if (guess.guessed) {
-        diffs.clear();
-        diff_registers(*generic, ref, guess.guessed, diffs);
-        report((where + ": generic table vs libz80ex").c_str(), before, diffs);
-    }
     if (unset) {
         // What the entry does not set stays as it was; the other two ways
         // agree with each other on it.
@@ -704,9 +649,7 @@ void Harness::check_frame_end(const Machine& before) const {
 
 void Harness::check_frame_end_at(const Machine& before, std::span<const uint32_t> starts, int frames) const {
     install();
-    const native::TranslatedEntry* e = entry(before.pc);
-    const Exactness guess = guessed_choices(before);
-    const uint32_t unset = unset_registers(before) | guess.guessed;
+    const uint32_t unset = unset_registers(before);
     for (uint32_t f0 : starts) {
         auto translated = std::make_unique<Machine>(before);
         translated->routines = translated_.get();
@@ -714,17 +657,6 @@ void Harness::check_frame_end_at(const Machine& before, std::span<const uint32_t
         auto generic = std::make_unique<Machine>(before);
         generic->routines = generic_.get();
         generic->frame_cycles = f0;
-        if (guess.guessed_cost && e) {
-            // The two costs differ by choice, so the frames end at other
-            // instructions; the translated entry must still run only when
-            // it ends within the frame.
-            const std::string where = "entry " + hex(before.pc, 4) + " at frame_cycles " + std::to_string(f0);
-            translated_[before.pc](*translated, before.pc);
-            if (uint64_t{f0} + bound_for(*e, before) <= native::last_frame_cycle &&
-                translated->frame_cycles > native::last_frame_cycle)
-                ADD_FAILURE() << where << ": the translated entry ran past the frame's end";
-            continue;
-        }
         for (int frame = 0; frame < frames; ++frame) {
             const std::string where = "entry " + hex(before.pc, 4) + " at frame_cycles " + std::to_string(f0) +
                                       (frame ? ", frame " + std::to_string(frame + 1) : std::string());

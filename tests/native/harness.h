@@ -95,17 +95,6 @@ struct Exactness {
     // check_frame_end cannot compare such an entry.
     uint32_t recon_extra_t = 0;
     uint32_t recon_extra_m1 = 0;
-    // Where the routine's description fixes only the effects and a bound,
-    // not the instructions, the reconstruction's choice is as much a guess
-    // as the translated entry's. guessed: registers on which the two may
-    // differ (the generic table and libz80ex are still compared on them);
-    // guessed_stack: bytes below the entry's SP that its own pushes fill;
-    // guessed_cost: the cost may differ, so each way runs to the routine's
-    // RET (PC the return address, SP 2 above the entry's) and both costs
-    // must lie within the entry's bound.
-    uint32_t guessed = 0;
-    uint16_t guessed_stack = 0;
-    bool guessed_cost = false;
 };
 // The exactness exceptions of the translated entries (the one list).
 std::span<const Exactness> exactness_exceptions();
@@ -122,7 +111,6 @@ void set_stack(Machine& m, uint16_t sp);
 // What the translated entry did in one check.
 struct Outcome {
     uint32_t t_states = 0;  // the change in frame_cycles
-    uint32_t generic_t_states = 0;  // the reconstruction's cost (guessed_cost only)
     uint32_t m1 = 0;        // opcode fetches as libz80ex counted them
     uint16_t pc = 0;        // where it continued
     bool ran = false;       // false when it handed the step to the fallback

@@ -300,6 +300,26 @@ TEST(GhostTargets, EveryTargetCaseAndWhatIsLeftToTheGenericStep) {
 }
 
 // >>hero and ghost movement
+//
+// What these checks compare independently and what agrees by construction.
+// The movement bodies run the routines' own instructions (here the
+// reconstruction's) through the same instruction executor as the generic
+// table, on a copy of work RAM; so the registers, flags, WZ, the cost and
+// the branch each run takes agree with the generic run by construction, and
+// the harness's comparison of them only shows that the body stepped the
+// same instructions and handed them the same memory. Compared
+// independently are:
+//   - the work RAM that the entry commits: it comes from the movement rule
+//     steps run on a fresh copy, not from the executed instructions, so
+//     every byte of it is checked against the instructions' own writes on
+//     the generic table and on libz80ex;
+//   - the three subroutines that the bodies perform in place with code of
+//     their own (the vector sum at 0x2000, the tile pair at 0x2018, the
+//     task queue at 0x0028): their registers, flags, stack bytes, queue
+//     writes and cost;
+//   - the copy rule: the stack writes replayed from the log, a read outside
+//     the copy or a write outside work RAM that hands the step back, and
+//     the frame's end (check_frame_end).
 
 const test::Harness& bodies() {
     static const test::Harness h("movement_bodies", {native::movement_entries()});

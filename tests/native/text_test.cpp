@@ -9,6 +9,7 @@
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
+#include "native/recon_cost.h"
 
 namespace vorblix {
 namespace {
@@ -137,18 +138,20 @@ TEST(Text, BcdBytes) {
 }
 
 // The recon's figured cases, and a score of 0: four blanks, then tile 0
-// twice.
+// twice. F is the last digit's, as the digit routine leaves it: a zero
+// shown as tile 0 (C = 0) gives 0x54, the flags of AND 0x0F on 0.
 TEST(Text, BcdFiguredCases) {
     const struct {
         uint8_t b, c;
         uint32_t score;
         std::vector<uint8_t> tiles;
+        uint8_t f;
     } cases[] = {
-        {3, 4, 0x000000, {0x40, 0x40, 0x40, 0x40, 0, 0}},
-        {3, 4, 0x123456, {1, 2, 3, 4, 5, 6}},
-        {3, 6, 0x000000, {0x40, 0x40, 0x40, 0x40, 0x40, 0x40}},
-        {3, 4, 0x000100, {0x40, 0x40, 0x40, 1, 0, 0}},
-        {1, 0, 0x900000, {9, 0}},
+        {3, 4, 0x000000, {0x40, 0x40, 0x40, 0x40, 0, 0}, 0x54},
+        {3, 4, 0x123456, {1, 2, 3, 4, 5, 6}, 0x14},
+        {3, 6, 0x000000, {0x40, 0x40, 0x40, 0x40, 0x40, 0x40}, 0x42},
+        {3, 4, 0x000100, {0x40, 0x40, 0x40, 1, 0, 0}, 0x54},
+        {1, 0, 0x900000, {9, 0}, 0x54},
     };
     for (const auto& c : cases) {
         auto m = at(3, 0x2ABE);
@@ -158,7 +161,9 @@ TEST(Text, BcdFiguredCases) {
         put_score(*m, 0x4E82, c.score);
         m->frame_cycles = 1000;
         run(*m, 0);
-        EXPECT_EQ(tiles_at(after_entry(*m), 0x43FC, 2 * c.b), c.tiles) << std::hex << c.score;
+        const Machine after = after_entry(*m);
+        EXPECT_EQ(tiles_at(after, 0x43FC, 2 * c.b), c.tiles) << std::hex << c.score;
+        EXPECT_EQ(after.af & 0xFF, c.f) << std::hex << c.score;
     }
     text().expect_recon_costs_met(0x2ABE);
 }
@@ -194,6 +199,7 @@ TEST(Text, CurrentPlayersScore) {
         EXPECT_EQ(after.hl, hl - 6);
         if (score == 0) {
             EXPECT_EQ(tiles_at(after, hl, 6), (std::vector<uint8_t>{0x40, 0x40, 0x40, 0x40, 0, 0}));
+            EXPECT_EQ(after.af & 0xFF, 0x54) << "the last zero shown as tile 0";
         }
     }
     // The figures: the whole routine, and its set-up (what it costs more
@@ -240,6 +246,10 @@ TEST(Text, NewGameDisplay) {
         const test::Outcome o = text().check(*m);
         EXPECT_TRUE(o.ran);
         EXPECT_LE(o.t_states, bound_of(*m));
+        // Exact: the message routine's cost, the fill's and the two scores'.
+        const test::Figures f = test::recon_cost(text(), 0x2AE0, two ? "two players" : "one player");
+        EXPECT_EQ(o.t_states, f.t_states);
+        EXPECT_EQ(o.m1, f.m1);
         const Machine after = after_entry(*m);
         for (uint16_t a = 0x4E80; a < 0x4E88; ++a) EXPECT_EQ(peek(after, a), 0) << std::hex << a;
         EXPECT_EQ(tiles_at(after, 0x43FC, 6), (std::vector<uint8_t>{0x40, 0x40, 0x40, 0x40, 0, 0}));
@@ -254,6 +264,7 @@ TEST(Text, NewGameDisplay) {
         // address is the word below SP at the end.
         EXPECT_EQ(peek_word(after, static_cast<uint16_t>(m->sp - 2)), 0x2ACA);
     }
+    text().expect_recon_costs_met(0x2AE0);
 }
 
 TEST(Text, Credits) {
@@ -279,6 +290,7 @@ TEST(Text, Credits) {
         EXPECT_EQ(peek(after, 0x4033), c.low);
         EXPECT_EQ(peek_word(after, static_cast<uint16_t>(m->sp - 2)), 0x2BB2) << "message 1's return address";
     }
+    text().expect_recon_costs_met(0x2BA1);
 }
 
 // The limit of message n as the cost rule gives it, against the
@@ -301,7 +313,7 @@ TEST(Text, MessageCostLimit) {
 
     // The reconstruction's routine (generic table from 0x2C5E) within each
     // limit, drawn and erased, at the cost its figures give.
-    const uint32_t figures[4][2] = {{1619, 0}, {1206, 0}, {1495, 0}, {1118, 1123}};
+    const uint32_t figures[4][2] = {{1615, 0}, {1202, 0}, {1491, 0}, {1114, 1119}};
     for (uint8_t n = 0; n < 4; ++n) {
         for (const bool erase : {false, true}) {
             Machine g = *m;
@@ -357,6 +369,61 @@ TEST(Text, MessageCostEdges) {
     EXPECT_FALSE(text().check(x).ran);
 }
 
+// Writes that reach the return address of an inner call: the digits at
+// HL over the digit calls' return address below SP, the new-game display's
+// fill of the score bytes over the fill's, or a stack outside work RAM
+// where the messages, the lives or the bonus items are drawn. The Z80 would return through what was written, so
+// the generic step runs these; each case is compared three ways, and the
+// same routine with the stack clear of the writes runs translated.
+TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
+    const struct {
+        uint16_t pc, sp, hl;
+        uint8_t b;
+        bool translated;
+    } cases[] = {
+        {0x2ABE, 0x4F40, 0x4F3F, 1, false},  // the first digit on the return address's high byte
+        {0x2ABE, 0x4F40, 0x4F42, 2, false},  // the last of four digits on it
+        {0x2ABE, 0x4F40, 0xCF3E, 1, false},  // its low byte through an alias
+        {0x2ABE, 0x4F40, 0x4F48, 2, true},   // four digits that stop above it
+        {0x2AAF, 0x43FA, 0, 0, false},       // player 1's digits down from 0x43FC
+        {0x2AAF, 0x4F40, 0, 0, true},
+        {0x2AE0, 0x4E88, 0, 0, false},  // the fill's return address in the score bytes
+        {0x2AE0, 0x4E8A, 0, 0, true},
+        {0x2AE0, 0x43FE, 0, 0, false},  // a stack in video RAM under player 1's score
+        {0x2BA1, 0x403C, 0, 0, false},  // a stack under the credit message
+        {0x2BA1, 0x4F40, 0, 0, true},
+        {0x2B4A, 0x401C, 0, 0, false},  // the first life's icon over its call's return address
+        {0x2B4A, 0x4F40, 0, 0, true},
+        {0x2B33, 0x401C, 0, 0, false},  // the same after the award
+        {0x2BEA, 0x4006, 0, 0, false},  // the first bonus item over it
+        {0x2BEA, 0x4F40, 0, 0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << "entry " << c.pc << " SP " << c.sp << " HL " << c.hl);
+        auto m = at(1, c.pc);
+        test::set_stack(*m, c.sp);
+        poke_word(*m, c.sp, Harness::landing());
+        poke(*m, 0x4E09, 0);
+        poke(*m, 0x4E70, 1);
+        poke(*m, 0x4E6E, 0x05);
+        poke(*m, 0x4E00, 3);
+        poke(*m, 0x4E13, 2);
+        poke(*m, 0x4E83, 0);
+        m->bc = 0x0300;
+        m->de = 0x4E82;
+        if (c.pc == 0x2ABE) {
+            m->hl = c.hl;
+            m->bc = static_cast<uint16_t>(c.b << 8 | 0);
+            m->de = 0x4E40;
+        }
+        m->frame_cycles = 0;
+        text().check(*m);
+        // Translated, the whole routine ran to its RET; else the generic
+        // step ran one instruction.
+        EXPECT_EQ(after_entry(*m).pc == Harness::landing(), c.translated);
+    }
+}
+
 // >>lives
 
 TEST(Text, Lives) {
@@ -390,9 +457,21 @@ TEST(Text, ExtraLife) {
         const test::Outcome o = run(*m, seed);
         const Machine after = after_entry(*m);
         if (awarded) {
-            EXPECT_EQ(o.t_states, 32u);
+            EXPECT_EQ(o.t_states, test::recon_cost(text(), 0x2B33, "already awarded").t_states);
             EXPECT_EQ(peek(after, 0x4E14), peek(*m, 0x4E14));
             continue;
+        }
+        // Exact: the award's own instructions, then the lives drawn by 0x2B4A
+        // from the new count, as that routine alone costs.
+        Machine lives = *m;
+        lives.pc = 0x2B4A;
+        lives.bc = static_cast<uint16_t>(peek(after, 0x4E15) << 8 | (m->bc & 0xFF));
+        const test::Outcome drawn = text().check(lives);
+        const test::Figures award = test::recon_cost(text(), 0x2B33, "award before the lives");
+        EXPECT_EQ(o.t_states, award.t_states + drawn.t_states);
+        EXPECT_EQ(o.m1, award.m1 + drawn.m1);
+        if (peek(*m, 0x4E15) == 2) {
+            EXPECT_EQ(o.t_states, test::recon_cost(text(), 0x2B33, "award, lives 2 -> 3").t_states);
         }
         EXPECT_EQ(peek(after, flag), peek(*m, flag) | 1);
         EXPECT_EQ(peek(after, 0x4E9C), peek(*m, 0x4E9C) | 1);

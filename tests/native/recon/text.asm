@@ -8,7 +8,7 @@
 ; run 2AAF-2B0A
 ; run 2B33-2B72
 ; run 2B78-2C43
-; run 2C5E-2CC2
+; run 2C5E-2CBF
 
 place macro addr
       if $ > addr
@@ -122,9 +122,10 @@ draw_digit_put:
 ; (DE = 0x4E86) at 0x43E9, or, when (0x4E70) = 0, its six digits blanked
 ; (C = 6). The inner return addresses 0x2AE5, 0x2AEC and 0x2AF8 go one
 ; after the other into the two bytes below SP; player 2's score is drawn by
-; a jump, so its digit calls leave 0x2ACA there at the end.
-; cost two players: 3294 T, 422 M1
-; cost one player: 3320 T, 428 M1
+; a jump, so its digit calls leave 0x2ACA there at the end. The branch to it
+; (JR NZ over LD C,6 onto the JR) fills the place up to 0x2B0B exactly.
+; cost two players: 3302 T, 422 M1
+; cost one player: 3316 T, 427 M1
 ; exit RET
 draw_new_game:
       ld b,0
@@ -139,18 +140,20 @@ draw_new_game:
       call draw_bcd
       ld de,4E86h
       ld hl,43E9h
+      ld bc,0304h
       ld a,(4E70h)
       and a
-      ld bc,0304h
-      jr nz,draw_bcd
+      jr nz,draw_new_game_second
       ld c,6
+draw_new_game_second:
       jr draw_bcd
 
 ; entry 2B33
 ; Extra life: bit 0 of the byte after the score (DE + 1 from the caller)
 ; already set: RET. Otherwise it is set, bit 0 of 0x4E9C (sound request) is
 ; set, (0x4E14) and (0x4E15) go up by one, B = (0x4E15), and the lives are
-; drawn by falling into 0x2B4A.
+; drawn by falling into 0x2B4A. The sound bit is set through A: these 23
+; bytes fill the place up to 0x2B4A exactly.
 ; cost already awarded: 32 T, 5 M1
 ; cost award before the lives: 120 T, 17 M1
 ; cost award, lives 2 -> 3: 1050 T, 132 M1
@@ -278,9 +281,9 @@ draw_block4:
 ; whose RET ends this one. Otherwise message 1 (return address 0x2BB2
 ; below SP), then 0x30 + the high digit at 0x4034 when that digit is not
 ; 0, and always 0x30 + the low digit at 0x4033.
-; cost credits 0xFF: 1539 T, 197 M1
-; cost credits 0x05: 1360 T, 176 M1
-; cost credits 0x12: 1375 T, 178 M1
+; cost credits 0xFF: 1535 T, 196 M1
+; cost credits 0x05: 1356 T, 175 M1
+; cost credits 0x12: 1371 T, 177 M1
 ; exit RET
 draw_credits:
       ld a,(4E6Eh)
@@ -430,7 +433,10 @@ draw_bonus_capped:
 
 ; The message routine (no translated entry of its own; 0x2AE0 and 0x2BA1
 ; perform it in place): message B & 0x7F, erased (0x40 for every
-; character) when bit 7 of B is set.
+; character) when bit 7 of B is set. Its description gives its effects and
+; a cost limit, not its instructions; these are the instructions that the
+; translated routines perform, so that its registers, stack bytes and cost
+; inside 0x2AE0 and 0x2BA1 are compared exactly, not only within the limit.
 ;
 ; The table at 0x36A5 holds one pointer per message. The cost limit of the
 ; translated entries counts the characters from the pointer + 3 (256 when
@@ -448,39 +454,41 @@ draw_bonus_capped:
 ; The offset + 0x4000 is the video address and + 0x4400 the colour address
 ; (bit 15 set: addresses from 0xC000, which decode as video and colour RAM);
 ; the step is -1 with bit 15 set, -32 without. The colour byte is written
-; as it is. IX is kept on the stack. With N characters and the step -1 the
-; routine costs 384 + 137 * N T-states with a colour byte per character and
-; 379 + 124 * N with one colour for all; 5 less with the step -32, 5 more
-; when erasing (N = 0 counts 256 in the colour loop).
+; as it is. C keeps the message number, B counts the characters and IX
+; ends past the last colour; the video address stays on the stack while the
+; characters are drawn, and the step's push over it serves to load the
+; colour offset. With N characters and the step -1 the routine costs
+; 380 + 137 * N T-states with a colour byte per character and 375 + 124 * N
+; with one colour for all; 5 less with the step -32, 5 more when erasing
+; (N = 0 counts 256 in the colour loop).
 ; (The figures of the message routine itself, which has no entry of its
 ; own, for the routine as the generic step runs it from 0x2C5E.)
-; message figure 0 (10 characters, one colour): 1619 T, 207 M1
-; message figure 1 (6 characters, a colour each): 1206 T, 159 M1
-; message figure 2 (9 characters, one colour): 1495 T, 192 M1
-; message figure 3 (6 characters, step -32): 1118 T, 146 M1
-; message figure 3 erased: 1123 T, 146 M1
+; message figure 0 (10 characters, one colour): 1615 T, 206 M1
+; message figure 1 (6 characters, a colour each): 1202 T, 158 M1
+; message figure 2 (9 characters, one colour): 1491 T, 191 M1
+; message figure 3 (6 characters, step -32): 1114 T, 145 M1
+; message figure 3 erased: 1119 T, 145 M1
       place 2C5Eh
 draw_message:
       ld hl,36A5h
       rst 18h
-      push ix
       inc hl
       ld e,(hl)
       inc hl
       ld d,(hl)
       inc hl
-      ld ix,4400h
-      add ix,de
-      push ix
       ld ix,4000h
       add ix,de
-      bit 7,d
+      ld c,b
+      ld b,0
+      ld a,d
       ld de,0FFE0h
+      bit 7,a
       jr z,draw_message_step
       ld de,0FFFFh
 draw_message_step:
-      ld a,b
-      ld b,0
+      push ix
+      ld a,c
       bit 7,a
       jr nz,draw_message_erase
 draw_message_char:
@@ -503,6 +511,10 @@ draw_message_erase:
       jr draw_message_erase
 draw_message_colours:
       pop ix
+      push de
+      ld de,0400h
+      add ix,de
+      pop de
       inc hl
       ld a,(hl)
       bit 7,a
@@ -511,15 +523,13 @@ draw_message_one:
       ld (ix+0),a
       add ix,de
       djnz draw_message_one
-      pop ix
       ret
 draw_message_each:
       ld a,(hl)
       ld (ix+0),a
-      add ix,de
       inc hl
+      add ix,de
       djnz draw_message_each
-      pop ix
       ret
 
 ; The message table and the messages (tile codes; 0x40 is the empty tile).
