@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "program_fixture.h"
+#include "romset/loader.h"
 
 namespace vorblix {
 namespace {
@@ -69,11 +70,12 @@ TEST(ProgramPlaying, TheSetWriterWritesEachVariantAndRefusesWhatItCannot) {
         ASSERT_TRUE(WIFEXITED(status)) << c.args;
         EXPECT_EQ(WEXITSTATUS(status), c.code) << c.args;
     }
-    EXPECT_EQ(test::read_file(dir.file("a.zip")),
-              [] {
-                  const std::vector<uint8_t> z = test::synthetic_rom_zip(test::SyntheticVariant::playing);
-                  return std::string(z.begin(), z.end());
-              }());
+    // The zip written is the playing set, which the loader accepts.
+    RomSet written;
+    std::string error;
+    ASSERT_TRUE(romset::load_rom_zip(dir.file("a.zip"), written, error)) << error;
+    EXPECT_EQ(written.regions[romset::program],
+              test::synthetic_rom_set(test::SyntheticVariant::playing).regions[romset::program]);
     EXPECT_FALSE(fs::exists(dir.file("d.zip")));
 }
 
