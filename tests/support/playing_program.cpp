@@ -55,7 +55,8 @@ constexpr Owner owners[] = {
     {0x14FE, 0x14FE, "game_logic", "the hero's sprite routine choice; a stand-in in sprite_lists"},
     {0x1546, 0x154A, glue_name,
      "sprite_lists' hero flip routine 0x151C ends with JP 0x154B at 0x1546, where the layout has a stop "
-     "address at 0x1548: the image has that jump at 0x1548 (the test program never runs 0x151C)"},
+     "address at 0x1548: the image has that jump at 0x1548, after two XOR A (the test program only takes "
+     "the routine's first exit, at B = 0, and the self test would show the other path)"},
     {0x154B, 0x154B, "sprite_lists", "the ghost sprite codes; a stand-in in game_logic"},
     {0x15B4, 0x15B4, "game_logic", "the call chain of the sprite codes; a stand-in in sprite_lists"},
     {0x15E6, 0x15E6, "sprite_lists", "the four-part figure codes; game_logic's run ends on its first byte"},
