@@ -35,36 +35,11 @@
 #include "machine/machine.h"
 #include "machine/program_layout.h"
 #include "machine/routine_table.h"
+#include "native/recon_files.h"
 
 namespace vorblix::test {
 
 // >>reconstruction files
-
-// One "; cost <what>: <T> T, <M1> M1" line of a reconstruction. A line
-// whose figures are a formula (e.g. "177 + 43*j T") keeps numeric false,
-// the figures 0 and the formula in what.
-struct ReconCost {
-    std::string what;
-    uint32_t t_states = 0;
-    uint32_t m1 = 0;
-    bool numeric = true;
-};
-
-// One "; entry XXXX" block: its costs and its "; exit" text.
-struct ReconEntry {
-    uint16_t address = 0;
-    std::vector<ReconCost> costs;
-    std::string exit;
-};
-
-// A reconstruction as built into the test program.
-struct Recon {
-    std::string name;                         // the file name without ".asm"
-    std::vector<uint8_t> image;               // 16,384 bytes, loaded at 0
-    std::vector<native::DecodedRun> runs;     // from its "; run" lines
-    std::vector<ReconEntry> entries;          // from its "; entry" blocks
-    const ReconEntry* entry(uint16_t address) const;  // null when it has none
-};
 
 // The reconstruction of that name (fails the test and gives an empty one
 // when there is none or its comment lines cannot be read).

@@ -11,6 +11,7 @@
 
 #include "romset/loader.h"
 #include "support/graphics_encoder.h"
+#include "support/playing_program.h"
 
 namespace vorblix::test {
 namespace {
@@ -32,7 +33,7 @@ constexpr uint16_t level_setup_goes_on = 0x0792;    // where that routine contin
 }
 
 // Blank graphics ROMs with the named tiles and sprites stored in them.
-std::vector<uint8_t> tile_rom() {
+std::vector<uint8_t> tile_rom(SyntheticVariant variant) {
     RomSet graphics;
     for (char c = '0'; c <= '9'; ++c) put_tile(graphics, c, font_glyph(c));
     for (char c = 'A'; c <= 'Z'; ++c) put_tile(graphics, c, font_glyph(c));
@@ -47,10 +48,18 @@ std::vector<uint8_t> tile_rom() {
     put_tile(graphics, synthetic::tile_dot, dot);
     put_tile(graphics, synthetic::tile_wall, wall);
     put_tile(graphics, synthetic::tile_stripes, stripes);
+    if (variant == SyntheticVariant::playing) {
+        TilePixels energizer{};
+        for (int y = 2; y < 6; ++y)
+            for (int x = 2; x < 6; ++x) energizer[y * 8 + x] = 2;
+        put_tile(graphics, synthetic::tile_energizer, energizer);
+        put_tile(graphics, synthetic::tile_maze_wall, wall);
+        for (char c = '0'; c <= '9'; ++c) put_tile(graphics, c - '0', font_glyph(c));  // score digits
+    }
     return std::move(graphics.regions[romset::tiles]);
 }
 
-std::vector<uint8_t> sprite_rom() {
+std::vector<uint8_t> sprite_rom(SyntheticVariant variant) {
     RomSet graphics;
     SpritePixels shapes[4] = {};
     for (int y = 0; y < 16; ++y) {
@@ -65,6 +74,8 @@ std::vector<uint8_t> sprite_rom() {
     }
     const uint8_t codes[4] = {synthetic::sprite_ball, synthetic::sprite_diamond, synthetic::sprite_ring,
                               synthetic::sprite_corner};
+    if (variant == SyntheticVariant::playing)
+        for (int code = 0; code < 64; ++code) put_sprite(graphics, static_cast<uint8_t>(code), shapes[0]);
     for (int i = 0; i < 4; ++i) put_sprite(graphics, codes[i], shapes[i]);
     return std::move(graphics.regions[romset::sprites]);
 }
@@ -155,11 +166,16 @@ void force_crc32(std::vector<uint8_t>& bytes, size_t offset, uint32_t target) {
 }
 
 std::vector<ZipEntry> synthetic_rom_files(SyntheticVariant variant) {
-    std::vector<uint8_t> program(assembled_program, assembled_program + sizeof assembled_program);
-    if (program[start_allowed_address] != 1) fail("start_allowed is not where it is expected");
+    std::vector<uint8_t> program = variant == SyntheticVariant::playing
+                                       ? playing_program_image()
+                                       : std::vector<uint8_t>(assembled_program,
+                                                              assembled_program + sizeof assembled_program);
+    if (variant != SyntheticVariant::playing && program[start_allowed_address] != 1)
+        fail("start_allowed is not where it is expected");
     if (variant == SyntheticVariant::never_starts) program[start_allowed_address] = 0;
-    if (program[level_setup_address] != 0 || program[level_setup_address + 1] != 0 ||
-        program[level_setup_goes_on] != 0xAF)
+    if (variant != SyntheticVariant::playing &&
+        (program[level_setup_address] != 0 || program[level_setup_address + 1] != 0 ||
+         program[level_setup_goes_on] != 0xAF))
         fail("level_setup is not where it is expected");
     if (variant == SyntheticVariant::shows_level) {
         program[level_setup_address] = level_setup_routine & 0xFF;
@@ -170,8 +186,8 @@ std::vector<ZipEntry> synthetic_rom_files(SyntheticVariant variant) {
     std::vector<std::vector<uint8_t>> contents;
     for (int part = 0; part < 4; ++part)
         contents.emplace_back(program.begin() + 4096 * part, program.begin() + 4096 * (part + 1));
-    contents.push_back(tile_rom());
-    contents.push_back(sprite_rom());
+    contents.push_back(tile_rom(variant));
+    contents.push_back(sprite_rom(variant));
     contents.push_back(palette_prom());
     contents.push_back(lookup_prom());
     contents.push_back(wave_prom());

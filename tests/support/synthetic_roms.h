@@ -17,6 +17,14 @@
 // rules file's effect shows in the picture. Its start-up differs with the
 // all-generic table (the filler runs at 0x070E).
 //
+// The playing variant's program ROM is another image altogether
+// (playing_program.h): the reconstructions of the translated routines with
+// the test program's own small maze game around them. Its graphics add the
+// maze wall (tile 0xC0), the energizer (tile 0x14) and the score digits
+// (tiles 0-9, the glyphs of 0x30-0x39), and every sprite code
+// not named below is a disc, so that the actors show whatever codes the
+// routines choose.
+//
 // Graphics: tiles 0x30-0x39 and 0x41-0x5A are the 5 x 7 font of font_glyph
 // in graphics_encoder.h (pixel value 3, rows 0-6, columns 1-5), plus the
 // tiles and sprites named below. Palette entries 0-15 and lookup colour sets
@@ -34,7 +42,7 @@
 
 namespace vorblix::test {
 
-enum class SyntheticVariant { starts, never_starts, shows_level };
+enum class SyntheticVariant { starts, never_starts, shows_level, playing };
 
 namespace synthetic {
 // Tiles.
@@ -42,6 +50,8 @@ constexpr uint8_t tile_dot = 0x10;      // a 2 x 2 dot of value 2 in the middle
 constexpr uint8_t tile_wall = 0x11;     // every pixel value 1
 constexpr uint8_t tile_stripes = 0x12;  // pixel value = column & 3 (columns 0-7 left to right)
 constexpr uint8_t tile_space = 0x20;    // blank (every tile not named here is blank)
+constexpr uint8_t tile_energizer = 0x14;  // a 4 x 4 dot of value 2 (playing variant)
+constexpr uint8_t tile_maze_wall = 0xC0;  // every pixel value 1 (playing variant)
 // Sprites.
 constexpr uint8_t sprite_ball = 1;     // a disc of value 1
 constexpr uint8_t sprite_diamond = 2;  // a diamond of value 2

@@ -1,0 +1,97 @@
+// The playing synthetic program (the reconstructions of the translated
+// routines with the test program's maze game around them) frame after frame
+// from reset, attract mode and a game on the seeded autoplay inputs: frames
+// per second through the translated table, and in the same run, on the same
+// image and inputs, how many times faster that is than the all-generic table
+// (over_generic) and than libz80ex running the image's bytes (over_reference).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+
+#include "machine/decoded_program.h"
+#include "machine/routine_table.h"
+#include "play/replay.h"
+#include "support/reference_z80.h"
+#include "support/synthetic_roms.h"
+
+namespace vorblix {
+namespace {
+
+constexpr int frames_per_game = 4000;  // then all three start again from reset
+
+struct Runs {
+    RomSet roms = test::synthetic_rom_set(test::SyntheticVariant::playing);
+    std::unique_ptr<Machine> translated = std::make_unique<Machine>();
+    std::unique_ptr<Machine> generic = std::make_unique<Machine>();
+    test::ReferenceZ80 reference;
+    AutoplayState autoplay;
+    InputPorts ports;
+    int frame = 0;
+
+    void restart() {
+        machine::reset(*translated, roms);
+        machine::reset(*generic, roms);
+        translated->routines = native::routine_table();
+        generic->routines = native::generic_routine_table();
+        machine::reset(*reference.machine, roms);
+        reference.board_ports = true;
+        reference.load_registers(*reference.machine);
+        autoplay = AutoplayState{};
+        ports = InputPorts{};
+        frame = 0;
+    }
+
+    void inputs() {
+        replay::autoplay_step(autoplay, ports);
+        for (Machine* m : {translated.get(), generic.get(), reference.machine.get()}) {
+            m->board.in0 = ports.in0;
+            m->board.in1 = ports.in1;
+        }
+    }
+
+    // One frame of the reference: whole instructions to the frame's end, then
+    // the vertical-blank interrupt when the board has it enabled.
+    void reference_frame() {
+        uint32_t used = 0;
+        while (used < machine::frame_tstates) used += reference.step();
+        if (reference.machine->board.latch[0] & 1) z80ex_int(reference.cpu);
+    }
+};
+
+void BM_PlayingFrame(benchmark::State& state) {
+    auto runs = std::make_unique<Runs>();
+    std::string error;
+    if (!native::install_rom_program(runs->roms, error) || !native::build_routine_table(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
+    runs->restart();
+    using clock = std::chrono::steady_clock;
+    clock::duration translated{}, generic{}, reference{};
+    for (auto _ : state) {
+        if (runs->frame == frames_per_game) runs->restart();
+        runs->inputs();
+        ++runs->frame;
+        const auto t0 = clock::now();
+        machine::run_frame(*runs->translated);
+        const auto t1 = clock::now();
+        machine::run_frame(*runs->generic);
+        const auto t2 = clock::now();
+        runs->reference_frame();
+        const auto t3 = clock::now();
+        translated += t1 - t0;
+        generic += t2 - t1;
+        reference += t3 - t2;
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+    }
+    const double t = std::chrono::duration<double>(translated).count();
+    if (t <= 0) return;
+    state.counters["frames/s"] = static_cast<double>(state.iterations()) / t;
+    state.counters["over_generic"] = std::chrono::duration<double>(generic).count() / t;
+    state.counters["over_reference"] = std::chrono::duration<double>(reference).count() / t;
+}
+BENCHMARK(BM_PlayingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+
+}  // namespace
+}  // namespace vorblix
