@@ -7,6 +7,7 @@
 
 #include "log/file_start.h"
 #include "log/files.h"
+#include "log/paths.h"
 
 namespace vorblix::logic {
 namespace {
@@ -146,7 +147,7 @@ bool write_rules_file(const std::string& path, std::string* error) {
 
 bool write_new_rules_file(const std::string& path, std::string* error) {
     // "x": fails when anything exists at path, checked by the create itself.
-    return write_text(std::fopen(path.c_str(), "wbx"), path, error);
+    return write_text(files::open_file(path, "wbx"), path, error);
 }
 
 void parse_rules_text(const std::string& text, RulesRecord& record, std::string* warnings) {
@@ -220,7 +221,7 @@ bool read_rules_file(const std::string& path, RulesRecord& record, std::string* 
     // Only a regular file is read: a folder or a pipe under the name is
     // reported, never waited on.
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(files::fs_path(path), ec);
     if (!std::filesystem::exists(status)) return fail("");
     if (!std::filesystem::is_regular_file(status)) return fail(" (it is not a file)");
     std::vector<uint8_t> bytes;

@@ -7,6 +7,7 @@
 #include "log/file_start.h"
 #include "log/files.h"
 #include "log/log.h"
+#include "log/paths.h"
 
 namespace vorblix::achievements {
 namespace {
@@ -167,7 +168,7 @@ int read_file(Achievements& a, const std::string& path, uint8_t* set_aside) {
     if (counted > 0 && scanned == 0) {
         // Nothing in it could be read: it is kept aside for the user to look
         // at, rather than overwritten by the next unlock.
-        const bool renamed = std::rename(path.c_str(), (path + ".bad").c_str()) == 0;
+        const bool renamed = files::rename_path(path, path + ".bad") == 0;
         if (set_aside) *set_aside = renamed ? 1 : 0;
         return 1;
     }

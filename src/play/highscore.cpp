@@ -8,6 +8,7 @@
 
 #include "log/files.h"
 #include "log/file_start.h"
+#include "log/paths.h"
 
 namespace vorblix {
 namespace {
@@ -98,7 +99,7 @@ bool read_high_score_file(const std::string& path, uint32_t& value, std::string*
         return false;
     };
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::status(path, ec))) return fail("");
+    if (!std::filesystem::exists(std::filesystem::status(files::fs_path(path), ec))) return fail("");
     std::vector<uint8_t> bytes;
     if (!files::read_file_start(path, max_file_bytes + 1, bytes, &problem)) return fail(problem);
     if (bytes.size() > max_file_bytes) return fail("it is too large to be the high-score file");

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "log/files.h"
+#include "log/paths.h"
 
 namespace vorblix::replay {
 namespace {
@@ -51,7 +52,7 @@ bool fail(std::string& error, std::string text) {
 bool read_file(Replay& replay, const std::string& path, std::string& error) {
     std::error_code ignored;
     std::ifstream in;
-    if (!std::filesystem::is_directory(path, ignored)) in.open(path, std::ios::binary);
+    if (!std::filesystem::is_directory(files::fs_path(path), ignored)) in.open(files::fs_path(path), std::ios::binary);
     if (!in.is_open()) return fail(error, "cannot open " + path);
     replay = Replay{};
     bool header = false;

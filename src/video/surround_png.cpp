@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "log/log.h"
+#include "log/paths.h"
 #include "video/surround.h"
 
 namespace vorblix::surround {
@@ -201,7 +202,7 @@ std::string read_png(const uint8_t* bytes, uint64_t size, SurroundPicture& out) 
 
 std::string load_png_file(const std::string& path, SurroundPicture& out, bool& opened) {
     out = SurroundPicture{};
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = files::open_file(path, "rb");
     opened = f != nullptr;
     if (!f) return "the file cannot be opened";
     std::vector<uint8_t> bytes;

@@ -3,13 +3,10 @@
 // choices in force and their lines.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <map>
-#include <optional>
-
 #include "app/settings.h"
 #include "app/startup.h"
 #include "log/log.h"
+#include "support/environment.h"
 
 namespace vorblix {
 namespace {
@@ -117,28 +114,6 @@ TEST(Startup, OptionsOverSettingsAndTheirLines) {
                                         "Display: fill scaling, scanlines on, window frame off"}));
 }
 
-// Sets or removes environment variables for one test and puts them back.
-class Environment {
-public:
-    void set(const char* name, const char* value) {
-        if (!saved_.contains(name)) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
-
 TEST(Startup, SettingsFolderFromTheEnvironment) {
     struct Case {
         const char* appdata;
@@ -153,7 +128,7 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
         {nullptr, nullptr, "", ""},
     };
     for (const Case& c : cases) {
-        Environment env;
+        test::Environment env;
         env.set("APPDATA", c.appdata);
         env.set("XDG_CONFIG_HOME", c.xdg);
         env.set("HOME", c.home);

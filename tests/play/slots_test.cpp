@@ -13,6 +13,7 @@
 #include "log/log.h"
 #include "play/state_fixture.h"
 #include "play/states.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -32,8 +33,12 @@ bool logged(const std::string& line) { return log::text.find(line + "\n") != std
 class SlotsInUtc : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
+        test::set_environment("TZ", "UTC");
+#ifdef _WIN32
+        _tzset();
+#else
         tzset();
+#endif
     }
 };
 
