@@ -220,8 +220,9 @@ wine_appdata() {
 }
 
 # The Windows program and the Linux one on the same synthetic set: the same
-# picture, the same hash log frame by frame, the same settings.cfg, written
-# under Windows into %APPDATA%\GulpoPort.
+# picture, the same hash log of a scripted run frame by frame, and after a
+# run with a menu change the same settings.cfg, written under Windows into
+# %APPDATA%\GulpoPort.
 windows_program_checks() {
     local dir="$here/build/windows-test/checks" appdata
     appdata="$(wine_appdata)"
@@ -248,6 +249,8 @@ windows_program_checks() {
     for system in linux windows; do
         on "$system" --rom ../synthetic.zip --dump 3 dump.png || { echo "the $system dump failed"; failed=1; }
         on "$system" --rom ../synthetic.zip "${script[@]}" || { echo "the $system scripted run failed"; failed=1; }
+        on "$system" --rom ../synthetic.zip --ticks 120 --cmd-at 50:scanlines ||
+            { echo "the $system run with a menu change failed"; failed=1; }
         # --autoplay 60 on the playing image goes here once the program has it.
     done
     check_same() {
