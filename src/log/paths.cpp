@@ -87,11 +87,29 @@ int error_number_of(unsigned long windows_error) {
     }
 }
 
+namespace {
+
+// Windows says "path not found" also where a folder on the way is a file;
+// that case gets the error POSIX gives it, which says what is wrong.
+int missing_path_error(const std::string& path) {
+    std::filesystem::path folder = fs_path(path).parent_path();
+    while (!folder.empty() && folder != folder.parent_path()) {
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ENOENT : ENOTDIR;
+        folder = folder.parent_path();
+    }
+    return ENOENT;
+}
+
+}  // namespace
+
 int create_new_descriptor(const std::string& path) {
     HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        errno = error_number_of(GetLastError());
+        const DWORD error = GetLastError();
+        errno = error == ERROR_PATH_NOT_FOUND ? missing_path_error(path) : error_number_of(error);
         return -1;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);

@@ -7,6 +7,7 @@
 #include "app/startup.h"
 #include "log/log.h"
 #include "support/environment.h"
+#include "support/temp_dir.h"
 
 namespace vorblix {
 namespace {
@@ -18,7 +19,7 @@ TEST(Startup, RomCandidatesFollowTheProgramFolder) {
     EXPECT_EQ(app::rom_candidates(""),
               (std::vector<std::string>{"gulpo.zip", "roms/gulpo.zip", "gulpo.zip", "roms/gulpo.zip"}));
     EXPECT_EQ(app::rules_file_candidates("/opt/v/", ""), (std::vector<std::string>{"/opt/v/rules.cfg"}));
-    EXPECT_EQ(app::rules_file_candidates("/opt/v/", "/home/u/.config/gulpo-port"),
+    EXPECT_EQ(test::slashes(app::rules_file_candidates("/opt/v/", "/home/u/.config/gulpo-port")),
               (std::vector<std::string>{"/opt/v/rules.cfg", "/home/u/.config/gulpo-port/rules.cfg"}));
 }
 
@@ -132,16 +133,16 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
         env.set("APPDATA", c.appdata);
         env.set("XDG_CONFIG_HOME", c.xdg);
         env.set("HOME", c.home);
-        EXPECT_EQ(settings::default_controls_path(), c.controls);
+        EXPECT_EQ(test::slashes(settings::default_controls_path()), c.controls);
         const app::SettingsPaths paths = app::settings_paths(Options{});
-        EXPECT_EQ(paths.controls, c.controls);
-        EXPECT_EQ(paths.folder, settings::folder_of(c.controls));
-        EXPECT_EQ(paths.settings, c.controls.empty() ? "" : paths.folder + "/settings.cfg");
+        EXPECT_EQ(test::slashes(paths.controls), c.controls);
+        EXPECT_EQ(test::slashes(paths.folder), settings::folder_of(c.controls));
+        EXPECT_EQ(test::slashes(paths.settings), c.controls.empty() ? "" : test::slashes(paths.folder) + "/settings.cfg");
     }
     Options config;
     config.config_path = "/c/my/controls.cfg";
     EXPECT_EQ(app::settings_paths(config).folder, "/c/my");
-    EXPECT_EQ(app::settings_paths(config).settings, "/c/my/settings.cfg");
+    EXPECT_EQ(test::slashes(app::settings_paths(config).settings), "/c/my/settings.cfg");
     config.config_path = "controls.cfg";
     EXPECT_EQ(app::settings_paths(config).folder, "");  // a bare name gives no settings folder
     EXPECT_EQ(app::settings_paths(config).settings, "settings.cfg");
@@ -164,8 +165,8 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
 
 TEST(Startup, HighScorePath) {
     Options o;
-    EXPECT_EQ(app::high_score_path(o, "/h/gulpo-port/controls.cfg"), "/h/gulpo-port/highscore.txt");
-    EXPECT_EQ(app::high_score_path(o, ""), "./highscore.txt");
+    EXPECT_EQ(test::slashes(app::high_score_path(o, "/h/gulpo-port/controls.cfg")), "/h/gulpo-port/highscore.txt");
+    EXPECT_EQ(test::slashes(app::high_score_path(o, "")), "./highscore.txt");
     o.hiscore_path = "/elsewhere/hs.txt";
     EXPECT_EQ(app::high_score_path(o, ""), "/elsewhere/hs.txt");
     o.no_hiscore = 1;
