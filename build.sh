@@ -91,9 +91,13 @@ run_fuzzers() {
 windows_cache="${VORBLIX_WINDOWS_CACHE:-$HOME/.cache/vorblix-windows}"
 export VORBLIX_WINDOWS_PREFIX="$windows_cache/prefix"
 windows_toolchain="$here/cmake/mingw-w64-x86_64.cmake"
-# Where the DLLs that the built programs need are looked for.
-windows_dll_dirs=("$VORBLIX_WINDOWS_PREFIX/bin" /usr/x86_64-w64-mingw32/lib
-                  "$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name 2>/dev/null || echo .)")")
+# Where the DLLs that the built programs need are looked for (once the cross
+# compiler is installed), one folder a line.
+windows_dll_dirs() {
+    echo "$VORBLIX_WINDOWS_PREFIX/bin"
+    echo /usr/x86_64-w64-mingw32/lib
+    dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)"
+}
 
 # Fetches and unpacks the source package NAME of this Debian release into
 # the cache unless it is there; prints its folder.
@@ -161,14 +165,15 @@ windows_configure() {
 # the cross build's folders into DIR: copy_windows_dlls DIR PROGRAM...
 copy_windows_dlls() {
     local dir="$1"; shift
-    local queue=("$@") done=" " file dll d
+    local queue=("$@") done=" " file dll d dll_dirs
+    mapfile -t dll_dirs < <(windows_dll_dirs)
     while [ ${#queue[@]} -gt 0 ]; do
         file="${queue[0]}"
         queue=("${queue[@]:1}")
         for dll in $(x86_64-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p'); do
             case "$done" in *" ${dll,,} "*) continue ;; esac
             done+="${dll,,} "
-            for d in "${windows_dll_dirs[@]}"; do
+            for d in "${dll_dirs[@]}"; do
                 if [ -f "$d/$dll" ]; then
                     cp "$d/$dll" "$dir/"
                     queue+=("$d/$dll")
@@ -198,7 +203,7 @@ wine_program() {
     local wine
     wine="$(command -v wine64 || command -v wine || echo /usr/lib/wine/wine64)"
     local dlls="" d
-    for d in "${windows_dll_dirs[@]}"; do dlls+="${dlls:+;}Z:${d//\//\\}"; done
+    while read -r d; do dlls+="${dlls:+;}Z:${d//\//\\}"; done < <(windows_dll_dirs)
     mkdir -p build
     cat >build/wine.sh <<EOF
 #!/bin/sh
