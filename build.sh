@@ -287,6 +287,7 @@ run_windows_tests() {
     cmake --build build/windows-test
     echo "Left out of the Windows tests (see tests/CMakeLists.txt for the reasons):"
     sed -n '/^set(windows_left_out$/,/)/p' tests/CMakeLists.txt | sed '1d;s/)$//;s/^ */    /'
+    sed -n 's/^set(windows_left_out_folders \(.*\))$/    the folder tests\/\1/p' tests/CMakeLists.txt
     rm -rf "$(wine_appdata)/GulpoPort"
     ctest --test-dir build/windows-test --output-on-failure -j "$(nproc)"
     windows_program_checks
