@@ -193,6 +193,8 @@ build_windows_program() {
     mkdir -p build/windows/Vorblix
     cp build/windows/src/Vorblix.exe build/windows/Vorblix/
     copy_windows_dlls build/windows/Vorblix build/windows/Vorblix/Vorblix.exe
+    # Without their symbols the runtime DLLs are a tenth of their size.
+    x86_64-w64-mingw32-strip --strip-unneeded build/windows/Vorblix/*.dll build/windows/Vorblix/Vorblix.exe
     (cd build/windows && cmake -E tar cf Vorblix.zip --format=zip Vorblix)
     echo "Built build/windows/Vorblix (Vorblix.exe and its DLLs) and build/windows/Vorblix.zip"
 }
