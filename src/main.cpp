@@ -1,4 +1,6 @@
-// On Linux SDL does not rename main: this calls the program's SDL_main.
+// On Linux SDL does not rename main: this calls the program's SDL_main. On
+// Windows SDL's own WinMain (SDL2main) calls it with UTF-8 arguments.
+#ifndef _WIN32
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
@@ -6,3 +8,4 @@ int main(int argc, char** argv) {
     SDL_SetMainReady();
     return SDL_main(argc, argv);
 }
+#endif

@@ -15,6 +15,7 @@
 #include "controls/play_input_sdl.h"
 #include "controls/test_pad.h"
 #include "log/log.h"
+#include "log/paths.h"
 #include "logic/rules.h"
 #include "machine/routine_table.h"
 #include "play/hash.h"
@@ -37,7 +38,7 @@ static_assert(sdl_subsystems == 0x6231);
 
 bool exists(const std::string& path) {
     std::error_code ignored;
-    return fs::exists(fs::symlink_status(path, ignored));
+    return fs::exists(fs::symlink_status(files::fs_path(path), ignored));
 }
 
 // "rules.cfg" next to the program, else in the settings folder: the first

@@ -12,6 +12,7 @@
 #include "app/menu_model.h"
 #include "app/restart.h"
 #include "app/settings_store.h"
+#include "log/paths.h"
 #include "logic/rules.h"
 #include "logic/rules_file.h"
 #include "play/states.h"
@@ -166,7 +167,7 @@ void crt_look(Run& r, int32_t argument) {
 void write_rules(Run& r) {
     const std::string path = rules_file_target(r.paths.controls);
     std::error_code ignored;
-    if (std::filesystem::exists(std::filesystem::symlink_status(path, ignored))) {
+    if (std::filesystem::exists(std::filesystem::symlink_status(files::fs_path(path), ignored))) {
         message(r, "RULES.CFG EXISTS ALREADY");
         log::write_line("Rules file: " + path + " exists already, not overwritten");
         return;
@@ -216,7 +217,7 @@ void load_slot(Run& r, int32_t slot, bool from_row) {
 std::string rules_file_target(const std::string& controls_path) {
     const std::string folder = controls_path.empty() ? "" : settings::folder_of(controls_path);
     if (folder.empty()) return "rules.cfg";
-    return (std::filesystem::path(folder) / "rules.cfg").string();
+    return files::utf8_path(files::fs_path(folder) / "rules.cfg");
 }
 
 void refresh_ui_view(Run& r) {

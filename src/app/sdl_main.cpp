@@ -5,6 +5,11 @@
 
 #include <memory>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#endif
+
 #include "app/headless.h"
 #include "app/interactive.h"
 #include "app/options.h"
@@ -28,6 +33,11 @@ std::string program_folder() {
 
 int SDL_main(int argc, char** argv) {
     using namespace vorblix;
+#ifdef _WIN32
+    // The log's lines end in "\n" there too, as in the report file.
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+#endif
     log::fatal_hook = log::write_fatal_report;
     // The run's records are large (machine, drawing state): they live on the heap.
     auto run = std::make_unique<app::Run>();

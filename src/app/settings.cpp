@@ -10,6 +10,7 @@
 #include "log/file_start.h"
 #include "log/files.h"
 #include "log/log.h"
+#include "log/paths.h"
 
 namespace vorblix::settings {
 namespace {
@@ -18,11 +19,6 @@ namespace {
 
 constexpr const char* comment_line =
     "# Gulpo port settings (the menu writes this file; you may also edit it with Notepad)\n";
-
-std::string variable(const char* name) {
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
 
 // >>the fields of the file
 
@@ -122,23 +118,23 @@ int32_t value_of(const Field& f, const std::string& word) {
 // >>the settings folder
 
 std::string default_controls_path() {
-    namespace fs = std::filesystem;
-    const std::string appdata = variable("APPDATA");
-    if (!appdata.empty()) return (fs::path(appdata) / "GulpoPort" / "controls.cfg").string();
-    const std::string xdg = variable("XDG_CONFIG_HOME");
-    if (!xdg.empty()) return (fs::path(xdg) / "gulpo-port" / "controls.cfg").string();
-    const std::string home = variable("HOME");
-    if (!home.empty()) return (fs::path(home) / ".config" / "gulpo-port" / "controls.cfg").string();
+    using files::fs_path, files::utf8_path;
+    const std::string appdata = files::environment("APPDATA");
+    if (!appdata.empty()) return utf8_path(fs_path(appdata) / "GulpoPort" / "controls.cfg");
+    const std::string xdg = files::environment("XDG_CONFIG_HOME");
+    if (!xdg.empty()) return utf8_path(fs_path(xdg) / "gulpo-port" / "controls.cfg");
+    const std::string home = files::environment("HOME");
+    if (!home.empty()) return utf8_path(fs_path(home) / ".config" / "gulpo-port" / "controls.cfg");
     return "";
 }
 
 std::string folder_of(const std::string& controls_path) {
-    return std::filesystem::path(controls_path).parent_path().string();
+    return files::utf8_path(files::fs_path(controls_path).parent_path());
 }
 
 std::string file_in_folder(const std::string& folder, const std::string& name) {
     if (folder.empty()) return "";
-    return (std::filesystem::path(folder) / name).string();
+    return files::utf8_path(files::fs_path(folder) / name);
 }
 
 // >>"settings.cfg"

@@ -7,6 +7,7 @@
 #include "log/file_start.h"
 #include "log/files.h"
 #include "log/log.h"
+#include "log/paths.h"
 #include "logic/rules.h"
 #include "logic/rules_file.h"
 #include "machine/decoded_program.h"
@@ -55,7 +56,7 @@ SettingsPaths settings_paths(const Options& options) {
     paths.controls = options.config_path.empty() ? settings::default_controls_path() : options.config_path;
     paths.folder = settings::folder_of(paths.controls);
     // Beside the controls file, also when that is a bare file name.
-    if (!paths.controls.empty()) paths.settings = (std::filesystem::path(paths.folder) / "settings.cfg").string();
+    if (!paths.controls.empty()) paths.settings = files::utf8_path(files::fs_path(paths.folder) / "settings.cfg");
     return paths;
 }
 
@@ -136,7 +137,7 @@ std::vector<std::string> rules_file_candidates(const std::string& program_folder
                                                const std::string& settings_folder) {
     std::vector<std::string> candidates = {program_folder + "rules.cfg"};
     if (!settings_folder.empty())
-        candidates.push_back((std::filesystem::path(settings_folder) / "rules.cfg").string());
+        candidates.push_back(files::utf8_path(files::fs_path(settings_folder) / "rules.cfg"));
     return candidates;
 }
 
@@ -184,7 +185,7 @@ std::string high_score_path(const Options& options, const std::string& controls_
     if (options.no_hiscore) return "";
     if (!options.hiscore_path.empty()) return options.hiscore_path;
     const std::string folder = settings::folder_of(controls_path);
-    return (std::filesystem::path(folder.empty() ? "." : folder) / "highscore.txt").string();
+    return files::utf8_path(files::fs_path(folder.empty() ? "." : folder) / "highscore.txt");
 }
 
 std::vector<std::string> display_lines(const DisplayChoices& d) {

@@ -1,12 +1,20 @@
 #include "log/file_start.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "log/paths.h"
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace vorblix::files {
 namespace {
@@ -18,6 +26,59 @@ void set_why(std::string* why, const std::string& text) {
 }  // namespace
 
 std::string system_reason(int error_number) { return std::strerror(error_number); }
+
+#ifdef _WIN32
+
+std::FILE* open_regular_file(const std::string& path, std::string* why) {
+    // A device name opens the device wherever it stands (NUL, COM1.zip), so
+    // it is refused by name before anything is opened; the handle's type and
+    // attributes then show what was really opened.
+    if (path.empty()) {
+        set_why(why, system_reason(ENOENT));
+        return nullptr;
+    }
+    if (is_windows_device_name(path)) {
+        set_why(why, not_a_file);
+        return nullptr;
+    }
+    const std::wstring name = wide(path);
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        set_why(why, system_reason(error_number_of(GetLastError())));
+        return nullptr;
+    }
+    if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+        set_why(why, not_a_file);
+        return nullptr;
+    }
+    HANDLE handle = CreateFileW(name.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        set_why(why, system_reason(error_number_of(GetLastError())));
+        return nullptr;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info) ||
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(handle);
+        set_why(why, not_a_file);
+        return nullptr;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        set_why(why, system_reason(EMFILE));
+        return nullptr;
+    }
+    std::FILE* f = _fdopen(fd, "rb");
+    if (!f) {
+        set_why(why, system_reason(errno));
+        _close(fd);
+    }
+    return f;
+}
+
+#else
 
 std::FILE* open_regular_file(const std::string& path, std::string* why) {
     // The look before the open keeps a device from being opened at all (an
@@ -51,6 +112,8 @@ std::FILE* open_regular_file(const std::string& path, std::string* why) {
     }
     return f;
 }
+
+#endif
 
 bool read_file_start(const std::string& path, size_t limit, std::vector<uint8_t>& out, std::string* why) {
     out.clear();

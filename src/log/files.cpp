@@ -1,21 +1,73 @@
 #include "log/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <filesystem>
 #include <system_error>
 #include <vector>
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include "log/file_start.h"
+#include "log/paths.h"
 
 namespace vorblix::files {
 namespace fs = std::filesystem;
 
-RenameFunction rename_file = ::rename;
+namespace {
+
+// The few calls on the temporary file that differ between the systems.
+#ifdef _WIN32
+
+int replace_file(const char* from, const char* to) { return rename_path(from, to); }
+
+// True when something that is not a regular file stands at path: a folder,
+// or a device, which a name like NUL or COM1.txt opens anywhere.
+bool holds_other_than_a_file(const std::string& path) {
+    if (is_windows_device_name(path)) return true;
+    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+int create_new_file(const std::string& path) { return create_new_descriptor(path); }
+
+long write_some(int fd, const uint8_t* data, size_t size) {
+    return _write(fd, data, static_cast<unsigned>(std::min<size_t>(size, 1u << 30)));
+}
+int close_file(int fd) { return _close(fd); }
+std::FILE* stream_of(int fd) { return _fdopen(fd, "wb"); }
+
+#else
+
+int replace_file(const char* from, const char* to) { return ::rename(from, to); }
+
+bool holds_other_than_a_file(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
+
+int create_new_file(const std::string& path) {
+    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+long write_some(int fd, const uint8_t* data, size_t size) { return ::write(fd, data, size); }
+int close_file(int fd) { return ::close(fd); }
+std::FILE* stream_of(int fd) { return ::fdopen(fd, "wb"); }
+
+#endif
+
+}  // namespace
+
+RenameFunction rename_file = replace_file;
 
 namespace {
 
@@ -41,14 +93,14 @@ void set_error(std::string* error, std::string message) {
 // (also to a target that does not exist yet), so that writing replaces the
 // target and not the link.
 std::string link_target(const std::string& path) {
-    fs::path target = path;
+    fs::path target = fs_path(path);
     std::error_code ec;
     for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
         const fs::path next = fs::read_symlink(target, ec);
         if (ec) break;
         target = next.is_absolute() ? next : target.parent_path() / next;
     }
-    return target.string();
+    return utf8_path(target);
 }
 
 // The checks and the temporary file: the descriptor of a fresh, empty
@@ -61,13 +113,12 @@ int open_temporary(const std::string& path, const std::string& target, std::stri
     }
     // Only a regular file is ever replaced: a folder would be deleted and a
     // device or pipe turned into a plain file.
-    struct stat info {};
-    if (::stat(target.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    if (holds_other_than_a_file(target)) {
         set_error(error, path + " is not a file");
         return -1;
     }
     std::error_code ec;
-    const fs::path parent = fs::path(target).parent_path();
+    const fs::path parent = fs_path(target).parent_path();
     // A failure here shows in the open below.
     if (!parent.empty() && folders == Folders::create) fs::create_directories(parent, ec);
 
@@ -79,7 +130,7 @@ int open_temporary(const std::string& path, const std::string& target, std::stri
     int fd = -1;
     for (int n = 1; n <= temporary_names && fd < 0; ++n) {
         tmp = n == 1 ? first : first + "." + std::to_string(n);
-        fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        fd = create_new_file(tmp);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
@@ -98,7 +149,7 @@ bool move_into_place(const std::string& path, const std::string& target, const s
                      std::string* error) {
     if (rename_file(tmp.c_str(), target.c_str()) == 0) return true;
     const int error_number = errno;
-    ::unlink(tmp.c_str());
+    remove_file(tmp);
     set_error(error, "cannot replace " + path + ": " + system_reason(error_number));
     return false;
 }
@@ -106,7 +157,7 @@ bool move_into_place(const std::string& path, const std::string& target, const s
 bool write_all(int fd, std::span<const uint8_t> bytes, int& error_number) {
     size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const long n = write_some(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
             error_number = n < 0 ? errno : ENOSPC;
@@ -129,12 +180,12 @@ bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, s
     // the temporary file goes and the old file stays.
     int error_number = 0;
     bool ok = write_all(fd, bytes, error_number);
-    if (::close(fd) != 0 && ok) {
+    if (close_file(fd) != 0 && ok) {
         ok = false;
         error_number = errno;
     }
     if (!ok) {
-        ::unlink(tmp.c_str());
+        remove_file(tmp);
         set_error(error, "write failed " + tmp + ": " + system_reason(error_number));
         return false;
     }
@@ -155,11 +206,11 @@ bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::stri
     std::string tmp;
     const int fd = open_temporary(path, target, tmp, error, Folders::existing);
     if (fd < 0) return false;
-    stream.file = ::fdopen(fd, "wb");
+    stream.file = stream_of(fd);
     if (!stream.file) {
         set_error(error, "cannot write " + tmp + ": " + system_reason(errno));
-        ::close(fd);
-        ::unlink(tmp.c_str());
+        close_file(fd);
+        remove_file(tmp);
         return false;
     }
     stream.path = path;
@@ -184,7 +235,7 @@ bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
         error_number = errno;
     }
     if (!ok) {
-        ::unlink(stream.temporary.c_str());
+        remove_file(stream.temporary);
         set_error(error, "write failed " + stream.temporary + ": " + system_reason(error_number));
         return false;
     }
@@ -247,7 +298,7 @@ void abandon_atomic_stream(AtomicStream& stream) {
     forget_stream(stream);
     std::fclose(stream.file);
     stream.file = nullptr;
-    ::unlink(stream.temporary.c_str());
+    remove_file(stream.temporary);
 }
 
 void finish_open_streams() {

@@ -7,6 +7,7 @@
 
 #include "log/file_read.h"
 #include "log/files.h"
+#include "log/paths.h"
 
 namespace vorblix::logic {
 namespace {
@@ -146,7 +147,7 @@ bool write_rules_file(const std::string& path, std::string* error) {
 
 bool write_new_rules_file(const std::string& path, std::string* error) {
     // "x": fails when anything exists at path, checked by the create itself.
-    return write_text(std::fopen(path.c_str(), "wbx"), path, error);
+    return write_text(files::open_file(path, "wbx"), path, error);
 }
 
 void parse_rules_text(const std::string& file_text, RulesRecord& record, std::string* warnings) {

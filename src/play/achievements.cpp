@@ -7,6 +7,7 @@
 #include "log/file_read.h"
 #include "log/files.h"
 #include "log/log.h"
+#include "log/paths.h"
 
 namespace vorblix::achievements {
 namespace {

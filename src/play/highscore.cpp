@@ -8,6 +8,8 @@
 
 #include "log/file_read.h"
 #include "log/files.h"
+#include "log/file_start.h"
+#include "log/paths.h"
 
 namespace vorblix {
 namespace {

@@ -8,6 +8,7 @@
 #include "log/file_read.h"
 #include "log/files.h"
 #include "log/numbers.h"
+#include "log/paths.h"
 
 namespace vorblix::replay {
 namespace {

@@ -11,6 +11,7 @@
 #include "log/files.h"
 #include "log/file_read.h"
 #include "log/file_start.h"
+#include "log/paths.h"
 #include "play/states.h"
 
 namespace vorblix::states {
@@ -47,7 +48,7 @@ void put_le(std::vector<uint8_t>& out, uint64_t v, int n) {
 // The file's last-write time in unix seconds; 0 when it cannot be read.
 int64_t file_time(const std::string& path) {
     std::error_code ec;
-    const auto t = fs::last_write_time(path, ec);
+    const auto t = fs::last_write_time(files::fs_path(path), ec);
     if (ec) return 0;
     const auto sys = std::chrono::file_clock::to_sys(t);
     return std::chrono::duration_cast<std::chrono::seconds>(sys.time_since_epoch()).count();
@@ -107,7 +108,7 @@ std::string label_text(int slot, const SlotInfo& info) {
 std::string slot_file_path(const std::string& folder, int slot) {
     if (folder.empty() || !valid_slot(slot)) return "";
     const std::string name = slot == 1 ? "quicksave.sav" : "slot" + std::to_string(slot) + ".sav";
-    return (fs::path(folder) / name).string();
+    return files::utf8_path(files::fs_path(folder) / name);
 }
 
 bool read_slot_file(const std::string& path, std::vector<uint8_t>& out, std::string* error) {

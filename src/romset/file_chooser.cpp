@@ -6,6 +6,8 @@
 #ifdef _WIN32
 #include <windows.h>
 #include <commdlg.h>
+
+#include "log/paths.h"
 #else
 #include <fcntl.h>
 #include <spawn.h>
@@ -26,19 +28,23 @@ const char* const chooser_title = "Choose the ROM zip (gulpo.zip)";
 
 #ifdef _WIN32
 
+// The common dialog's wide-character form: its path is turned into UTF-8
+// like every path inside the program (the narrow form would give it in the
+// legacy code page, losing letters outside it).
 bool choose_rom_file(std::string& path) {
-    char file[260] = "";
-    OPENFILENAMEA dialog = {};
+    wchar_t file[MAX_PATH] = L"";
+    const std::wstring title = files::wide(chooser_title);
+    OPENFILENAMEW dialog = {};
     dialog.lStructSize = sizeof dialog;
     dialog.hwndOwner = nullptr;
-    dialog.lpstrFilter = "ROM zip (*.zip)\0*.zip\0All files\0*.*\0";
+    dialog.lpstrFilter = L"ROM zip (*.zip)\0*.zip\0All files\0*.*\0";
     dialog.lpstrFile = file;
-    dialog.nMaxFile = sizeof file;
-    dialog.lpstrTitle = chooser_title;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrTitle = title.c_str();
     dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY;
-    if (!GetOpenFileNameA(&dialog)) return false;
-    path = file;
-    return true;
+    if (!GetOpenFileNameW(&dialog)) return false;
+    path = files::narrow(file);
+    return !path.empty();
 }
 
 bool file_chooser_found() { return true; }

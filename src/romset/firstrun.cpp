@@ -6,6 +6,7 @@
 
 #include "log/file_start.h"
 #include "log/files.h"
+#include "log/paths.h"
 #include "romset/loader.h"
 
 namespace vorblix::firstrun {
@@ -19,7 +20,7 @@ constexpr int max_choices = 50;
 // Nothing here opens anything but a regular file, so no pipe can block.
 bool can_open(const std::string& path) {
     std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(files::fs_path(path), ec);
     if (!std::filesystem::exists(status)) return false;
     if (!std::filesystem::is_regular_file(status)) return true;
     std::FILE* f = files::open_regular_file(path);
@@ -226,7 +227,7 @@ bool remember_rom_path(const std::string& settings_folder, const std::string& pa
         return false;
     }
     std::error_code ignored;
-    std::filesystem::create_directories(settings_folder, ignored);
+    std::filesystem::create_directories(files::fs_path(settings_folder), ignored);
     return files::write_atomically(file, path + "\n", error);
 }
 

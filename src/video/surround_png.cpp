@@ -11,6 +11,7 @@
 
 #include "log/file_read.h"
 #include "log/log.h"
+#include "log/paths.h"
 #include "video/surround.h"
 
 namespace vorblix::surround {

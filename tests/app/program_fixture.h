@@ -74,10 +74,12 @@ inline std::vector<std::string> lines_of(const std::string& text) {
 
 // Each wanted line appears in text, in this order, as a whole line; a wanted
 // line ending in "..." matches every line that begins with the part before.
+// Paths in both are compared with '/' for their separators (test::slashes).
 inline ::testing::AssertionResult lines_in_order(const std::string& text, const std::vector<std::string>& wanted) {
-    const std::vector<std::string> lines = lines_of(text);
+    const std::vector<std::string> lines = lines_of(slashes(text));
     size_t next = 0;
-    for (const std::string& w : wanted) {
+    for (const std::string& wanted_line : wanted) {
+        const std::string w = slashes(wanted_line);
         const bool prefix = w.size() >= 3 && w.ends_with("...");
         const std::string stem = prefix ? w.substr(0, w.size() - 3) : w;
         while (next < lines.size() && !(prefix ? lines[next].starts_with(stem) : lines[next] == w)) ++next;

@@ -268,7 +268,7 @@ TEST(ProgramRun, StatisticsEventsAndTheAchievementsFile) {
         args.insert(args.end(), {"--ticks", "1"});
         ASSERT_EQ(box.run(args), 0) << args[0];
         EXPECT_TRUE(lines_in_order(box.out(), c.lines)) << args[0] << "\n" << box.out();
-        const bool read = box.out().find("Achievements: loaded " + cfg) != std::string::npos;
+        const bool read = test::slashes(box.out()).find(test::slashes("Achievements: loaded " + cfg)) != std::string::npos;
         EXPECT_EQ(read, c.args[0] != "--scripted") << args[0];
     }
     EXPECT_FALSE(std::filesystem::exists(stats + "2"));

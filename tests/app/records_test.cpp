@@ -12,6 +12,7 @@
 #include "app/menu_commands.h"
 #include "log/log.h"
 #include "support/canvas_text.h"
+#include "support/temp_dir.h"
 #include "video/pages.h"
 
 namespace vorblix {
@@ -111,7 +112,7 @@ TEST_F(Records, TheToastAndTheSummaryPageAreDrawnInTheirTurn) {
 }
 
 TEST_F(Records, PathAndTheMenusView) {
-    EXPECT_EQ(app::achievements_path("/home/u/.config/gulpo-port", true),
+    EXPECT_EQ(test::slashes(app::achievements_path("/home/u/.config/gulpo-port", true)),
               "/home/u/.config/gulpo-port/achievements.cfg");
     EXPECT_EQ(app::achievements_path("/home/u/.config/gulpo-port", false), "") << "scripted runs and replays";
     EXPECT_EQ(app::achievements_path("", true), "");

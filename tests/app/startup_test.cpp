@@ -4,13 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include <cstdlib>
-#include <map>
-#include <optional>
-
 #include "app/settings.h"
 #include "app/startup.h"
 #include "log/log.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -23,7 +20,7 @@ TEST(Startup, RomCandidatesFollowTheProgramFolder) {
     EXPECT_EQ(app::rom_candidates(""),
               (std::vector<std::string>{"gulpo.zip", "roms/gulpo.zip", "gulpo.zip", "roms/gulpo.zip"}));
     EXPECT_EQ(app::rules_file_candidates("/opt/v/", ""), (std::vector<std::string>{"/opt/v/rules.cfg"}));
-    EXPECT_EQ(app::rules_file_candidates("/opt/v/", "/home/u/.config/gulpo-port"),
+    EXPECT_EQ(test::slashes(app::rules_file_candidates("/opt/v/", "/home/u/.config/gulpo-port")),
               (std::vector<std::string>{"/opt/v/rules.cfg", "/home/u/.config/gulpo-port/rules.cfg"}));
 }
 
@@ -133,28 +130,6 @@ TEST(Startup, OptionsOverSettingsAndTheirLines) {
                                         "Display: fill scaling, scanlines on, window frame off"}));
 }
 
-// Sets or removes environment variables for one test and puts them back.
-class Environment {
-public:
-    void set(const char* name, const char* value) {
-        if (!saved_.contains(name)) {
-            const char* old = std::getenv(name);
-            saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-        }
-        if (value) ::setenv(name, value, 1);
-        else ::unsetenv(name);
-    }
-    ~Environment() {
-        for (const auto& [name, value] : saved_) {
-            if (value) ::setenv(name.c_str(), value->c_str(), 1);
-            else ::unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> saved_;
-};
-
 TEST(Startup, SettingsFolderFromTheEnvironment) {
     struct Case {
         const char* appdata;
@@ -169,20 +144,20 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
         {nullptr, nullptr, "", ""},
     };
     for (const Case& c : cases) {
-        Environment env;
+        test::Environment env;
         env.set("APPDATA", c.appdata);
         env.set("XDG_CONFIG_HOME", c.xdg);
         env.set("HOME", c.home);
-        EXPECT_EQ(settings::default_controls_path(), c.controls);
+        EXPECT_EQ(test::slashes(settings::default_controls_path()), c.controls);
         const app::SettingsPaths paths = app::settings_paths(Options{});
-        EXPECT_EQ(paths.controls, c.controls);
-        EXPECT_EQ(paths.folder, settings::folder_of(c.controls));
-        EXPECT_EQ(paths.settings, c.controls.empty() ? "" : paths.folder + "/settings.cfg");
+        EXPECT_EQ(test::slashes(paths.controls), c.controls);
+        EXPECT_EQ(test::slashes(paths.folder), settings::folder_of(c.controls));
+        EXPECT_EQ(test::slashes(paths.settings), c.controls.empty() ? "" : test::slashes(paths.folder) + "/settings.cfg");
     }
     Options config;
     config.config_path = "/c/my/controls.cfg";
     EXPECT_EQ(app::settings_paths(config).folder, "/c/my");
-    EXPECT_EQ(app::settings_paths(config).settings, "/c/my/settings.cfg");
+    EXPECT_EQ(test::slashes(app::settings_paths(config).settings), "/c/my/settings.cfg");
     config.config_path = "controls.cfg";
     EXPECT_EQ(app::settings_paths(config).folder, "");  // a bare name gives no settings folder
     EXPECT_EQ(app::settings_paths(config).settings, "settings.cfg");
@@ -232,8 +207,8 @@ TEST(Startup, ConfigPathMustBeAFileOrMissing) {
 
 TEST(Startup, HighScorePath) {
     Options o;
-    EXPECT_EQ(app::high_score_path(o, "/h/gulpo-port/controls.cfg"), "/h/gulpo-port/highscore.txt");
-    EXPECT_EQ(app::high_score_path(o, ""), "./highscore.txt");
+    EXPECT_EQ(test::slashes(app::high_score_path(o, "/h/gulpo-port/controls.cfg")), "/h/gulpo-port/highscore.txt");
+    EXPECT_EQ(test::slashes(app::high_score_path(o, "")), "./highscore.txt");
     o.hiscore_path = "/elsewhere/hs.txt";
     EXPECT_EQ(app::high_score_path(o, ""), "/elsewhere/hs.txt");
     o.no_hiscore = 1;

@@ -14,6 +14,7 @@
 #include "support/failing_rename.h"
 #include "play/state_fixture.h"
 #include "play/states.h"
+#include "support/environment.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -27,14 +28,20 @@ void write_bytes(const std::string& path, const Bytes& b) {
     test::write_file(path, std::string(b.begin(), b.end()));
 }
 
-bool logged(const std::string& line) { return log::text.find(line + "\n") != std::string::npos; }
+bool logged(const std::string& line) {
+    return test::slashes(log::text).find(test::slashes(line) + "\n") != std::string::npos;
+}
 
 // Dates in the labels are local time; the tests fix the zone.
 class SlotsInUtc : public ::testing::Test {
 protected:
     void SetUp() override {
-        setenv("TZ", "UTC", 1);
+        test::set_environment("TZ", "UTC");
+#ifdef _WIN32
+        _tzset();
+#else
         tzset();
+#endif
     }
 };
 
@@ -72,9 +79,9 @@ struct Game {
 };
 
 TEST(Slots, FilePaths) {
-    EXPECT_EQ(states::slot_file_path("/cfg", 1), "/cfg/quicksave.sav");
-    EXPECT_EQ(states::slot_file_path("/cfg", 2), "/cfg/slot2.sav");
-    EXPECT_EQ(states::slot_file_path("/cfg", 8), "/cfg/slot8.sav");
+    EXPECT_EQ(test::slashes(states::slot_file_path("/cfg", 1)), "/cfg/quicksave.sav");
+    EXPECT_EQ(test::slashes(states::slot_file_path("/cfg", 2)), "/cfg/slot2.sav");
+    EXPECT_EQ(test::slashes(states::slot_file_path("/cfg", 8)), "/cfg/slot8.sav");
     EXPECT_EQ(states::slot_file_path("/cfg", 0), "");
     EXPECT_EQ(states::slot_file_path("/cfg", 9), "");
     EXPECT_EQ(states::slot_file_path("", 1), "");  // no settings folder: no file
@@ -240,8 +247,8 @@ TEST(Slots, AnUnwritableFolderKeepsTheSlotInMemory) {
     const std::string error = "cannot write " + blocker + "/quicksave.sav.tmp: Not a directory";
     EXPECT_FALSE(states::save_to_slot(g.store, 1));
     EXPECT_FALSE(g.store.memory[1].empty());
-    EXPECT_EQ(g.last_status(),
-              "kept in memory only, the file could not be written (" + error + ")");
+    EXPECT_EQ(test::slashes(g.last_status()),
+              test::slashes("kept in memory only, the file could not be written (" + error + ")"));
     std::string label;
     states::slot_label(label, 1, g.store.infos[1]);
     EXPECT_TRUE(logged("State: slot 1 kept in memory only (the file could not be written: " +

@@ -1,18 +1,25 @@
 #include "support/run_program.h"
 
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <string_view>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include "log/paths.h"
+#else
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <csignal>
-#include <thread>
-#include <cstdlib>
-#include <string_view>
 
 extern char** environ;
+#endif
 
 namespace vorblix::test {
 
@@ -23,7 +30,14 @@ std::string_view name_of(std::string_view entry) { return entry.substr(0, entry.
 // The test's environment with the changes applied.
 std::vector<std::string> child_environment(const std::vector<std::string>& changes) {
     std::vector<std::string> entries;
+#ifdef _WIN32
+    wchar_t* block = GetEnvironmentStringsW();
+    for (const wchar_t* e = block; *e; e += wcslen(e) + 1)
+        if (*e != L'=') entries.push_back(files::narrow(e));  // "=C:" entries are the shell's
+    FreeEnvironmentStringsW(block);
+#else
     for (char** e = environ; *e; ++e) entries.emplace_back(*e);
+#endif
     for (const std::string& change : changes) {
         std::erase_if(entries, [&](const std::string& e) { return name_of(e) == name_of(change); });
         if (change.find('=') != std::string::npos) entries.push_back(change);
@@ -34,6 +48,80 @@ std::vector<std::string> child_environment(const std::vector<std::string>& chang
 }  // namespace
 
 const char* program_path() { return VORBLIX_EXE; }
+
+#ifdef _WIN32
+
+bool program_on_path(const std::string&) { return false; }
+
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back.
+std::wstring quoted(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
+    std::wstring out = L"\"";
+    size_t backslashes = 0;
+    for (wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        out.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        out += c;
+    }
+    out.append(backslashes * 2, L'\\');
+    return out + L"\"";
+}
+
+HANDLE output_file(const std::string& path) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    return CreateFileW(files::wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                       CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& args, const std::string& out_path,
+                const std::string& err_path, const std::string& cwd,
+                const std::vector<std::string>& env) {
+    std::wstring command = quoted(files::wide(VORBLIX_EXE));
+    for (const std::string& arg : args) command += L" " + quoted(files::wide(arg));
+    std::wstring block;
+    for (const std::string& entry : child_environment(env)) block += files::wide(entry) + L'\0';
+    block += L'\0';
+    const HANDLE out = output_file(out_path);
+    const HANDLE err = err_path.empty() ? INVALID_HANDLE_VALUE : output_file(err_path);
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    const HANDLE in = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                  0, nullptr);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err != INVALID_HANDLE_VALUE ? err : GetStdHandle(STD_ERROR_HANDLE);
+    PROCESS_INFORMATION process{};
+    const std::wstring folder = files::wide(cwd);
+    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                                        block.data(), cwd.empty() ? nullptr : folder.c_str(), &startup, &process);
+    for (HANDLE h : {out, err, in})
+        if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+    if (!started) return -1;
+    CloseHandle(process.hThread);
+    // A program that hangs fails its test instead of stopping the whole run.
+    DWORD code = 0;
+    if (WaitForSingleObject(process.hProcess, run_limit_seconds * 1000) != WAIT_OBJECT_0) {
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hProcess);
+        return -1;
+    }
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
+#else
 
 bool program_on_path(const std::string& name) {
     const char* path = std::getenv("PATH");
@@ -84,5 +172,7 @@ int run_program(const std::vector<std::string>& args, const std::string& out_pat
     if (!WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
 }
+
+#endif
 
 }  // namespace vorblix::test

@@ -2,6 +2,7 @@
 // A fresh folder under the system's temporary folder, removed at the end.
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace vorblix::test {
 
@@ -13,6 +14,21 @@ struct TempDir {
     std::filesystem::path path;
     std::string file(const std::string& name) const { return (path / name).string(); }
 };
+
+// A path or a log text with Windows' separators written as '/', so that one
+// expected text serves both systems (the program joins folder and name with
+// the system's separator); elsewhere the text as it is.
+inline std::string slashes(std::string text) {
+#ifdef _WIN32
+    for (char& c : text)
+        if (c == '\\') c = '/';
+#endif
+    return text;
+}
+inline std::vector<std::string> slashes(std::vector<std::string> texts) {
+    for (std::string& text : texts) text = slashes(std::move(text));
+    return texts;
+}
 
 // The whole content of a file ("" when it cannot be read).
 std::string read_file(const std::string& path);

@@ -304,9 +304,11 @@ TEST(SurroundPng, StartUpLoadingAndItsLogLines) {
                                ": the file is bigger than 16 MB; using the generated cabinet\n");
     EXPECT_EQ(out.width, 0);
 
+#ifndef _WIN32  // there a folder does not open at all: the line of a missing file
     std::filesystem::remove(path);
     std::filesystem::create_directory(path);
     EXPECT_EQ(logged(out), "Surround: could not use " + path + ": it is not a file; using the generated cabinet\n");
+#endif
 }
 
 }  // namespace

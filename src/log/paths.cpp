@@ -1,0 +1,181 @@
+#include "log/paths.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#endif
+
+namespace vorblix::files {
+
+std::filesystem::path fs_path(const std::string& utf8) {
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string utf8_path(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+bool is_windows_device_name(const std::string& path) {
+    if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("\\\\?\\", 0) == 0 || path.rfind("//./", 0) == 0 ||
+        path.rfind("//?/", 0) == 0)
+        return true;
+    const size_t slash = path.find_last_of("/\\:");
+    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    // Windows drops an extension and the spaces before it: "nul .txt" is NUL.
+    name = name.substr(0, name.find('.'));
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
+        name == "CONOUT$")
+        return true;
+    // COM and LPT with a digit, or with the superscripts 1, 2 and 3 (UTF-8).
+    if (name.rfind("COM", 0) != 0 && name.rfind("LPT", 0) != 0) return false;
+    const std::string number = name.substr(3);
+    return (number.size() == 1 && std::isdigit(static_cast<unsigned char>(number[0]))) ||
+           number == "\xC2\xB9" || number == "\xC2\xB2" || number == "\xC2\xB3";
+}
+
+#ifdef _WIN32
+
+std::wstring wide(const std::string& utf8) {
+    if (utf8.empty()) return {};
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+    return out;
+}
+
+std::string narrow(const std::wstring& text) {
+    if (text.empty()) return {};
+    const int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
+                                      nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n, nullptr,
+                        nullptr);
+    return out;
+}
+
+int error_number_of(unsigned long windows_error) {
+    switch (windows_error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+        return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+        return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+        return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_DIRECTORY:
+        return ENOTDIR;
+    default:
+        return EIO;
+    }
+}
+
+namespace {
+
+// Windows says "path not found" also where a folder on the way is a file;
+// that case gets the error POSIX gives it, which says what is wrong.
+int missing_path_error(const std::string& path) {
+    std::filesystem::path folder = fs_path(path).parent_path();
+    while (!folder.empty() && folder != folder.parent_path()) {
+        const DWORD attributes = GetFileAttributesW(folder.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES)
+            return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ENOENT : ENOTDIR;
+        folder = folder.parent_path();
+    }
+    return ENOENT;
+}
+
+}  // namespace
+
+int create_new_descriptor(const std::string& path) {
+    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_PATH_NOT_FOUND ? missing_path_error(path) : error_number_of(error);
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(handle);
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+std::FILE* open_file(const std::string& path, const char* mode) {
+    std::string plain = mode;
+    const size_t x = plain.find('x');
+    if (x == std::string::npos) return _wfopen(wide(path).c_str(), wide(mode).c_str());
+    // The C library here knows no "x": the file is made new by the system.
+    plain.erase(x, 1);
+    const int fd = create_new_descriptor(path);
+    if (fd < 0) return nullptr;
+    std::FILE* f = _fdopen(fd, plain.c_str());
+    if (!f) _close(fd);
+    return f;
+}
+
+int remove_file(const std::string& path) {
+    if (DeleteFileW(wide(path).c_str())) return 0;
+    errno = error_number_of(GetLastError());
+    return -1;
+}
+
+int rename_path(const std::string& from, const std::string& to) {
+    // One step that replaces the old file or leaves it whole. A file that
+    // another program holds open (a virus scanner, an editor, the search
+    // indexer) refuses the replace for a moment: that is tried again for
+    // about a second before it counts as failed.
+    const std::wstring source = wide(from), target = wide(to);
+    DWORD error = 0;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        if (attempt > 0) Sleep(50);
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return 0;
+        error = GetLastError();
+        if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION)
+            break;
+    }
+    errno = error_number_of(error);
+    return -1;
+}
+
+std::string environment(const char* name) {
+    const wchar_t* value = _wgetenv(wide(name).c_str());
+    return value ? narrow(value) : std::string();
+}
+
+#else
+
+std::FILE* open_file(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
+int remove_file(const std::string& path) { return std::remove(path.c_str()); }
+
+int rename_path(const std::string& from, const std::string& to) { return std::rename(from.c_str(), to.c_str()); }
+
+std::string environment(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+#endif
+
+}  // namespace vorblix::files

@@ -1,0 +1,45 @@
+#pragma once
+// Paths are UTF-8 text everywhere inside the program. These are the places
+// where that text meets the system: on Windows the wide-character calls (a
+// narrow path there would be read in the legacy code page), elsewhere the
+// plain C library.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace vorblix::files {
+
+// The UTF-8 text as a file-system path, and back.
+std::filesystem::path fs_path(const std::string& utf8);
+std::string utf8_path(const std::filesystem::path& path);
+
+// fopen for a UTF-8 path.
+std::FILE* open_file(const std::string& path, const char* mode);
+// remove and rename for UTF-8 paths; 0 on success, else -1 with errno set.
+// The rename replaces a file at to in one step, on Windows too, where it
+// waits up to about a second for a program that holds that file open; the
+// old file stays whole when it fails.
+int remove_file(const std::string& path);
+int rename_path(const std::string& from, const std::string& to);
+// The environment variable's value as UTF-8; empty when it is not set.
+std::string environment(const char* name);
+
+// True when the last part of path is a name that Windows keeps for a device
+// (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case, with or
+// without an extension), or path is a Windows device path (\\.\ or \\?\).
+// Such a name opens the device on Windows wherever it stands; elsewhere it is
+// an ordinary file name, and only the Windows build refuses it.
+bool is_windows_device_name(const std::string& path);
+
+#ifdef _WIN32
+// UTF-8 to UTF-16 and back (invalid sequences become U+FFFD).
+std::wstring wide(const std::string& utf8);
+std::string narrow(const std::wstring& text);
+// The errno that a Windows error code stands for (EIO when none fits).
+int error_number_of(unsigned long windows_error);
+// A descriptor for writing to a new file at path; -1 with errno set when a
+// file is there already or none can be made.
+int create_new_descriptor(const std::string& path);
+#endif
+
+}  // namespace vorblix::files
