@@ -90,6 +90,7 @@ void window_event(Run& r, uint8_t which, uint32_t now) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
         case SDL_WINDOWEVENT_DISPLAY_CHANGED:
         case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
             r.loop.present_check_at = std::max(1u, now + present_check_delay_ms);
             break;
         default:
@@ -102,7 +103,6 @@ void window_event(Run& r, uint8_t which, uint32_t now) {
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
         case SDL_WINDOWEVENT_RESTORED:
-            r.loop.present_check_at = std::max(1u, now + present_check_delay_ms);
             r.loop.focus_back_at = now;
             if (r.flags.focus_paused) r.flags.redraw = 1;
             break;

@@ -97,14 +97,23 @@ TEST(ProgramRun, PresentThatDoesNotWaitShowsEachPictureOnce) {
     EXPECT_NE(out.find(" ms a present), so each picture is presented once and the program sleeps until the next\n"),
               std::string::npos);
     const size_t line = out.rfind('\n', out.find(" presents, ")) + 1;
-    unsigned long long presents = 0, ticks = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + line, "Pacing: %llu presents, %llu machine ticks", &presents, &ticks), 2) << out;
+    unsigned long long presents = 0, ticks = 0, finished = 0, once = 0;
+    int end = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + line,
+                          "Pacing: %llu presents, %llu machine ticks, %llu pictures finished. Refreshes each picture "
+                          "stayed on screen: 1 x %llu%n",
+                          &presents, &ticks, &finished, &once, &end),
+              4)
+        << out;
     EXPECT_GE(ticks, 90u);
-    // A picture at start-up, one with each tick, at most one more when the
-    // last pass ran two ticks: never a present without a new picture.
-    EXPECT_GE(presents, ticks / 2) << out;
-    EXPECT_LE(presents, ticks + 2) << out;
-    EXPECT_NE(out.find(" pictures finished. Refreshes each picture stayed on screen: 1 x "), std::string::npos);
+    // Every picture was presented once (a busy machine may run several
+    // ticks in a pass, so there may be fewer pictures than ticks), and no
+    // present showed an old picture again; the one picture still on screen
+    // at the end is not finished.
+    EXPECT_EQ(out[line + size_t(end)], '\n') << "only pictures that stayed one present";
+    EXPECT_EQ(once, finished);
+    EXPECT_GE(presents, 2u);
+    EXPECT_LE(presents, finished + 1) << out;
 }
 
 // A ROM set whose files pass the loader's checks but whose program breaks
