@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
+#include "look_window.h"
 #include "video/crt.h"
-#include "video/render_fixture.h"
 
 namespace vorblix {
 namespace {
@@ -27,17 +27,11 @@ void report_ms(benchmark::State& state, double total_ms) {
 // Passes that compose a picture with glow, curve and mask all at level, in a
 // window of the game area at scale.
 void drawing_passes(benchmark::State& state, int scale, int level) {
-    test::RenderWindow w(224 * scale, 288 * scale, "dummy", SDL_RENDERER_SOFTWARE);
-    if (!w.error.empty()) {
-        state.SkipWithError(w.error.c_str());
-        return;
-    }
-    auto canvas = std::make_unique<Canvas>();
-    test::synthetic_canvas(*canvas);
-    video::FrameSettings settings;
-    settings.glow = level;
-    settings.curve = level;
-    settings.mask = level;
+    test::LookWindow look(scale, level);
+    if (!look.ready(state)) return;
+    test::RenderWindow& w = look.window;
+    const auto& canvas = look.canvas;
+    const video::FrameSettings& settings = look.settings;
     w.draw(settings, *canvas);  // makes the textures and the mesh
     double total_ms = 0;
     for (auto _ : state) {

@@ -93,6 +93,7 @@ bool open_window(Run& r) {
     log::write_line(std::string("Renderer: ") + (info.name ? info.name : "") +
                     (r.pacing.vsync ? " (vsync on)" : " (vsync off)") + ", first window " +
                     std::to_string(width) + "x" + std::to_string(height));
+    video::check_cpu_renderer(r.renderer, r.frame, true);
     return true;
 }
 
@@ -342,6 +343,7 @@ int run_interactive(Run& r) {
     r.pacing_options.measure_seconds = o.measure_seconds;
     r.clock = pacing::sdl_clock(r.renderer);
     pacing::start(r.pacing, r.times, r.clock, r.pacing.vsync);
+    check_present_wait(r);
 
     // >>high score
     records::init_high_score_keeper(r.keeper, high_score_path(o, r.paths.controls));

@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "app/bindings_events.h"
 #include "app/menu_commands.h"
 #include "app/menu_events.h"
@@ -12,6 +15,7 @@
 #include "video/canvas.h"
 #include "video/frame_plan.h"
 #include "video/graphics.h"
+#include "video/pacing_sdl.h"
 
 namespace vorblix::app {
 namespace {
@@ -77,7 +81,22 @@ bool focus_paused_event(Run& r, const SDL_Event& e, uint32_t now) {
     }
 }
 
+// A window or display change may change whether a present waits; it is
+// timed again once the changes have stopped for a while (a resize comes as
+// many events).
+constexpr uint32_t present_check_delay_ms = 500;
+
 void window_event(Run& r, uint8_t which, uint32_t now) {
+    switch (which) {
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+        case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+        case SDL_WINDOWEVENT_MAXIMIZED:
+        case SDL_WINDOWEVENT_RESTORED:
+            r.loop.present_check_at = std::max(1u, now + present_check_delay_ms);
+            break;
+        default:
+            break;
+    }
     switch (which) {
         case SDL_WINDOWEVENT_FOCUS_LOST:
         case SDL_WINDOWEVENT_MINIMIZED:
@@ -268,6 +287,12 @@ void draw_and_present(Run& r, uint64_t now) {
 
 }  // namespace
 
+bool check_present_wait(Run& r) {
+    PacingState& p = r.pacing;
+    if (p.vsync && !p.vsync_on && p.present_waits) return false;
+    return pacing::note_present_times(p, p.vsync ? pacing::time_presents(r.renderer) : std::vector<double>{});
+}
+
 void set_title(Run& r, const std::string& title) {
     r.title = title;
     if (r.window) SDL_SetWindowTitle(r.window, title.c_str());
@@ -375,6 +400,16 @@ void run_pass(Run& r) {
     while (SDL_PollEvent(&event)) handle_event(r, event, SDL_GetTicks());
     run_scripts(r);
 
+    if (r.loop.present_check_at != 0 && SDL_GetTicks() >= r.loop.present_check_at) {
+        r.loop.present_check_at = 0;
+        if (check_present_wait(r)) {
+            pacing::apply_frame_rate(r.pacing, r.pacing_options, r.clock, r.display.frame_rate, r.display.smooth);
+            r.draw.new_tick = true;
+            r.draw.tile_cache_stale = true;
+        }
+        r.flags.redraw = 1;       // the timing presents showed a black window
+        r.times.previous_pass = 0;  // the presents timed are no freeze
+    }
     const uint64_t now = r.clock.counter();
     pacing::note_stall(r.pacing, r.times, now);
     if (r.flags.keeper_in_use) {

@@ -28,6 +28,12 @@ void rewind_and_status(Run& run, bool backspace_down, uint32_t now_ms);
 // light-bar hook is called with force.
 void stand_still(Run& run);
 
+// Times a few presents of the cleared window and records whether a present
+// waits for the screen (logged); a renderer without vsync is not timed, nor
+// one whose vsync the frame rate has switched off (the finding stays).
+// True when the finding changed.
+bool check_present_wait(Run& run);
+
 // One pass of the loop.
 void run_pass(Run& run);
 // Passes until the running flag is cleared at the end of one.

@@ -71,6 +71,7 @@ struct LoopState {
     int32_t rewind_frames = 0;     // rewind steps since rewinding began
     uint32_t assist_flags_before = 0;
     uint64_t banner_before = 0;  // the pad banner's deadline as the previous pass saw it
+    uint32_t present_check_at = 0;  // SDL_GetTicks when the present is timed again; 0 = not asked
 };
 
 struct Run {

@@ -2,7 +2,12 @@
 #include "video/crt.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorblix::crt {
 namespace {
@@ -174,12 +179,79 @@ bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, i
 
 namespace {
 
-// c * m / 255 rounded down, as a modulating texture multiplies.
-inline uint32_t modulate(uint32_t c, uint32_t m) { return c * m / 255; }
+// The three channels of a pixel in 16-bit lanes (0x00RR'00GG'00BB), so that
+// one multiplication scales all three.
+constexpr uint64_t lane_ones = 0x0000'0001'0001'0001;
+constexpr uint64_t lane_bytes = 0x0000'00FF'00FF'00FF;
+inline uint64_t spread(uint32_t p) {
+    return (uint64_t(p & 0xFF0000) << 16) | ((p & 0xFF00) << 8) | (p & 0xFF);
+}
+inline uint32_t join(uint64_t c) {
+    return uint32_t((c >> 16) & 0xFF0000) | uint32_t((c >> 8) & 0xFF00) | uint32_t(c & 0xFF);
+}
+// Each lane (at most 255 * 255) divided by 255 and rounded down, as a
+// modulating texture multiplies (c * m / 255): (x + 1 + (x >> 8)) >> 8 is
+// exact there, and no lane carries into the next.
+inline uint64_t lanes_over_255(uint64_t x) { return ((x + lane_ones + ((x >> 8) & lane_bytes)) >> 8) & lane_bytes; }
 
-template <bool with_glow>
-void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, const uint32_t* mask,
-                  uint32_t uncovered, uint32_t* out, int out_stride) {
+// A column of the shadow mask: the level's value and the lanes it darkens
+// (the column's own colour stays whole: c * 255 / 255 = c).
+struct MaskColumn {
+    uint64_t value;
+    uint64_t lanes;
+};
+
+#if defined(__SSE2__)
+// Eight 16-bit lanes (each at most 255 * 255) divided by 255, rounded down.
+inline __m128i lanes_over_255(__m128i x) {
+    const __m128i one = _mm_set1_epi16(1);
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
+}
+
+// Four pixels at a time from x on, as the scalar loop below does them; the
+// x where it stopped. factors: per column the mask's four 16-bit factors in
+// the order of a pixel's bytes in memory (B, G, R, A).
+template <bool with_glow, bool with_mask>
+int compose_four_at_a_time(const int32_t* from, const int32_t* glow_from, const uint8_t* grey,
+                           const uint32_t* canvas, const uint32_t* glow, const uint16_t* factors,
+                           uint32_t uncovered, uint32_t* dst, int width) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
+    const __m128i outside = _mm_set1_epi32(int(uncovered));
+    int x = 0;
+    for (; x + 4 <= width; x += 4) {
+        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
+        const __m128i none = _mm_cmplt_epi32(index, zero);
+        auto texel = [canvas](int32_t i) { return int(canvas[i < 0 ? 0 : i]); };
+        __m128i c = _mm_setr_epi32(texel(from[x]), texel(from[x + 1]), texel(from[x + 2]), texel(from[x + 3]));
+        if (with_glow) {
+            auto light = [glow](int32_t i) { return i < 0 ? 0 : int(glow[i]); };
+            c = _mm_adds_epu8(c, _mm_setr_epi32(light(glow_from[x]), light(glow_from[x + 1]),
+                                                light(glow_from[x + 2]), light(glow_from[x + 3])));
+        }
+        __m128i low = _mm_unpacklo_epi8(c, zero), high = _mm_unpackhi_epi8(c, zero);
+        if (with_mask) {
+            const __m128i* f = reinterpret_cast<const __m128i*>(factors + size_t(x) * 4);
+            low = lanes_over_255(_mm_mullo_epi16(low, _mm_loadu_si128(f)));
+            high = lanes_over_255(_mm_mullo_epi16(high, _mm_loadu_si128(f + 1)));
+        }
+        int32_t greys;
+        std::memcpy(&greys, grey + x, 4);
+        const __m128i g = _mm_unpacklo_epi8(_mm_cvtsi32_si128(greys), zero);  // v0 v1 v2 v3 as 16 bits
+        const __m128i g2 = _mm_unpacklo_epi16(g, g);                          // v0 v0 v1 v1 v2 v2 v3 v3
+        low = lanes_over_255(_mm_mullo_epi16(low, _mm_unpacklo_epi32(g2, g2)));
+        high = lanes_over_255(_mm_mullo_epi16(high, _mm_unpackhi_epi32(g2, g2)));
+        const __m128i shown = _mm_or_si128(_mm_packus_epi16(low, high), opaque);
+        const __m128i result = _mm_or_si128(_mm_and_si128(none, outside), _mm_andnot_si128(none, shown));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x), result);
+    }
+    return x;
+}
+#endif
+
+template <bool with_glow, bool with_mask>
+void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, const MaskColumn* mask,
+                  const uint16_t* factors, uint32_t uncovered, uint32_t* out, int out_stride) {
     const int width = map.area.game_width, height = map.area.height;
     for (int y = 0; y < height; ++y) {
         const size_t row = size_t(y) * size_t(width);
@@ -187,24 +259,25 @@ void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* g
         const int32_t* glow_from = map.glow.data() + row;
         const uint8_t* grey = map.vignette.data() + row;
         uint32_t* dst = out + size_t(y) * size_t(out_stride);
-        for (int x = 0; x < width; ++x) {
+        int x = 0;
+#if defined(__SSE2__)
+        x = compose_four_at_a_time<with_glow, with_mask>(from, glow_from, grey, canvas, glow, factors, uncovered,
+                                                         dst, width);
+#else
+        (void)factors;
+#endif
+        for (; x < width; ++x) {
             if (from[x] < 0) {
                 dst[x] = uncovered;
                 continue;
             }
-            const uint32_t p = canvas[from[x]];
-            uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            uint64_t c = spread(canvas[from[x]]);
             if (with_glow && glow_from[x] >= 0) {
-                const uint32_t q = glow[glow_from[x]];
-                r = std::min(255u, r + ((q >> 16) & 0xFF));
-                g = std::min(255u, g + ((q >> 8) & 0xFF));
-                b = std::min(255u, b + (q & 0xFF));
+                c += spread(glow[glow_from[x]]);  // lanes up to 510: saturate at 255
+                c = (c | (((c >> 8) & lane_ones) * 0xFF)) & lane_bytes;
             }
-            const uint32_t m = mask[x], v = grey[x];
-            r = modulate(modulate(r, (m >> 16) & 0xFF), v);
-            g = modulate(modulate(g, (m >> 8) & 0xFF), v);
-            b = modulate(modulate(b, m & 0xFF), v);
-            dst[x] = 0xFF000000u | r << 16 | g << 8 | b;
+            if (with_mask) c = (lanes_over_255(c * mask[x].value) & mask[x].lanes) | (c & ~mask[x].lanes);
+            dst[x] = 0xFF000000u | join(lanes_over_255(c * grey[x]));
         }
     }
 }
@@ -213,13 +286,32 @@ void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* g
 
 void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
                             uint32_t uncovered, uint32_t* out, int out_stride) {
-    // Each column's mask colour; white (c * 255 / 255 = c) without a mask.
-    std::vector<uint32_t> mask(size_t(std::max(0, map.area.game_width)));
-    for (size_t x = 0; x < mask.size(); ++x) mask[x] = mask_colour(int(x), mask_level);
-    if (glow)
-        compose_rows<true>(map, canvas, glow, mask.data(), uncovered, out, out_stride);
+    const size_t width = size_t(std::max(0, map.area.game_width));
+    std::vector<MaskColumn> mask(width);
+    std::vector<uint16_t> factors(width * 4);
+    for (size_t x = 0; x < width; ++x) {
+        const uint32_t colour = mask_colour(int(x), mask_level);
+        const uint64_t m = spread(colour);
+        MaskColumn& column = mask[x];
+        column = MaskColumn{255, 0};
+        for (int shift : {0, 16, 32}) {
+            const uint64_t channel = (m >> shift) & 0xFF;
+            if (channel == 255) continue;
+            column.value = channel;
+            column.lanes |= uint64_t(0xFFFF) << shift;
+        }
+        for (int byte = 0; byte < 4; ++byte) factors[x * 4 + size_t(byte)] = uint16_t((colour >> (byte * 8)) & 0xFF);
+    }
+    const bool masked = mask_level == 1 || mask_level == 2;
+    const uint16_t* f = factors.data();
+    if (glow && masked)
+        compose_rows<true, true>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
+    else if (glow)
+        compose_rows<true, false>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
+    else if (masked)
+        compose_rows<false, true>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
     else
-        compose_rows<false>(map, canvas, glow, mask.data(), uncovered, out, out_stride);
+        compose_rows<false, false>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
 }
 
 int scanline_thickness(double scale) { return std::max(1, static_cast<int>(scale * 0.25)); }

@@ -70,13 +70,14 @@ constexpr uint32_t not_drawn = 0xFFFFFF;  // a position no texture has
 
 // Which texel of the canvas (glow_texture: of the glow picture) the renderer
 // puts at each pixel of area when it draws the mesh: a texture of the same
-// size and filtering whose texels hold their own positions, drawn through
+// size, sampled nearest, whose texels hold their own positions, drawn through
 // the mesh over a cleared area and read back. False when a pixel holds no
 // position the texture has (the renderer blends texels), or a step fails.
 bool map_texels(SDL_Renderer* renderer, const CurveMesh& mesh, const SDL_Rect& area, bool glow_texture,
                 std::vector<int32_t>& out) {
     const int width = glow_texture ? canvas_game_width : canvas_width;
-    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "linear", SDL_HINT_OVERRIDE);
+    // Nearest texels: a renderer that filters (OpenGL) then gives positions too.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_SCALE_QUALITY, "nearest", SDL_HINT_OVERRIDE);
     SDL_Texture* t = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, canvas_height);
     if (!t) return false;
     std::vector<uint32_t> pixels(size_t(width) * canvas_height);

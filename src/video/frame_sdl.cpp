@@ -28,9 +28,31 @@ void destroy_texture(SDL_Texture*& t) {
     t = nullptr;
 }
 
-bool software_renderer(SDL_Renderer* renderer) {
+// The OpenGL driver's renderer name, empty when the renderer is not OpenGL
+// or the name cannot be read (the renderer's context is the current one).
+std::string gl_renderer_name(SDL_Renderer* renderer) {
     SDL_RendererInfo info;
-    return SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || SDL_strncmp(info.name, "opengl", 6) != 0)
+        return "";
+    if (!SDL_GL_GetCurrentContext()) return "";
+    using GetString = const unsigned char* (*)(unsigned int);
+    const auto get_string = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    constexpr unsigned int gl_renderer = 0x1F01;
+    const unsigned char* name = get_string ? get_string(gl_renderer) : nullptr;
+    return name ? reinterpret_cast<const char*>(name) : "";
+}
+
+bool software_gl_driver(const std::string& name) {
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(SDL_tolower(static_cast<unsigned char>(c)));
+    for (const char* word : {"llvmpipe", "softpipe", "swrast", "software rasterizer", "swiftshader"})
+        if (lower.find(word) != std::string::npos) return true;
+    return false;
+}
+
+bool software_renderer(SDL_Renderer* renderer, FrameState& state) {
+    if (state.cpu_renderer < 0) check_cpu_renderer(renderer, state, false);
+    return state.cpu_renderer == 1;
 }
 
 // Uploads the new canvas and makes its glow.
@@ -39,8 +61,10 @@ void upload(SDL_Renderer* renderer, FrameState& state, const FrameSettings& sett
     FrameTextures& t = state.textures;
     if (t.sharp) SDL_UpdateTexture(t.sharp, nullptr, canvas.pixels, canvas_pitch);
     if (t.smooth) SDL_UpdateTexture(t.smooth, nullptr, canvas.pixels, canvas_pitch);
-    if (state.bend_on_cpu && software_renderer(renderer))
+    if (state.bend_on_cpu && software_renderer(renderer, state)) {
         state.shown_canvas.assign(std::begin(canvas.pixels), std::end(canvas.pixels));
+        state.bent.valid = false;
+    }
     if (plan.surround && surround.compose) surround.compose(canvas);
     if (!plan.glow) return;
     if (!t.glow)
@@ -95,19 +119,32 @@ bool draw_bent_on_cpu(SDL_Renderer* renderer, FrameState& state, const FrameSett
     const Layout& l = plan.layout;
     FrameTextures& t = state.textures;
     if (state.shown_canvas.empty()) return false;
+    const bool same_size = t.bent && t.bent_width == plan.game_width && t.bent_height == l.height;
     SDL_Texture* bent = bent_texture(renderer, t, plan.game_width, l.height);
-    void* pixels = nullptr;
-    int pitch = 0;
-    if (!bent || SDL_LockTexture(bent, nullptr, &pixels, &pitch) != 0) return false;
+    if (!bent) return false;
+    const bool glow = plan.glow && t.glow;
+    const int32_t mask = plan.mask ? settings.mask : 0;
+    FrameState::Bent& held = state.bent;
+    const crt::CurveArea& area = state.curve_map.area;
+    const bool same = held.valid && same_size && held.mask == mask && held.glow == glow &&
+                      held.under_surround == under_surround && held.area.level == area.level &&
+                      held.area.game_width == area.game_width && held.area.height == area.height &&
+                      held.area.x == area.x && held.area.y == area.y;
+    if (!same) {
+        void* pixels = nullptr;
+        int pitch = 0;
+        held.valid = false;
+        if (SDL_LockTexture(bent, nullptr, &pixels, &pitch) != 0) return false;
+        crt::compose_curved_picture(state.curve_map, state.shown_canvas.data(),
+                                    glow ? state.glow_pixels.data() : nullptr, mask,
+                                    under_surround ? 0u : 0xFF000000u, static_cast<uint32_t*>(pixels), pitch / 4);
+        SDL_UnlockTexture(bent);
+        held = FrameState::Bent{true, area, mask, glow, under_surround};
+    }
     if (under_surround) {
         if (plan.mask) crt::draw_mask(renderer, t.mask, settings.mask, plan.game_width, l);
         crt::draw_vignette(renderer, t.vignette, settings.curve, plan.game_width, l);
     }
-    const bool glow = plan.glow && t.glow;
-    crt::compose_curved_picture(state.curve_map, state.shown_canvas.data(), glow ? state.glow_pixels.data() : nullptr,
-                                plan.mask ? settings.mask : 0, under_surround ? 0u : 0xFF000000u,
-                                static_cast<uint32_t*>(pixels), pitch / 4);
-    SDL_UnlockTexture(bent);
     SDL_SetTextureBlendMode(bent, under_surround ? SDL_BLENDMODE_BLEND : SDL_BLENDMODE_NONE);
     const SDL_Rect to{l.x, l.y, plan.game_width, l.height};
     SDL_RenderCopy(renderer, bent, nullptr, &to);
@@ -142,6 +179,19 @@ bool make_picture_textures(SDL_Renderer* renderer, FrameTextures& textures, std:
     return false;
 }
 
+bool check_cpu_renderer(SDL_Renderer* renderer, FrameState& state, bool log_driver) {
+    SDL_RendererInfo info;
+    const bool software = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+    const std::string gl = software ? "" : gl_renderer_name(renderer);
+    const bool on_cpu = software || software_gl_driver(gl);
+    state.cpu_renderer = on_cpu ? 1 : 0;
+    state.bent.valid = false;
+    if (log_driver && !gl.empty())
+        log::write_line("Renderer: OpenGL driver " + gl +
+                        (on_cpu ? ", a software one: the CRT look is drawn on the CPU" : ""));
+    return on_cpu;
+}
+
 void destroy_textures(FrameTextures& textures) {
     destroy_texture(textures.sharp);
     destroy_texture(textures.smooth);
@@ -158,7 +208,7 @@ FramePlan draw_frame(SDL_Renderer* renderer, SDL_Window* window, FrameState& sta
     const FramePlan plan = plan_frame(settings, window_w, window_h);
     if (composed) upload(renderer, state, settings, plan, canvas, surround);
     // The map is made by drawing into the window, so before it is cleared.
-    const bool on_cpu = plan.curved && state.bend_on_cpu && software_renderer(renderer) &&
+    const bool on_cpu = plan.curved && state.bend_on_cpu && software_renderer(renderer, state) &&
                         crt::update_curve_map(renderer, state.curve_map, state.mesh, settings.curve,
                                               plan.game_width, plan.layout);
 

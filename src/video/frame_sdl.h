@@ -45,8 +45,20 @@ struct FrameState {
     // this map, the same picture for a fraction of the work of drawing the
     // mesh twice; cleared, the mesh is drawn whatever the renderer.
     bool bend_on_cpu = true;
+    // The renderer draws on the CPU (SDL's software renderer, or OpenGL
+    // through a software driver): 1 yes, 0 no, -1 not asked yet.
+    int cpu_renderer = -1;
     crt::CurveMap curve_map;
     std::vector<uint32_t> shown_canvas;  // the canvas last uploaded, which the CPU bends
+    // What the bent texture holds, so that a pass with nothing new shows it
+    // again instead of bending the same picture once more.
+    struct Bent {
+        bool valid = false;
+        crt::CurveArea area;
+        int32_t mask = 0;
+        bool glow = false;
+        bool under_surround = false;
+    } bent;
     FrameLog log;
     std::vector<uint32_t> glow_pixels = std::vector<uint32_t>(canvas_game_width * canvas_height);
 };
@@ -62,6 +74,12 @@ struct SurroundSteps {
 // Start-up: the sharp and the smooth picture texture. False (with SDL's
 // error text in error) when either cannot be made.
 bool make_picture_textures(SDL_Renderer* renderer, FrameTextures& textures, std::string& error);
+// Whether the renderer draws on the CPU (recorded in state.cpu_renderer):
+// SDL's software renderer, or OpenGL whose driver is a software one (its
+// renderer name says llvmpipe, softpipe, swrast, Software Rasterizer or
+// SwiftShader); the CRT look is then bent on the CPU. Logs the OpenGL
+// driver's name when log_driver is set.
+bool check_cpu_renderer(SDL_Renderer* renderer, FrameState& state, bool log_driver);
 // Destroys every texture that exists.
 void destroy_textures(FrameTextures& textures);
 

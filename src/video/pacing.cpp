@@ -126,6 +126,24 @@ void smooth_tick(PacingState& state, const TickHooks& hooks, uint64_t now) {
     hooks.tick(state.catching_up);
 }
 
+// The classic mode where the present does not wait: a picture with each
+// tick (or redraw asked), and at least one a tick period while the game
+// stands still; every other pass sleeps to the next tick or picture.
+PictureStep once_per_picture(PacingState& state, const PassFlags& flags, const PacingClock& clock,
+                             uint64_t now2) {
+    const double t = static_cast<double>(now2);
+    if (state.ticks_this_pass > 0 || flags.redraw || t >= state.next_picture) {
+        state.next_picture = t + state.tick_period;
+        return PictureStep::compose;
+    }
+    // Whole milliseconds, at least one: waking up to a millisecond late
+    // costs nothing, spinning would.
+    const double until = std::min(state.tick_deadline, state.next_picture) - t;
+    const double ms = until * 1000.0 / static_cast<double>(state.freq);
+    if (ms > 0) clock.sleep(static_cast<uint32_t>(std::clamp(ms, 1.0, 1000.0)));
+    return PictureStep::skip;
+}
+
 }  // namespace
 
 int32_t frame_rate_at(int32_t index) {
@@ -163,17 +181,38 @@ void set_refresh_rate(PacingState& state, double display_rate, double sim_refres
     }
 }
 
+bool note_present_times(PacingState& state, std::vector<double> intervals_ms) {
+    bool waits = false;
+    std::string timed = "no vsync";
+    if (!intervals_ms.empty()) {
+        const auto middle = intervals_ms.begin() + static_cast<std::ptrdiff_t>(intervals_ms.size() / 2);
+        std::nth_element(intervals_ms.begin(), middle, intervals_ms.end());
+        const double refresh_ms = 1000.0 / (state.refresh_rate > 0 ? state.refresh_rate : 60.0);
+        waits = *middle >= refresh_ms / 2;
+        timed = printf_text("%.1f ms a present", *middle);
+    }
+    log::write_line(waits ? "Renderer: the present waits for the screen (" + timed + ")"
+                          : "Renderer: the present does not wait for the screen (" + timed +
+                                "), so each picture is presented once and the program sleeps until the next");
+    const bool changed = state.present_waits != waits;
+    state.present_waits = waits;
+    return changed;
+}
+
 void apply_frame_rate(PacingState& state, const PacingOptions& options, const PacingClock& clock,
                       int32_t frame_rate_index, bool smooth_setting) {
     const int32_t chosen = frame_rate_at(frame_rate_index);
     const int32_t rate = options.purist ? 60 : chosen;
     const double refresh = state.refresh_rate > 0 ? state.refresh_rate : 60.0;
-    bool usable = state.vsync || options.sim_refresh > 0;
+    // Vsync that does not make the present wait cannot hold pictures; it is
+    // left as the renderer has it (switching it may change how it presents).
+    const bool waits = state.vsync && state.present_waits;
+    bool usable = waits || options.sim_refresh > 0;
     std::string description;
     state.mode = choose_mode(rate, refresh, usable, description);
 
-    if (state.vsync && state.vsync_on != usable) clock.set_vsync(usable);
-    state.vsync_on = state.vsync && usable;
+    if (waits && state.vsync_on != usable) clock.set_vsync(usable);
+    state.vsync_on = waits && usable;
     state.sprite_motion = wants_sprite_motion(options.purist, rate, refresh, usable);
 
     state.picture_period = rate == 0 ? 0.0 : state.freq / static_cast<double>(rate);
@@ -191,7 +230,7 @@ void choose_tick_pacing(PacingState& state, const PacingOptions& options, const 
                         bool wanted) {
     state.smooth = false;
     state.refreshes_per_tick = 0;
-    const bool shown_with_vsync = state.vsync || options.sim_refresh > 0;
+    const bool shown_with_vsync = (state.vsync && state.present_waits) || options.sim_refresh > 0;
     if (wanted && state.refresh_rate >= 1) {
         const long k = std::max(1L, std::lround(state.refresh_rate / arcade_rate));
         state.smooth_tick_rate = state.refresh_rate / k;
@@ -283,6 +322,8 @@ PictureStep picture_step(PacingState& state, const PacingOptions& options, const
             }
             return asked ? PictureStep::compose : PictureStep::present_previous;
         case FrameRateMode::classic:
+            if (state.vsync_on || options.sim_refresh > 0) break;
+            return once_per_picture(state, flags, clock, now2);
         case FrameRateMode::unlocked:
             break;
     }

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace vorblix {
 
@@ -33,7 +34,8 @@ struct PacingState {
     int32_t ticks_this_pass = 0;      // ticks and rewind steps run in this pass
     double refresh_rate = 0.0;        // screen refresh in Hz, 0 = unknown
     bool vsync = false;               // the renderer presents with vsync
-    bool vsync_on = false;            // vsync currently asked of the renderer
+    bool present_waits = true;        // a present with vsync was found to wait for the screen
+    bool vsync_on = false;            // vsync in force: asked of the renderer, and the present waits
     FrameRateMode mode = FrameRateMode::classic;
     double picture_period = 0.0;      // freq / pictures per second; 0 when unlocked
     double next_picture = 0.0;        // the next picture in the refresh and timer modes
@@ -125,6 +127,13 @@ int32_t frame_rate_at(int32_t index);
 // Start-up: freq, tick period and deadline, start_counter, vsync and the
 // initial choice (exact, classic, no sprite motion); the pass times start now.
 void start(PacingState& state, PassTimes& times, const PacingClock& clock, bool vsync);
+// Records whether a present waits for the screen, found at start-up and
+// after a change of window or display from the milliseconds between
+// presents of an unchanged window (none: the renderer has no vsync): it
+// waits when the middle one is at least half a refresh (of 60 Hz when the
+// refresh rate is unknown). Logs the "Renderer: " line that says which; true
+// when that differs from what was recorded.
+bool note_present_times(PacingState& state, std::vector<double> intervals_ms);
 // Start-up: the refresh rate is the display's (0 = unknown) or --sim-refresh;
 // logs the "Display refresh rate: " line.
 void set_refresh_rate(PacingState& state, double display_rate, double sim_refresh);
@@ -148,7 +157,10 @@ bool note_stall(const PacingState& state, PassTimes& times, uint64_t now);
 bool tick_step(PacingState& state, const PacingOptions& options, const PassFlags& flags,
                const TickHooks& hooks, uint64_t now);
 // Whether this pass composes, presents the previous picture or skips; reads
-// the counter again. A skipped timer-mode pass may sleep 1 ms.
+// the counter again. A skipped timer-mode pass may sleep 1 ms. In the
+// classic mode with a present that does not wait (and no simulated screen)
+// a pass presents only with a new tick, a redraw asked or once a tick period
+// has gone by without one; the others skip and sleep to the next of these.
 PictureStep picture_step(PacingState& state, const PacingOptions& options, const PassFlags& flags,
                          const PacingClock& clock);
 // The wait after a present: a 1-ms sleep where the present does not wait, or

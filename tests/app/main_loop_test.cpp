@@ -89,6 +89,28 @@ TEST_F(MainLoop, FocusLossPausesOnlyAGameNothingElseHolds) {
     }
 }
 
+// A change of the window or its display asks for the present to be timed
+// again half a second after the last such change; focus and moves do not.
+TEST_F(MainLoop, WindowChangesAskForThePresentToBeTimedAgain) {
+    const struct {
+        uint8_t which;
+        bool asks;
+    } cases[] = {
+        {SDL_WINDOWEVENT_SIZE_CHANGED, true}, {SDL_WINDOWEVENT_DISPLAY_CHANGED, true},
+        {SDL_WINDOWEVENT_MAXIMIZED, true},    {SDL_WINDOWEVENT_RESTORED, true},
+        {SDL_WINDOWEVENT_FOCUS_GAINED, false}, {SDL_WINDOWEVENT_MOVED, false},
+    };
+    for (const auto& c : cases) {
+        run = std::make_unique<app::Run>();
+        SetUp();
+        send(window(c.which), 7000);
+        EXPECT_EQ(run->loop.present_check_at, c.asks ? 7500u : 0u) << int(c.which);
+        if (!c.asks) continue;
+        send(window(c.which), 7300);  // a resize comes as many events
+        EXPECT_EQ(run->loop.present_check_at, 7800u);
+    }
+}
+
 TEST_F(MainLoop, AnyKeyButtonOrLateClickEndsTheFocusPause) {
     const std::string resumed = "Focus: going on (a key was pressed)\n";
     auto focus_pause = [this] {

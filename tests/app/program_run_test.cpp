@@ -82,6 +82,40 @@ TEST(ProgramRun, StartsRunsToTheTickLimitAndReportsAtExit) {
     test::expect_synthetic_maze(picture, 0, 0, scale);
 }
 
+// The dummy video driver's present returns at once: the program finds so
+// at start-up, says it, and presents each machine tick's picture once
+// instead of drawing again in every pass.
+TEST(ProgramRun, PresentThatDoesNotWaitShowsEachPictureOnce) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    ASSERT_EQ(box.run({"--ticks", "90", "--no-audio", "--curve", "strong", "--glow", "strong"}), 0) << box.out();
+    const std::string out = box.out();
+    EXPECT_TRUE(lines_in_order(out, {"Renderer: software (vsync on), ...",
+                                     "Renderer: the present does not wait for the screen (...",
+                                     "Pacing: exact (60.606 ticks per second)",
+                                     "Frame rate: 60, classic ...", "Ran ..."}));
+    EXPECT_NE(out.find(" ms a present), so each picture is presented once and the program sleeps until the next\n"),
+              std::string::npos);
+    const size_t line = out.rfind('\n', out.find(" presents, ")) + 1;
+    unsigned long long presents = 0, ticks = 0, finished = 0, once = 0;
+    int end = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + line,
+                          "Pacing: %llu presents, %llu machine ticks, %llu pictures finished. Refreshes each picture "
+                          "stayed on screen: 1 x %llu%n",
+                          &presents, &ticks, &finished, &once, &end),
+              4)
+        << out;
+    EXPECT_GE(ticks, 90u);
+    // Every picture was presented once (a busy machine may run several
+    // ticks in a pass, so there may be fewer pictures than ticks), and no
+    // present showed an old picture again; the one picture still on screen
+    // at the end is not finished.
+    EXPECT_EQ(out[line + size_t(end)], '\n') << "only pictures that stayed one present";
+    EXPECT_EQ(once, finished);
+    EXPECT_GE(presents, 2u);
+    EXPECT_LE(presents, finished + 1) << out;
+}
+
 // A ROM set whose files pass the loader's checks but whose program breaks
 // the decoding: an instruction the game never uses at the reset entry.
 std::string write_undecodable_rom_zip(const std::string& folder) {

@@ -239,6 +239,55 @@ TEST(CurveMesh, VerticesIndicesAndRebuilds) {
     EXPECT_TRUE(crt::update_curve_mesh(*mesh, 0, gw, gh, x0, y0 + 1));
 }
 
+// The CPU's bent picture against the definition, pixel by pixel: the canvas
+// texel, the glow added with saturation, then the mask and the vignette
+// multiplied in as modulating textures do (c * m / 255, rounded down).
+TEST(CurvedPicture, ComposesAsTheTexturesWould) {
+    std::mt19937 random(7);
+    std::vector<uint32_t> canvas(352 * 2), glow(224 * 2);
+    for (uint32_t& p : canvas) p = random() & 0xFFFFFF;
+    for (uint32_t& p : glow) p = random() & 0xFFFFFF;
+    canvas[0] = 0xFFFFFF;  // white with any glow saturates
+    glow[0] = 0xFFFFFF;
+    canvas[1] = 0;
+    glow[1] = 0;
+    crt::CurveMap map;
+    map.area.game_width = 96;
+    map.area.height = 3;
+    for (int i = 0; i < 96 * 3; ++i) {
+        map.picture.push_back(i % 17 == 5 ? -1 : i < 2 ? i : int32_t(random() % canvas.size()));
+        map.glow.push_back(i % 13 == 4 ? -1 : i < 2 ? i : int32_t(random() % glow.size()));
+        map.vignette.push_back(i < 2 ? 255 : i == 2 ? 0 : uint8_t(random()));
+    }
+    auto modulate = [](uint32_t c, uint32_t m) { return c * m / 255; };
+    for (int mask_level : {0, 1, 2}) {
+        for (bool with_glow : {false, true}) {
+            std::vector<uint32_t> out(100 * 3, 0x12345678);
+            crt::compose_curved_picture(map, canvas.data(), with_glow ? glow.data() : nullptr, mask_level, 0xAB,
+                                        out.data(), 100);
+            for (int y = 0; y < 3; ++y) {
+                for (int x = 0; x < 96; ++x) {
+                    const size_t i = size_t(y) * 96 + x;
+                    uint32_t want = 0xAB;
+                    if (map.picture[i] >= 0) {
+                        const uint32_t p = canvas[map.picture[i]];
+                        const uint32_t q = with_glow && map.glow[i] >= 0 ? glow[map.glow[i]] : 0;
+                        const uint32_t m = crt::mask_colour(x, mask_level);
+                        want = 0xFF000000u;
+                        for (int shift : {16, 8, 0}) {
+                            const uint32_t c = std::min(255u, ((p >> shift) & 0xFF) + ((q >> shift) & 0xFF));
+                            want |= modulate(modulate(c, (m >> shift) & 0xFF), map.vignette[i]) << shift;
+                        }
+                    }
+                    ASSERT_EQ(out[size_t(y) * 100 + x], want)
+                        << "mask " << mask_level << " glow " << with_glow << " at " << x << "," << y;
+                }
+                EXPECT_EQ(out[size_t(y) * 100 + 96], 0x12345678u) << "past the row's end";
+            }
+        }
+    }
+}
+
 TEST(Scanlines, ThicknessAndPlace) {
     const struct {
         double scale;

@@ -248,6 +248,37 @@ TEST_F(FramePass, CurveBentOnTheCpuMatchesTheMeshDrawnByTheRenderer) {
     }
 }
 
+// A pass with nothing new shows the bent picture it has instead of bending
+// the same canvas again; a new canvas, another mask level or another window
+// size bends anew.
+TEST_F(FramePass, BentPictureIsShownAgainUntilSomethingChanges) {
+    test::RenderWindow w(672, 864, "dummy", SDL_RENDERER_SOFTWARE);
+    ASSERT_EQ(w.error, "");
+    FrameSettings s;
+    s.glow = s.mask = s.curve = 2;
+    int width = 0, height = 0;
+    w.draw(s, *canvas);
+    const std::vector<uint32_t> first = w.read_back(width, height);
+    ASSERT_FALSE(w.frame.shown_canvas.empty());
+    // What would be bent now differs; a pass that composes nothing must not bend it.
+    for (uint32_t& p : w.frame.shown_canvas) p ^= 0x00FFFFFF;
+    const std::unique_ptr<Canvas> blank = std::make_unique<Canvas>();
+    video::draw_frame(w.renderer, w.window, w.frame, s, false, *blank, {});
+    EXPECT_EQ(w.read_back(width, height), first);
+    s.mask = 1;
+    video::draw_frame(w.renderer, w.window, w.frame, s, false, *blank, {});
+    EXPECT_NE(w.read_back(width, height), first) << "another mask level";
+    s.mask = 2;
+    w.draw(s, *canvas);
+    EXPECT_EQ(w.read_back(width, height), first) << "the canvas composed again";
+    w.resize(448, 576);
+    for (uint32_t& p : w.frame.shown_canvas) p ^= 0x00FFFFFF;
+    video::draw_frame(w.renderer, w.window, w.frame, s, false, *blank, {});
+    const std::vector<uint32_t> smaller = w.read_back(width, height);
+    w.draw(s, *canvas);
+    EXPECT_NE(w.read_back(width, height), smaller) << "a new size bent the changed canvas";
+}
+
 TEST_F(FramePass, MenuOpenDrawsFlat) {
     log::text.clear();
     test::RenderWindow w(1056, 864, "dummy", SDL_RENDERER_SOFTWARE);

@@ -90,6 +90,126 @@ TEST_F(PacingTest, PictureStepRefreshModeIsDueHalfARefreshEarly) {
     EXPECT_TRUE(fake.sleeps.empty());
 }
 
+// >>a present that does not wait
+
+TEST_F(PacingTest, TimedPresentsTellWhetherThePresentWaits) {
+    const struct {
+        const char* what;
+        std::vector<double> intervals_ms;
+        double refresh;
+        bool waits;
+        const char* line;
+    } cases[] = {
+        {"presents that return at once", {0.3, 0.2, 9.0, 0.3, 0.4}, 0, false,
+         "Renderer: the present does not wait for the screen (0.3 ms a present), so each picture is presented "
+         "once and the program sleeps until the next"},
+        {"presents a 60 Hz refresh apart", {16.2, 17.1, 0.5, 16.6, 16.9}, 60, true,
+         "Renderer: the present waits for the screen (16.6 ms a present)"},
+        {"a 144 Hz screen, half a refresh is 3.5 ms", {3.6, 3.6, 3.6}, 144, true,
+         "Renderer: the present waits for the screen (3.6 ms a present)"},
+        {"an unknown refresh counts as 60 Hz", {3.6, 3.6, 3.6}, 0, false, nullptr},
+        {"no vsync: nothing timed", {}, 60, false,
+         "Renderer: the present does not wait for the screen (no vsync), so each picture is presented once and "
+         "the program sleeps until the next"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state = PacingState{};
+        state.refresh_rate = c.refresh;
+        log::text.clear();
+        EXPECT_EQ(pacing::note_present_times(state, c.intervals_ms), !c.waits) << "changed";
+        EXPECT_EQ(state.present_waits, c.waits);
+        if (c.line) {
+            EXPECT_EQ(last_line(), c.line);
+        }
+        EXPECT_FALSE(pacing::note_present_times(state, c.intervals_ms)) << "found again: no change";
+    }
+}
+
+TEST_F(PacingTest, VsyncWhosePresentDoesNotWaitHoldsNoPictures) {
+    state.present_waits = false;
+    const struct {
+        int index;
+        double refresh;
+        FrameRateMode mode;
+        const char* description;
+    } cases[] = {
+        {1, 60, FrameRateMode::classic, "Frame rate: 60, classic (a picture on every machine tick, shown on every "
+                                        "screen refresh); sprite motion between ticks off"},
+        {0, 60, FrameRateMode::timer, "Frame rate: 30, held by a timer (this screen mode has no vsync); sprite "
+                                      "motion between ticks off"},
+        {5, 144, FrameRateMode::timer, "Frame rate: 144, held by a timer (this screen mode has no vsync); sprite "
+                                       "motion between ticks on"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.description);
+        start(true, c.refresh, c.index);
+        EXPECT_EQ(state.mode, c.mode);
+        EXPECT_FALSE(state.vsync_on);
+        EXPECT_EQ(last_line(), c.description);
+    }
+    // The renderer's vsync is left alone, and smooth pacing has nothing to lock to.
+    apply(1, true);
+    EXPECT_TRUE(fake.vsync_calls.empty());
+    EXPECT_FALSE(state.smooth);
+    EXPECT_NE(log::text.find("Pacing: smooth is not possible here (no vsync); staying with exact\n"),
+              std::string::npos);
+}
+
+TEST_F(PacingTest, PresentThatDoesNotWaitShowsEachPictureOnceAndSleeps) {
+    state.present_waits = false;
+    start(true, 60, 1);
+    ASSERT_EQ(state.mode, FrameRateMode::classic);
+    // Two seconds of passes as the main loop runs them: the tick step, the
+    // picture step, and for a picture the present and the wait after it.
+    const uint64_t t0 = fake.now;
+    uint64_t presents = 0, composed_without_tick = 0;
+    while (fake.now < t0 + 2 * freq) {
+        const uint64_t now = fake.now;
+        const bool ticked = pacing::tick_step(state, options, flags, hooks, now);
+        if (pacing::picture_step(state, options, flags, clock) == PictureStep::skip) continue;
+        ++presents;
+        if (!ticked) ++composed_without_tick;
+        fake.now += 300;  // the pass draws and presents in 0.3 ms
+        pacing::wait_after_present(state, times, options, flags, clock);
+    }
+    EXPECT_NEAR(double(machine.ticks.size()), 2 * pacing::arcade_rate, 1.0);
+    // One picture at once, then one with each tick and no other.
+    EXPECT_EQ(composed_without_tick, 1u);
+    EXPECT_EQ(presents, machine.ticks.size() + 1);
+    for (bool catching_up : machine.ticks) EXPECT_FALSE(catching_up);
+
+    // Between pictures the pass sleeps to the next tick, in whole milliseconds.
+    fake.sleeps.clear();
+    const double deadline = state.tick_deadline;
+    fake.now = at(deadline - 7'400);
+    EXPECT_EQ(pacing::picture_step(state, options, flags, clock), PictureStep::skip);
+    EXPECT_EQ(fake.sleeps, std::vector<uint32_t>{7});
+    fake.now = at(deadline - 300);
+    EXPECT_EQ(pacing::picture_step(state, options, flags, clock), PictureStep::skip);
+    EXPECT_EQ(fake.sleeps, (std::vector<uint32_t>{7, 1}));
+    // A redraw asked is shown at once.
+    PassFlags redraw;
+    redraw.redraw = true;
+    EXPECT_EQ(pacing::picture_step(state, options, redraw, clock), PictureStep::compose);
+
+    // Standing still (paused), a picture is shown once a tick period.
+    PassFlags paused;
+    paused.paused = true;
+    int shown = 0;
+    const uint64_t t1 = fake.now;
+    while (fake.now < t1 + freq) {
+        pacing::tick_step(state, options, paused, hooks, fake.now);
+        if (pacing::picture_step(state, options, paused, clock) != PictureStep::skip) ++shown;
+    }
+    EXPECT_NEAR(shown, 60, 2);
+
+    // A simulated screen paces as before: every pass is drawn.
+    options.sim_refresh = 60;
+    EXPECT_EQ(pacing::picture_step(state, options, flags, clock), PictureStep::compose);
+    EXPECT_EQ(pacing::picture_step(state, options, flags, clock), PictureStep::compose);
+}
+
 // >>waits
 
 TEST_F(PacingTest, WaitSleepsOnlyWhereThePresentDoesNotWait) {
