@@ -1,7 +1,10 @@
 #pragma once
 // Seeded machine states that the benchmarks share.
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "logic/movement.h"
 #include "native/harness.h"
@@ -45,7 +48,6 @@ inline std::unique_ptr<Machine> moving_frame(const test::Harness& h, uint32_t se
     test::poke(*m, 0x4D30, 0);
     test::poke(*m, 0x4D3C, 0);
     test::poke(*m, 0x4D9D, 0xFF);
-    test::poke(*m, 0x4DA3, 0);
     test::poke(*m, 0x4DBF, 0);
     test::poke(*m, 0x4DD2, 0);
     test::poke(*m, 0x4E00, 3);
@@ -54,5 +56,26 @@ inline std::unique_ptr<Machine> moving_frame(const test::Harness& h, uint32_t se
     m->board.in0 = m->board.in1 = 0xFF;
     return m;
 }
+
+// The ratios of rounds timed in turns (one side, then the other, on the same
+// work). Their median is the figure: on a loaded machine a round in which the
+// system took the processor away from one side is an outlier, not a trend.
+class RoundRatios {
+public:
+    using duration = std::chrono::steady_clock::duration;
+    // One round: over (the time of the side that is divided by) and under.
+    void add(duration over, duration under) {
+        if (under.count() > 0) ratios_.push_back(std::chrono::duration<double>(over) / std::chrono::duration<double>(under));
+    }
+    double median() {
+        if (ratios_.empty()) return 0;
+        const auto middle = ratios_.begin() + static_cast<std::ptrdiff_t>(ratios_.size() / 2);
+        std::nth_element(ratios_.begin(), middle, ratios_.end());
+        return *middle;
+    }
+
+private:
+    std::vector<double> ratios_;
+};
 
 }  // namespace vorblix::bench

@@ -165,6 +165,7 @@ void BM_EntryRatio(benchmark::State& state, uint16_t address) {
     std::vector<std::unique_ptr<Machine>> work;
     for (size_t i = 0; i < starts->size(); ++i) work.push_back(std::make_unique<Machine>(*(*starts)[i].machine));
     clock_type::duration translated{}, generic{};
+    bench::RoundRatios rounds;
     for (auto _ : state) {
         for (size_t i = 0; i < work.size(); ++i) {
             restore(*work[i], *(*starts)[i].machine);
@@ -182,9 +183,10 @@ void BM_EntryRatio(benchmark::State& state, uint16_t address) {
         const auto t3 = clock_type::now();
         translated += t1 - t0;
         generic += t3 - t2;
+        rounds.add(t3 - t2, t1 - t0);
     }
     const double calls = static_cast<double>(state.iterations() * work.size());
-    state.counters["ratio"] = std::chrono::duration<double>(generic) / std::chrono::duration<double>(translated);
+    state.counters["ratio"] = rounds.median();
     state.counters["translated ns"] = std::chrono::duration<double, std::nano>(translated).count() / calls;
     state.counters["generic ns"] = std::chrono::duration<double, std::nano>(generic).count() / calls;
 }
@@ -193,7 +195,7 @@ const int registered = [] {
     for (const uint16_t address : native::translated_addresses()) {
         char name[32];
         std::snprintf(name, sizeof name, "BM_EntryRatio/%04X", address);
-        benchmark::RegisterBenchmark(name, BM_EntryRatio, address)->Iterations(200);
+        benchmark::RegisterBenchmark(name, BM_EntryRatio, address)->MinTime(0.05);
     }
     return 0;
 }();
@@ -206,6 +208,7 @@ void run_reference(test::ReferenceZ80& z, uint32_t t_states) {
 void BM_RealWorkGenericOverReference(benchmark::State& state) {
     constexpr uint32_t busy = 300;
     clock_type::duration generic{}, reference{};
+    bench::RoundRatios rounds;
     auto m = std::make_unique<Machine>();
     test::ReferenceZ80 z;
     uint64_t t_states = 0;
@@ -229,12 +232,14 @@ void BM_RealWorkGenericOverReference(benchmark::State& state) {
                     const auto t3 = clock_type::now();
                     generic += t1 - t0;
                     reference += t3 - t2;
+                    rounds.add(t3 - t2, t1 - t0);
                     t_states += s.t_states;
                 }
             }
         }
     }
-    state.counters["ratio"] = std::chrono::duration<double>(reference) / std::chrono::duration<double>(generic);
+    state.counters["ratio"] = rounds.median();
+    state.counters["ratio of totals"] = std::chrono::duration<double>(reference) / std::chrono::duration<double>(generic);
     state.counters["T-states/iteration"] = static_cast<double>(t_states) / static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_RealWorkGenericOverReference)->Unit(benchmark::kMillisecond)->Iterations(20);

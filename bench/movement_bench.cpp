@@ -45,8 +45,8 @@ void BM_MovementFrame(benchmark::State& state) {
 BENCHMARK(BM_MovementFrame)->ArgName("hybrid")->Arg(0)->Arg(1);
 
 // The same frame through both tables in turns, so that both meet the same
-// load on the machine; ratio is the all-generic table's time over the
-// hybrids'.
+// load on the machine; ratio is the median of the frames' all-generic time
+// over their hybrid time.
 void BM_MovementFrameRatio(benchmark::State& state) {
     static const test::Harness h("movement_bodies", {native::movement_entries()});
     h.install();
@@ -62,7 +62,7 @@ void BM_MovementFrameRatio(benchmark::State& state) {
         benchmark::DoNotOptimize(m->board.ram[0x100]);
     };
     using clock = std::chrono::steady_clock;
-    clock::duration hybrid{}, generic{};
+    bench::RoundRatios rounds;
     for (auto _ : state) {
         for (const auto& start : starts) {
             *m = *start;
@@ -74,11 +74,10 @@ void BM_MovementFrameRatio(benchmark::State& state) {
             m->routines = h.generic_table();
             const auto t2 = clock::now();
             frame();
-            hybrid += t1 - t0;
-            generic += clock::now() - t2;
+            rounds.add(clock::now() - t2, t1 - t0);
         }
     }
-    state.counters["ratio"] = std::chrono::duration<double>(generic) / std::chrono::duration<double>(hybrid);
+    state.counters["ratio"] = rounds.median();
 }
 BENCHMARK(BM_MovementFrameRatio);
 
