@@ -5,62 +5,19 @@
 // reconstruction, from the same seeded positions and speeds.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
-#include "logic/movement.h"
+#include "bench_states.h"
 #include "native/entries.h"
 #include "native/harness.h"
 
 namespace vorblix {
 namespace {
 
-constexpr uint16_t steps[5] = {0x1806, 0x1B36, 0x1C4B, 0x1D22, 0x1DF9};
-
-// A frame's start: every actor active and moving on every step, at varied
-// positions in an open maze with some walls, the stack at 0x4FC0.
-std::unique_ptr<Machine> moving_frame(const test::Harness& h, uint32_t seed) {
-    auto m = h.state(seed, 0x1806);
-    m->frame_cycles = 0;
-    test::set_stack(*m, 0x4FC0);
-    for (uint16_t a = 0x4040; a < 0x4400; ++a) test::poke(*m, a, (a * 7 + seed) % 9 == 0 ? 0xC0 : 0x10);
-    for (uint16_t a = 0x4440; a < 0x4800; ++a) test::poke(*m, a, 0x01);
-    for (int a = 0; a < 5; ++a) {
-        const auto x = static_cast<uint8_t>(40 + 8 * ((seed + 3 * a) % 20) + (a & 1 ? 4 : 1));
-        const auto y = static_cast<uint8_t>(40 + 8 * ((seed * 5 + a) % 20) + 4);
-        test::poke(*m, static_cast<uint16_t>(0x4D00 + 2 * a), x);
-        test::poke(*m, static_cast<uint16_t>(0x4D01 + 2 * a), y);
-        test::poke(*m, static_cast<uint16_t>(0x4D31 + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
-        test::poke(*m, static_cast<uint16_t>(0x4D32 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
-        test::poke(*m, static_cast<uint16_t>(0x4D0A + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
-        test::poke(*m, static_cast<uint16_t>(0x4D0B + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
-        const uint8_t d = (seed + a) % 4;
-        test::poke(*m, static_cast<uint16_t>(0x4D14 + 2 * a), logic::direction_dx[d]);
-        test::poke(*m, static_cast<uint16_t>(0x4D15 + 2 * a), logic::direction_dy[d]);
-        test::poke(*m, static_cast<uint16_t>(0x4D1E + 2 * a), logic::direction_dx[d]);
-        test::poke(*m, static_cast<uint16_t>(0x4D1F + 2 * a), logic::direction_dy[d]);
-        if (a < 4) {
-            test::poke(*m, static_cast<uint16_t>(0x4DA0 + a), 1);
-            test::poke(*m, static_cast<uint16_t>(0x4DAC + a), 0);
-            test::poke(*m, static_cast<uint16_t>(0x4DA7 + a), 0);
-            test::poke(*m, static_cast<uint16_t>(0x4DB1 + a), 0);
-            test::poke(*m, static_cast<uint16_t>(0x4D28 + a), d);
-            test::poke(*m, static_cast<uint16_t>(0x4D2C + a), d);
-        }
-    }
-    for (uint16_t a = 0x4D46; a < 0x4D86; ++a) test::poke(*m, a, 0xFF);  // a pixel on every step
-    test::poke(*m, 0x4D30, 0);
-    test::poke(*m, 0x4D3C, 0);
-    test::poke(*m, 0x4D9D, 0xFF);
-    test::poke(*m, 0x4DA3, 0);
-    test::poke(*m, 0x4DBF, 0);
-    test::poke(*m, 0x4DD2, 0);
-    test::poke(*m, 0x4E00, 3);
-    test::poke(*m, 0x4E04, 0);
-    test::poke_word(*m, 0x4C80, 0x4CC0);
-    m->board.in0 = m->board.in1 = 0xFF;
-    return m;
-}
+using bench::moving_frame;
+constexpr const uint16_t (&steps)[5] = bench::movement_steps;
 
 void BM_MovementFrame(benchmark::State& state) {
     static const test::Harness h("movement_bodies", {native::movement_entries()});
@@ -86,6 +43,43 @@ void BM_MovementFrame(benchmark::State& state) {
     state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MovementFrame)->ArgName("hybrid")->Arg(0)->Arg(1);
+
+// The same frame through both tables in turns, so that both meet the same
+// load on the machine; ratio is the median of the frames' all-generic time
+// over their hybrid time.
+void BM_MovementFrameRatio(benchmark::State& state) {
+    static const test::Harness h("movement_bodies", {native::movement_entries()});
+    h.install();
+    std::vector<std::unique_ptr<Machine>> starts;
+    for (uint32_t seed = 0; seed < 16; ++seed) starts.push_back(moving_frame(h, seed));
+    auto m = std::make_unique<Machine>();
+    auto frame = [&]() {
+        for (uint16_t step : steps) {
+            m->pc = step;
+            test::set_stack(*m, 0x4FC0);
+            while (m->pc != test::Harness::landing()) m->routines[m->pc](*m, m->pc);
+        }
+        benchmark::DoNotOptimize(m->board.ram[0x100]);
+    };
+    using clock = std::chrono::steady_clock;
+    bench::RoundRatios rounds;
+    for (auto _ : state) {
+        for (const auto& start : starts) {
+            *m = *start;
+            m->routines = h.translated_table();
+            const auto t0 = clock::now();
+            frame();
+            const auto t1 = clock::now();
+            *m = *start;
+            m->routines = h.generic_table();
+            const auto t2 = clock::now();
+            frame();
+            rounds.add(clock::now() - t2, t1 - t0);
+        }
+    }
+    state.counters["ratio"] = rounds.median();
+}
+BENCHMARK(BM_MovementFrameRatio);
 
 }  // namespace
 }  // namespace vorblix

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "machine/program_layout.h"
+#include "machine/routine_table.h"
 
 namespace vorblix::native {
 namespace {
@@ -374,11 +375,19 @@ struct Installed {
     Installed() {
         index.fill(-1);
         for (uint32_t a = 0; a < slots.size(); ++a) slots[a] = is_stop_address(static_cast<uint16_t>(a)) ? slot_stop : 0;
+        for (const uint16_t a : unbounded_step_addresses()) slots[a] |= slot_stop_bounded;
+        for (const uint16_t a : translated_addresses()) slots[a] |= slot_stop_bounded;
     }
 };
 
-Installed& installed() {
+Installed& make_installed() {
     static Installed program;
+    installed_tables = {program.slots.data(), program.records.data()};
+    return program;
+}
+
+Installed& installed() {
+    static Installed& program = make_installed();
     return program;
 }
 
@@ -433,14 +442,15 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
     for (const DecodedInstr& r : program.records) {
         if (r.address < program.index.size()) program.index[r.address] = -1;
     }
-    for (uint32_t& slot : program.slots) slot &= slot_stop;
+    for (uint32_t& slot : program.slots) slot &= slot_stop | slot_stop_bounded;
     program.records = std::move(copy);
+    installed_tables.records = program.records.data();
     for (size_t i = 0; i < program.records.size() && i <= INT16_MAX; ++i) {
         const uint16_t address = program.records[i].address;
         if (address >= program.index.size()) continue;
         program.index[address] = static_cast<int16_t>(i);
         if (i < slot_record)
-            program.slots[address] = (program.slots[address] & slot_stop) | uint32_t(i + 1) |
+            program.slots[address] = (program.slots[address] & (slot_stop | slot_stop_bounded)) | uint32_t(i + 1) |
                                      uint32_t{program.records[i].op} << slot_op_shift |
                                      uint32_t{program.records[i].length} << slot_length_shift;
     }

@@ -325,9 +325,24 @@ const int16_t* decoded_index();
 // length from bit 24. The executor then finds the next instruction's address
 // and dispatches without waiting for the record itself.
 constexpr uint32_t slot_stop = 0x8000;
+// The stop addresses at which some table holds other than the ordinary
+// step: those of the unbounded steps and of the translated routines. A run
+// inside a translated routine's body, which goes on through the ordinary
+// steps' addresses, stops only at these.
+constexpr uint32_t slot_stop_bounded = 0x80000000u;
 constexpr uint32_t slot_record = 0x7FFF;  // mask of the record number plus one
 constexpr uint32_t slot_op_shift = 16;
 constexpr uint32_t slot_length_shift = 24;
+constexpr uint32_t slot_length_mask = 0x7F;  // the length's bits after the shift
 const uint32_t* instruction_slots();
+
+// The installed slots and records where the executor's loop takes them
+// without a call: set on first use of the installed program and by every
+// install (null before either).
+struct ProgramTables {
+    const uint32_t* slots = nullptr;
+    const DecodedInstr* records = nullptr;
+};
+inline ProgramTables installed_tables;
 
 }  // namespace vorblix::native

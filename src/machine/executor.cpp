@@ -1,5 +1,7 @@
 #include "machine/executor.h"
 
+#include <algorithm>
+
 #include "machine/alu.h"
 #include "machine/decoded_program.h"
 #include "machine/program_layout.h"
@@ -196,13 +198,44 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
 }
 
 // The loop of execute on its own copies of the context.
+// A taken jump, call or return to target: with follow the run goes on there
+// (unless target is one of the stops, as after any instruction), else the
+// call ends with the target as the next PC. Used as a statement inside the
+// op switch, whose case it ends.
+#define VORBLIX_TAKE(target)                     \
+    {                                            \
+        const uint16_t to_ = (target);           \
+        if constexpr (follow) {                  \
+            if (static_cast<uint16_t>(to_ - window.first) >= window.size) { \
+                next = to_;                      \
+                out.low_sp = std::min(out.low_sp, sp); \
+                break;                           \
+            }                                    \
+        }                                        \
+        out.next_pc = to_;                       \
+        return;                                  \
+    }
+
+// The addresses into which a run that follows transfers does not follow one.
+struct NoFollow {
+    uint16_t first = 0;
+    uint16_t size = 0;
+};
+
+// stops: the slot bits at which the run hands back to the routine table.
+// follow: the run goes on through taken jumps, calls and returns, except a
+// return that takes SP above ret_floor and a transfer into window.
+template <bool follow>
 [[gnu::always_inline]] inline void run(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t budget,
-                                       bool prefix_done) {
+                                       bool prefix_done, uint32_t stops, uint32_t ret_floor = 0xFFFF,
+                                       NoFollow window = {}) {
     // One lookup per address gives both the record and the stop flag: the
     // lookup that tests an instruction's successor for a stop also finds the
     // record that runs next.
-    const uint32_t* const slots = instruction_slots();
-    const DecodedInstr* const records = decoded_program().data();
+    if (!installed_tables.slots) [[unlikely]]
+        instruction_slots();
+    const uint32_t* const slots = installed_tables.slots;
+    const DecodedInstr* const records = installed_tables.records;
     const bool patched = invincible_patch_on != 0;
     uint32_t countdown = instruction_cap;
     uint32_t slot = slots[pc];
@@ -243,7 +276,7 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
             const int8_t d = static_cast<int8_t>(ins.operand);         // plain (IX+d) / (IY+d)
             const int8_t dh = static_cast<int8_t>(ins.operand >> 8);   // LD (IX+d),n and bit ops on (IX+d)
             const uint16_t bit = ins.operand & 7;
-            next = static_cast<uint16_t>(pc + (slot >> slot_length_shift));
+            next = static_cast<uint16_t>(pc + ((slot >> slot_length_shift) & slot_length_mask));
 
             switch ((slot >> slot_op_shift) & 0xFF) {
                 // >>loads
@@ -572,38 +605,36 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
                     break;
 
                 // >>absolute jumps, calls, returns: a taken one ends the call
-                case op::jp_nn: s.wz = nn; charge(s, 10, 1); out.next_pc = nn; return;
-                case op::jp_mhl: charge(s, 4, 1); out.next_pc = s.hl(); return;
-                case op::jp_z_nn: if (jp_if(s, s.f & flag::z, nn)) return leave(out, nn); break;
-                case op::jp_nz_nn: if (jp_if(s, !(s.f & flag::z), nn)) return leave(out, nn); break;
-                case op::jp_c_nn: if (jp_if(s, s.f & flag::c, nn)) return leave(out, nn); break;
-                case op::jp_nc_nn: if (jp_if(s, !(s.f & flag::c), nn)) return leave(out, nn); break;
-                case op::jp_m_nn: if (jp_if(s, s.f & flag::s, nn)) return leave(out, nn); break;
+                case op::jp_nn: s.wz = nn; charge(s, 10, 1); VORBLIX_TAKE(nn)
+                case op::jp_mhl: charge(s, 4, 1); VORBLIX_TAKE(s.hl())
+                case op::jp_z_nn: if (jp_if(s, s.f & flag::z, nn)) VORBLIX_TAKE(nn) break;
+                case op::jp_nz_nn: if (jp_if(s, !(s.f & flag::z), nn)) VORBLIX_TAKE(nn) break;
+                case op::jp_c_nn: if (jp_if(s, s.f & flag::c, nn)) VORBLIX_TAKE(nn) break;
+                case op::jp_nc_nn: if (jp_if(s, !(s.f & flag::c), nn)) VORBLIX_TAKE(nn) break;
+                case op::jp_m_nn: if (jp_if(s, s.f & flag::s, nn)) VORBLIX_TAKE(nn) break;
                 case op::call_nn:
                     s.wz = nn;
                     push_word(s, sp, next);
                     charge(s, 17, 1);
-                    out.next_pc = nn;
-                    return;
-                case op::call_z_nn: if (call_if(s, sp, s.f & flag::z, nn, next)) return leave(out, nn); break;
-                case op::call_nz_nn: if (call_if(s, sp, !(s.f & flag::z), nn, next)) return leave(out, nn); break;
-                case op::call_c_nn: if (call_if(s, sp, s.f & flag::c, nn, next)) return leave(out, nn); break;
+                    VORBLIX_TAKE(nn)
+                case op::call_z_nn: if (call_if(s, sp, s.f & flag::z, nn, next)) VORBLIX_TAKE(nn) break;
+                case op::call_nz_nn: if (call_if(s, sp, !(s.f & flag::z), nn, next)) VORBLIX_TAKE(nn) break;
+                case op::call_c_nn: if (call_if(s, sp, s.f & flag::c, nn, next)) VORBLIX_TAKE(nn) break;
                 case op::rst_p:
                     s.wz = nn;
                     push_word(s, sp, next);
                     charge(s, 11, 1);
-                    out.next_pc = nn;
-                    return;
+                    VORBLIX_TAKE(nn)
                 case op::ret:
                     s.wz = pop_word(s, sp);
                     charge(s, 10, 1);
-                    out.next_pc = s.wz;
-                    return;
-                case op::ret_z: if (ret_if(s, sp, s.f & flag::z)) return leave(out, s.wz); break;
-                case op::ret_nz: if (ret_if(s, sp, !(s.f & flag::z))) return leave(out, s.wz); break;
-                case op::ret_c: if (ret_if(s, sp, s.f & flag::c)) return leave(out, s.wz); break;
-                case op::ret_nc: if (ret_if(s, sp, !(s.f & flag::c))) return leave(out, s.wz); break;
-                case op::ret_m: if (ret_if(s, sp, s.f & flag::s)) return leave(out, s.wz); break;
+                    if (follow && sp > ret_floor) return leave(out, s.wz);
+                    VORBLIX_TAKE(s.wz)
+                case op::ret_z: if (ret_if(s, sp, s.f & flag::z)) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
+                case op::ret_nz: if (ret_if(s, sp, !(s.f & flag::z))) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
+                case op::ret_c: if (ret_if(s, sp, s.f & flag::c)) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
+                case op::ret_nc: if (ret_if(s, sp, !(s.f & flag::c))) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
+                case op::ret_m: if (ret_if(s, sp, s.f & flag::s)) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
 
                 // >>processor control
                 case op::di: out.iff = 0; charge(s, 4, 1); break;
@@ -627,7 +658,8 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
             }
         }
         slot = slots[next];
-        if (slot & slot_stop) {
+        // A long run that had a write refused is worth nothing: it ends.
+        if ((slot & stops) || (follow && s.strayed)) {
             out.next_pc = next;
             return;
         }
@@ -639,6 +671,8 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
     out.next_pc = pc;
 }
 
+#undef VORBLIX_TAKE
+
 // Every register and counter of from into to (both on the same machine).
 void copy_context(ExecState& to, const ExecState& from) {
     to.a = from.a, to.f = from.f, to.b = from.b, to.c = from.c;
@@ -647,9 +681,11 @@ void copy_context(ExecState& to, const ExecState& from) {
     to.bc_alt = from.bc_alt, to.de_alt = from.de_alt, to.hl_alt = from.hl_alt;
     to.t_states = from.t_states;
     to.m1 = from.m1;
+    to.confine = from.confine;
+    to.strayed = from.strayed;
 }
-// A reference, 20 bytes of registers, two counters and padding: a new field
-// must be copied above too.
+// A reference, 20 bytes of registers, two counters, the two confinement
+// bytes and padding: a new field must be copied above too.
 static_assert(sizeof(ExecState) == 40, "copy_context copies every field");
 
 }  // namespace
@@ -658,12 +694,33 @@ static_assert(sizeof(ExecState) == 40, "copy_context copies every field");
 // function and no memory write of the program can reach them; the compiler
 // then keeps the registers and counters in machine registers for the whole
 // run and they are stored once, at the end.
+[[gnu::flatten]] void execute_machine(ExecResult& out, Machine& m, uint32_t budget) {
+    ExecState s = step_state_of(m);
+    uint16_t stack = m.sp;
+    ExecResult result;
+    run<false>(result, s, stack, m.pc, budget, false, slot_stop);
+    write_step_back(m, s, stack, result.next_pc);
+    out = result;
+}
+
+[[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc,
+                                        uint16_t ret_floor, uint16_t window_first, uint16_t window_end) {
+    ExecState s = state;
+    uint16_t stack = sp;
+    ExecResult result;
+    run<true>(result, s, stack, pc, UINT32_MAX, false, slot_stop_bounded, ret_floor,
+              {window_first, static_cast<uint16_t>(window_end - window_first)});
+    copy_context(state, s);
+    sp = stack;
+    out = result;
+}
+
 [[gnu::flatten]] void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint32_t budget,
                               bool prefix_done) {
     ExecState s = state;
     uint16_t stack = sp;
     ExecResult result;
-    run(result, s, stack, pc, budget, prefix_done);
+    run<false>(result, s, stack, pc, budget, prefix_done, slot_stop);
     copy_context(state, s);
     sp = stack;
     out = result;

@@ -23,4 +23,19 @@ constexpr uint32_t instruction_cap = 4000;
 // An address with no decoded instruction returns at once, at no cost.
 void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint32_t budget, bool prefix_done);
 
+// execute on the machine's own registers from its pc, without a prefix
+// already done: registers, SP, PC (the next one to dispatch), WZ and the
+// alternates back into the machine, frame_cycles and R advanced by the
+// run's T-states and fetches, irq_blocked cleared. The processor-control
+// results are left in out for the caller.
+void execute_machine(ExecResult& out, Machine& m, uint32_t budget);
+
+// execute without a budget over the program's own code, going on through
+// taken jumps, calls and returns: it stops at the stop addresses of the
+// unbounded steps and the translated routines (slot_stop_bounded),
+// at a return that takes SP above ret_floor and at a transfer into
+// [window_first, window_end). out.low_sp is the lowest SP at a transfer.
+void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint16_t ret_floor,
+                       uint16_t window_first, uint16_t window_end);
+
 }  // namespace vorblix::native

@@ -20,42 +20,6 @@ NativeRoutine generic_routines[65536] = {};
 // A generic step needs at least this much of the frame for its whole run.
 constexpr uint32_t unbounded_room = 2500;
 
-ExecState state_of(Machine& m) {
-    ExecState s{m};
-    s.set_af(m.af);
-    s.set_bc(m.bc);
-    s.set_de(m.de);
-    s.set_hl(m.hl);
-    s.ix = m.ix;
-    s.iy = m.iy;
-    s.wz = m.wz;
-    s.bc_alt = m.bc_alt;
-    s.de_alt = m.de_alt;
-    s.hl_alt = m.hl_alt;
-    return s;
-}
-
-// Registers, pc and the counters back into the machine; T-states and fetches
-// already counted elsewhere are taken off.
-void write_back(Machine& m, const ExecState& s, uint16_t sp, const ExecResult& r, uint32_t t_done,
-                uint32_t m1_done) {
-    m.af = s.af();
-    m.bc = s.bc();
-    m.de = s.de();
-    m.hl = s.hl();
-    m.ix = s.ix;
-    m.iy = s.iy;
-    m.sp = sp;
-    m.pc = r.next_pc;
-    m.wz = s.wz;
-    m.bc_alt = s.bc_alt;
-    m.de_alt = s.de_alt;
-    m.hl_alt = s.hl_alt;
-    m.frame_cycles += s.t_states - t_done;
-    machine::advance_r(m, s.m1 - m1_done);
-    m.irq_blocked = 0;
-}
-
 void apply_control(Machine& m, const ExecResult& r) {
     if (r.iff != -1) m.iff1 = m.iff2 = r.iff != 0 ? 1 : 0;
     if (r.im != -1) m.im = static_cast<uint8_t>(r.im);
@@ -172,14 +136,12 @@ void exec_step(Machine& m, uint16_t pc) {
         machine::idle_halt(m);
         return;
     }
-    ExecState s = state_of(m);
-    uint16_t sp = m.sp;
     const uint32_t budget = m.frame_cycles < machine::frame_tstates
                                 ? machine::frame_tstates - m.frame_cycles
                                 : UINT32_MAX;  // outside a frame (the live DIP change)
+    m.pc = pc;
     ExecResult r;
-    execute(r, s, sp, pc, budget, false);
-    write_back(m, s, sp, r, 0, 0);
+    execute_machine(r, m, budget);
     apply_control(m, r);
 }
 
@@ -190,11 +152,9 @@ void exec_step_unbounded(Machine& m, uint16_t pc) {
     }
     // None of DI, EI, HALT, IM, LD I,A, OUT or EXX lies on these runs, so
     // there are no processor-control results to apply.
-    ExecState s = state_of(m);
-    uint16_t sp = m.sp;
+    m.pc = pc;
     ExecResult r;
-    execute(r, s, sp, pc, UINT32_MAX, false);
-    write_back(m, s, sp, r, 0, 0);
+    execute_machine(r, m, UINT32_MAX);
 }
 
 void exec_resume_prefix(Machine& m, uint16_t pc) {
@@ -204,12 +164,12 @@ void exec_resume_prefix(Machine& m, uint16_t pc) {
         return;
     }
     m.prefix_stop = 0;
-    ExecState s = state_of(m);
+    ExecState s = step_state_of(m);
     uint16_t sp = m.sp;
     ExecResult r;
     execute(r, s, sp, start, 1, true);
     // The prefix's 4 T-states and its fetch were counted in the last frame.
-    write_back(m, s, sp, r, 4, 1);
+    write_step_back(m, s, sp, r.next_pc, 4, 1);
 }
 
 void fallback(Machine& m) {

@@ -58,41 +58,64 @@ struct ResumeResult {
     uint16_t wz = 0;
 };
 
+// No member initializers: a context's log and journal are left unset, and
+// only their used entries are read.
 struct RamWrite {
-    uint16_t address = 0;
-    uint8_t value = 0;
+    uint16_t address;
+    uint8_t value;
 };
 
-// The RAM-copy form: the body runs on a private copy of work RAM that is
-// never written back; pushes go to the log; anything outside the copy, the
-// two input ports and the memory below 0x4800 gives the run up (leave).
+// The RAM-copy form. The body works on the machine's own work RAM under a
+// journal: every byte it writes there is noted with the value it had, and
+// undo() puts them all back, so that when the body is done the machine is
+// as it found it and the body's own writes have only served its own later
+// reads. Pushes go to the log; anything outside work RAM, the two input
+// ports and the memory below 0x4800 gives the run up (leave). What a run
+// costs grows with what the routine touches, not with the size of work RAM.
 struct RamCopyContext {
     static constexpr uint32_t log_capacity = 400;
+    static constexpr uint32_t journal_capacity = 256;
     static constexpr uint16_t ram_first = 0x4C00;
-    static constexpr uint16_t ram_end = 0x4FF0;  // one past the copy
+    static constexpr uint16_t ram_end = 0x4FF0;  // one past work RAM
 
     Machine* machine = nullptr;
-    uint8_t ram[1008] = {};  // ram[i] is address 0x4C00 + i
     uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
     uint16_t ix = 0, iy = 0;
     uint32_t t_states = 0;
     uint32_t m1 = 0;
     uint16_t sp = 0;
-    RamWrite log[log_capacity] = {};
+    // Only the first log_count entries are ever read: the arrays are left
+    // unset, so that a context costs nothing to make.
+    RamWrite log[log_capacity];
     int32_t log_count = 0;
     uint8_t leave = 0;
+    // The work-RAM bytes the body wrote, each with its value before.
+    RamWrite journal[journal_capacity];
+    uint32_t journal_count = 0;
 
     uint8_t read(uint16_t address) {
-        if (address >= ram_first && address < ram_end) return ram[address - ram_first];
+        if (address >= ram_first && address < ram_end) return machine->board.ram[address - ram_first];
         if ((address & 0xFFBF) == 0x5000 || address < 0x4800) return machine::read_byte(machine->board, address);
         leave = 1;
         return 0;
     }
+    // A write to work RAM, noted in the journal; a body that would write
+    // more bytes than the journal holds is given up instead.
     void write(uint16_t address, uint8_t value) {
-        if (address >= ram_first && address < ram_end)
-            ram[address - ram_first] = value;
-        else
+        if (address < ram_first || address >= ram_end || journal_count >= journal_capacity) {
             leave = 1;
+            return;
+        }
+        uint8_t& byte = machine->board.ram[address - ram_first];
+        journal[journal_count++] = {address, byte};
+        byte = value;
+    }
+    // Puts back every work-RAM byte the body wrote, latest first.
+    void undo() {
+        while (journal_count > 0) {
+            const RamWrite& w = journal[--journal_count];
+            machine->board.ram[w.address - ram_first] = w.value;
+        }
     }
     // PUSH: SP -= 2, the two bytes into the log (low byte at SP). A log that
     // would overflow gives the run up rather than drop a write.
@@ -160,26 +183,13 @@ inline void write_registers(Machine& m, const RegisterBytes& r) {
 // The register-record form's context: the machine's registers, the
 // alternates 0 and the tally 0.
 inline ExecState exec_state_of(Machine& m) {
-    ExecState s{m};
-    s.set_af(m.af);
-    s.set_bc(m.bc);
-    s.set_de(m.de);
-    s.set_hl(m.hl);
-    s.ix = m.ix;
-    s.iy = m.iy;
-    s.wz = m.wz;
+    ExecState s = step_state_of(m);
+    s.bc_alt = s.de_alt = s.hl_alt = 0;
     return s;
 }
 
 // A-L, IX and IY back from a register-record context (WZ is the exit's).
-inline void write_exec_registers(Machine& m, const ExecState& s) {
-    m.af = s.af();
-    m.bc = s.bc();
-    m.de = s.de();
-    m.hl = s.hl();
-    m.ix = s.ix;
-    m.iy = s.iy;
-}
+inline void write_exec_registers(Machine& m, const ExecState& s) { write_main_registers(m, s); }
 
 // The return address an inner CALL left below the routine's own: low byte
 // at SP-2, high byte at SP-1, SP not moved.
@@ -254,11 +264,10 @@ inline Resumed settle_resumable(Machine& m, const ResumeResult& r, const CycleTa
 
 // >>RAM-copy form
 
-// The context of a RAM-copy run: work RAM copied, the registers, IX, IY and
-// SP from the machine, tally, log and leave cleared.
+// The context of a RAM-copy run: the registers, IX, IY and SP from the
+// machine, tally, log, journal and leave cleared.
 inline void begin_ram_copy(RamCopyContext& c, Machine& m) {
     c.machine = &m;
-    std::memcpy(c.ram, m.board.ram, sizeof c.ram);
     const RegisterBytes r = registers_of(m);
     c.a = r.a, c.f = r.f, c.b = r.b, c.c = r.c, c.d = r.d, c.e = r.e, c.h = r.h, c.l = r.l;
     c.ix = m.ix;
@@ -268,10 +277,12 @@ inline void begin_ram_copy(RamCopyContext& c, Machine& m) {
     c.m1 = 0;
     c.log_count = 0;
     c.leave = 0;
+    c.journal_count = 0;
 }
 
-// True when a finished RAM-copy run must be given up: it left its copy or
-// would pass the frame's end. Nothing of it may reach the machine then.
+// True when a finished RAM-copy run must be given up: it left work RAM or
+// would pass the frame's end. Nothing of it may reach the machine then (the
+// entry has undone the body's journal before it asks).
 inline bool ram_copy_given_up(const Machine& m, const RamCopyContext& c) {
     return c.leave != 0 || m.frame_cycles + c.t_states > last_frame_cycle;
 }
@@ -284,11 +295,13 @@ constexpr int to_0792 = 2;       // continue at 0x0792
 }  // namespace ram_exit
 
 // Writes a finished RAM-copy routine into the machine: work RAM := ram (the
-// routine's effect, computed apart), then the logged stack bytes in order
-// (they win over the copy), A-L, IX and IY from the context (SP stays: the
-// routine left it as it found it), then the exit with the context's tally.
+// routine's effect, computed apart; an effect applied to the machine's own
+// work RAM, after the body's journal was undone, is passed as it and not
+// copied), then the logged stack bytes in order (they win over the copy),
+// A-L, IX and IY from the context (SP stays: the routine left it as it
+// found it), then the exit with the context's tally.
 inline void commit_ram_copy(Machine& m, const RamCopyContext& c, int exit, const uint8_t* ram) {
-    std::memcpy(m.board.ram, ram, sizeof m.board.ram);
+    if (ram != m.board.ram) std::memcpy(m.board.ram, ram, sizeof m.board.ram);
     const int32_t logged = c.log_count < 0 ? 0 : std::min<int32_t>(c.log_count, RamCopyContext::log_capacity);
     for (int32_t i = 0; i < logged; ++i) machine::write_byte(m.board, c.log[i].address, c.log[i].value);
     write_registers(m, {c.a, c.f, c.b, c.c, c.d, c.e, c.h, c.l});

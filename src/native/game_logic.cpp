@@ -80,29 +80,30 @@ void bonus_returns(Machine& m, uint8_t a, uint8_t f, uint32_t t_states, uint32_t
 // position, the level's item, and the call that queues the removal task,
 // whose bytes follow it; RET.
 void at_0EAD(Machine& m, uint16_t) {
-    WorkRam ram;
-    std::memcpy(ram.bytes, m.board.ram, sizeof ram.bytes);
-    uint8_t a = ram.at(0x4DA5);
+    // The tests read the machine; only a release works on a copy.
+    uint8_t a = peek(m, 0x4DA5);
     if (a != 0) return bonus_returns(m, a, flags_and_self(a), 28, 3);
-    a = ram.at(0x4DD4);
+    a = peek(m, 0x4DD4);
     if (a != 0) return bonus_returns(m, a, flags_and_self(a), 50, 6);
-    const uint8_t dots = ram.at(0x4E0E);
+    const uint8_t dots = peek(m, 0x4E0E);
     uint16_t mark = 0;
     uint32_t t_states = 0, fetches = 0;
     if (dots == 70) {
         mark = 0x4E0C;
         t_states = 119, fetches = 14;
-        a = ram.at(mark);
+        a = peek(m, mark);
         if (a != 0) return bonus_returns(m, a, flags_and_self(a), 104, 12);
     } else if (dots == 170) {
         mark = 0x4E0D;
         t_states = 138, fetches = 17;
-        a = ram.at(mark);
+        a = peek(m, mark);
         if (a != 0) return bonus_returns(m, a, flags_and_self(a), 111, 14);
     } else {
         return bonus_returns(m, dots, flags_cp(dots, 0xAA), 89, 11);
     }
 
+    WorkRam ram;
+    std::memcpy(ram.bytes, m.board.ram, sizeof ram.bytes);
     // The release, in the ROM's order on the copy.
     ram.at(mark) = 1;
     ram.at(0x4DD2) = 0x94;  // x
@@ -205,14 +206,13 @@ void at_1066(Machine& m, uint16_t) {
     }
     c.a = a;
     c.f = f;
+    c.undo();
     if (ram_copy_given_up(m, c)) return fallback(m);
-    WorkRam fresh;
-    std::memcpy(fresh.bytes, m.board.ram, sizeof fresh.bytes);
     if (code != 0) {
-        fresh.at(store) = stored;
-        fresh.at(0x4DAB) = code >= 4 ? a : 0;
+        poke(m, store, stored);
+        poke(m, 0x4DAB, code >= 4 ? a : 0);
     }
-    commit_ram_copy(m, c, ram_exit::ret, fresh.bytes);
+    commit_ram_copy(m, c, ram_exit::ret, m.board.ram);
 }
 
 // >>sprite routines

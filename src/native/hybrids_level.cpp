@@ -24,9 +24,10 @@ void at_070E(Machine& m, uint16_t) {
     RamCopyContext c;
     begin_ram_copy(c, m);
     const int row = body_070E(c);
+    c.undo();
     if (row > 20 || ram_copy_given_up(m, c)) return fallback(m);
-    uint8_t fresh[sizeof m.board.ram];
-    std::memcpy(fresh, m.board.ram, sizeof fresh);
+    // The rule steps work on the machine's work RAM as the body found it.
+    uint8_t* fresh = m.board.ram;
     logic::level_setup(fresh, row);
     const RulesRecord& rules = logic::active_rules();
     if (rules.modded) logic::apply_rules(fresh, row, rules);

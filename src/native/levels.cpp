@@ -372,20 +372,21 @@ void house_release_effect(uint8_t* ram, int k) {
 
 namespace {
 
-// Runs body on a copy of the machine; when the run stayed in its copy and
-// fits in the frame, commits effect (applied to a fresh copy of work RAM)
-// with the body's registers, pushed bytes and tally, and returns. Otherwise
-// the generic step runs the routine.
+// Runs body under its journal and undoes it; when the run stayed in work
+// RAM and fits in the frame, commits effect (applied to work RAM as the
+// body found it) with the body's registers, pushed bytes and tally, and
+// returns. Otherwise the generic step runs the routine.
 template <typename Body, typename Effect>
 void run_ram_copy(Machine& m, Body body, Effect effect) {
     RamCopyContext c;
     begin_ram_copy(c, m);
     body(c);
+    c.undo();
     if (ram_copy_given_up(m, c)) return fallback(m);
-    uint8_t fresh[sizeof m.board.ram];
-    std::memcpy(fresh, m.board.ram, sizeof fresh);
-    effect(fresh);
-    commit_ram_copy(m, c, ram_exit::ret, fresh);
+    // The machine's work RAM is the fresh copy: nothing can give the run up
+    // from here on.
+    effect(m.board.ram);
+    commit_ram_copy(m, c, ram_exit::ret, m.board.ram);
 }
 
 }  // namespace

@@ -8,8 +8,9 @@
 // instructions are fixed (the vector sum at 0x2000, the tile pair of a
 // position at 0x2018, the task queue at 0x0028) is performed here. Memory
 // keeps the RAM-copy rule: anything written outside work RAM gives the run
-// up, and the machine is left as the body found it. The entries are hybrids: what they commit to work RAM comes from the
-// movement rule steps run on a fresh copy.
+// up, and the machine is left as the body found it. The entries are
+// hybrids: what they commit to work RAM comes from the movement rule steps,
+// run on work RAM as the body found it.
 #include <algorithm>
 #include <cstring>
 
@@ -44,66 +45,20 @@ constexpr int run_limit = 256;
 
 }  // namespace
 
-// The board memory a body run may change, kept aside while the run borrows
-// the machine's board and put back after it.
-struct BoardSave {
-    uint8_t ram[sizeof Board::ram];
-    uint8_t video[sizeof Board::video];
-    uint8_t colour[sizeof Board::colour];
-    uint8_t sprite_attr[sizeof Board::sprite_attr];
-    uint8_t sprite_xy[sizeof Board::sprite_xy];
-    uint8_t sound[sizeof Board::sound];
-    uint8_t latch[sizeof Board::latch];
-    uint8_t irq_vector;
-
-    void take(const Board& b) {
-        std::memcpy(ram, b.ram, sizeof ram);
-        std::memcpy(video, b.video, sizeof video);
-        std::memcpy(colour, b.colour, sizeof colour);
-        std::memcpy(sprite_attr, b.sprite_attr, sizeof sprite_attr);
-        std::memcpy(sprite_xy, b.sprite_xy, sizeof sprite_xy);
-        std::memcpy(sound, b.sound, sizeof sound);
-        std::memcpy(latch, b.latch, sizeof latch);
-        irq_vector = b.irq_vector;
-    }
-    // True when anything but work RAM differs from what was taken.
-    bool outside_ram_changed(const Board& b) const {
-        return std::memcmp(video, b.video, sizeof video) != 0 || std::memcmp(colour, b.colour, sizeof colour) != 0 ||
-               std::memcmp(sprite_attr, b.sprite_attr, sizeof sprite_attr) != 0 ||
-               std::memcmp(sprite_xy, b.sprite_xy, sizeof sprite_xy) != 0 ||
-               std::memcmp(sound, b.sound, sizeof sound) != 0 || std::memcmp(latch, b.latch, sizeof latch) != 0 ||
-               irq_vector != b.irq_vector;
-    }
-    void put_back(Board& b) const {
-        std::memcpy(b.ram, ram, sizeof ram);
-        std::memcpy(b.video, video, sizeof video);
-        std::memcpy(b.colour, colour, sizeof colour);
-        std::memcpy(b.sprite_attr, sprite_attr, sizeof sprite_attr);
-        std::memcpy(b.sprite_xy, sprite_xy, sizeof sprite_xy);
-        std::memcpy(b.sound, sound, sizeof sound);
-        std::memcpy(b.latch, latch, sizeof latch);
-        b.irq_vector = irq_vector;
-    }
-};
-
 // The state of one body run. The run borrows the machine's board (its ROM
-// is what the program's instructions read): the board's changeable memory
-// is kept aside, work RAM is loaded from the context, and finish() puts
-// everything back, so that the machine is as it was when the body returns.
-// With the board the run has the executor's register record over it, SP,
-// and the lowest SP seen (for the stack bytes left behind).
+// is what the program's instructions read, its work RAM the context's) and
+// leaves it as it found it. It first runs without writing anything: a step
+// that returns at once (an actor that does not move this frame) costs no
+// copy. At the first write the run starts again, with work RAM kept aside
+// and every write outside it refused (which gives the run up); finish()
+// puts work RAM back. With the board the run has the executor's register
+// record over it, SP, and the lowest SP seen (for the stack bytes left
+// behind).
 class MoveRun {
 public:
     explicit MoveRun(RamCopyContext& c) : c_(c), board_(c.machine->board), s_{*c.machine} {
-        const Machine& m = *c.machine;
-        saved_.take(board_);
-        std::memcpy(board_.ram, c.ram, sizeof c.ram);
-        s_.a = c.a, s_.f = c.f, s_.b = c.b, s_.c = c.c, s_.d = c.d, s_.e = c.e, s_.h = c.h, s_.l = c.l;
-        s_.ix = c.ix;
-        s_.iy = c.iy;
-        s_.wz = m.wz;
-        s_.bc_alt = m.bc_alt, s_.de_alt = m.de_alt, s_.hl_alt = m.hl_alt;
-        sp_ = low_sp_ = entry_sp_ = c.sp;
+        if (c.journal_count != 0) c.leave = 1;  // a body starts on the machine's work RAM as it is
+        start(confine_all);
     }
     MoveRun(const MoveRun&) = delete;
     MoveRun& operator=(const MoveRun&) = delete;
@@ -117,10 +72,12 @@ public:
         return 0;
     }
     void write(uint16_t a, uint8_t v) {
-        if (a >= RamCopyContext::ram_first && a < RamCopyContext::ram_end)
-            machine::write_byte(board_, a, v);
-        else
+        if (a < RamCopyContext::ram_first || a >= RamCopyContext::ram_end)
             leave_ = 1;
+        else if (s_.confine == confine_all)
+            s_.strayed = 1;
+        else
+            machine::write_byte(board_, a, v);
     }
     uint16_t read_word(uint16_t a) { return static_cast<uint16_t>(read(a) | read(static_cast<uint16_t>(a + 1)) << 8); }
     void push(uint16_t w) {
@@ -184,8 +141,73 @@ public:
     // (exit 0), for the hero when it jumps on to the dot routine (exit 1)
     // or reaches the bonus item's code (exit 3), or gives up (leave).
     int run(uint16_t pc, bool hero) {
+        const int exit = run_from(pc, hero);
+        if (!s_.strayed) return exit;
+        start(confine_outside_ram);
+        return run_from(pc, hero);
+    }
+
+    // The hero's exit when it is on the bonus item.
+    static constexpr int bonus_item = 3;
+
+    // Everything the run left into the context: registers, tally, the stack
+    // bytes below the entry SP that changed, and leave; work RAM goes back
+    // as it was. A write the run refused, or a change in the alternate
+    // registers, gives the run up.
+    void finish() {
+        const Board& b = board_;
+        if (s_.strayed || s_.bc_alt != c_.machine->bc_alt || s_.de_alt != c_.machine->de_alt ||
+            s_.hl_alt != c_.machine->hl_alt)
+            leave_ = 1;
+        c_.a = s_.a, c_.f = s_.f, c_.b = s_.b, c_.c = s_.c, c_.d = s_.d, c_.e = s_.e, c_.h = s_.h, c_.l = s_.l;
+        c_.ix = s_.ix;
+        c_.iy = s_.iy;
+        c_.t_states += s_.t_states;
+        c_.m1 += s_.m1;
+        if (s_.confine != confine_all) {
+            const uint32_t low =
+                std::max<uint32_t>(RamCopyContext::ram_first, low_sp_ >= stack_margin ? low_sp_ - stack_margin : 0);
+            const uint32_t high = std::min<uint32_t>(RamCopyContext::ram_end, entry_sp_);
+            for (uint32_t a = low; a < high; ++a) {
+                const uint32_t i = a - RamCopyContext::ram_first;
+                if (b.ram[i] == saved_ram_[i]) continue;
+                if (c_.log_count < 0 || static_cast<uint32_t>(c_.log_count) >= RamCopyContext::log_capacity) {
+                    leave_ = 1;
+                    break;
+                }
+                c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
+            }
+            std::memcpy(board_.ram, saved_ram_, sizeof saved_ram_);
+        }
+        c_.sp = entry_sp_;
+        if (leave_) c_.leave = 1;
+    }
+
+private:
+    // The executor's confinement of the run's writes: none performed at all
+    // (the first try), or none outside work RAM.
+    static constexpr uint8_t confine_all = 2, confine_outside_ram = 1;
+
+    // The run from the context's registers, with nothing done yet; work RAM
+    // kept aside unless nothing may be written.
+    void start(uint8_t confine) {
+        const Machine& m = *c_.machine;
+        s_.a = c_.a, s_.f = c_.f, s_.b = c_.b, s_.c = c_.c, s_.d = c_.d, s_.e = c_.e, s_.h = c_.h, s_.l = c_.l;
+        s_.ix = c_.ix;
+        s_.iy = c_.iy;
+        s_.wz = m.wz;
+        s_.bc_alt = m.bc_alt, s_.de_alt = m.de_alt, s_.hl_alt = m.hl_alt;
+        s_.t_states = s_.m1 = 0;
+        s_.confine = confine;
+        s_.strayed = 0;
+        leave_ = 0;
+        sp_ = low_sp_ = entry_sp_ = c_.sp;
+        if (confine != confine_all) std::memcpy(saved_ram_, board_.ram, sizeof saved_ram_);
+    }
+
+    int run_from(uint16_t pc, bool hero) {
         pc_ = pc;
-        for (int n = 0; n < run_limit && !leave_; ++n) {
+        for (int n = 0; n < run_limit && !leave_ && !s_.strayed; ++n) {
             if (sp_ > entry_sp_) {
                 // Only the routine's own RET may take SP above its entry.
                 if (sp_ != entry_sp_ + 2 || pc_ != peek_word(*c_.machine, entry_sp_)) break;
@@ -199,72 +221,41 @@ public:
             }
             if (hero && sp_ == entry_sp_ && pc_ == at::eat_dot) return ram_exit::to_19cd;
             if (hero && sp_ == entry_sp_ && pc_ == at::bonus_item) return bonus_item;
-            stretch(hero && pc_ >= at::tail_from && pc_ < at::eat_dot);
+            stretch(hero && pc_ >= at::tail_from && pc_ < at::eat_dot, hero);
         }
-        leave_ = 1;
+        if (!s_.strayed) leave_ = 1;
         return ram_exit::ret;
     }
 
-    // The hero's exit when it is on the bonus item.
-    static constexpr int bonus_item = 3;
-
-    // Everything the run left into the context: registers, tally, work RAM
-    // (as the program's instructions left it; the entry does not use it),
-    // the stack bytes below the entry SP that changed, and leave. Anything
-    // the stretches changed outside work RAM, or in the alternate registers,
-    // gives the run up.
-    void finish() {
-        const Board& b = board_;
-        if (saved_.outside_ram_changed(b) || s_.bc_alt != c_.machine->bc_alt || s_.de_alt != c_.machine->de_alt ||
-            s_.hl_alt != c_.machine->hl_alt)
-            leave_ = 1;
-        c_.a = s_.a, c_.f = s_.f, c_.b = s_.b, c_.c = s_.c, c_.d = s_.d, c_.e = s_.e, c_.h = s_.h, c_.l = s_.l;
-        c_.ix = s_.ix;
-        c_.iy = s_.iy;
-        c_.t_states += s_.t_states;
-        c_.m1 += s_.m1;
-        const uint32_t low = std::max<uint32_t>(RamCopyContext::ram_first, low_sp_ >= stack_margin ? low_sp_ - stack_margin : 0);
-        const uint32_t high = std::min<uint32_t>(RamCopyContext::ram_end, entry_sp_);
-        for (uint32_t a = low; a < high; ++a) {
-            const uint32_t i = a - RamCopyContext::ram_first;
-            if (b.ram[i] == c_.ram[i]) continue;  // the context's copy is still the entry's
-            if (c_.log_count < 0 || static_cast<uint32_t>(c_.log_count) >= RamCopyContext::log_capacity) {
-                leave_ = 1;
-                break;
-            }
-            c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
-        }
-        std::memcpy(c_.ram, b.ram, sizeof c_.ram);
-        saved_.put_back(board_);
-        c_.sp = entry_sp_;
-        if (leave_) c_.leave = 1;
-    }
-
-private:
-    // One executor call from pc over the program's own instructions: up to
-    // the next transfer or stop address, or with one_step the one
+    // One executor call from pc over the program's own instructions: on
+    // through its jumps, calls and returns up to the next address where a
+    // table holds other than the ordinary step (the pieces are among them),
+    // the routine's own RET, or
+    // for the hero a transfer into its common end; with one_step the one
     // instruction at pc.
-    void stretch(bool one_step) {
+    void stretch(bool one_step, bool hero) {
         ExecResult r;
         uint16_t sp = sp_;
         const uint32_t before = s_.t_states;
         if (one_step)
             execute(r, s_, sp, pc_, s_.t_states + 1, true);  // the budget counts from the tally
+        else if (hero)
+            execute_following(r, s_, sp, pc_, entry_sp_, at::tail_from, at::eat_dot);
         else
-            execute(r, s_, sp, pc_, UINT32_MAX, false);
+            execute_following(r, s_, sp, pc_, entry_sp_, 0, 0);
         if (r.halted || r.iff != -1 || r.im != -1 || r.i != -1 || r.vector != -1 || r.prefix_exit ||
             (s_.t_states == before && r.next_pc == pc_)) {
             leave_ = 1;
             return;
         }
         sp_ = sp;
-        low_sp_ = std::min(low_sp_, sp_);
+        low_sp_ = std::min({low_sp_, sp_, r.low_sp});
         pc_ = r.next_pc;
     }
 
     RamCopyContext& c_;
     Board& board_;
-    BoardSave saved_;
+    uint8_t saved_ram_[sizeof Board::ram];
     ExecState s_;
     uint16_t sp_ = 0, low_sp_ = 0, entry_sp_ = 0, pc_ = 0;
     uint8_t leave_ = 0;
@@ -293,13 +284,14 @@ int body_1B36(RamCopyContext& c, int g) {
 namespace {
 
 // Whether the tasks a step may queue (at most pushes of them) all land
-// inside the copy: a loaded state can hold any queue pointer.
+// inside work RAM: a loaded state can hold any queue pointer. Each push
+// moves the pointer on from its old value, whatever its slots overwrote.
 bool queue_fits(const uint8_t* ram, int pushes) {
-    uint8_t copy[logic::ram_size];
-    std::memcpy(copy, ram, sizeof copy);
+    uint16_t p = logic::ram_word(ram, 0x4C80);
     for (int i = 0; i < pushes; ++i) {
-        if (!logic::task_slots_in_copy(copy)) return false;
-        logic::task_push(copy, 0, 0);
+        const auto low = static_cast<uint8_t>(p);
+        if (!logic::in_copy(p) || !logic::in_copy((p & 0xFF00) | static_cast<uint8_t>(low + 1))) return false;
+        p = static_cast<uint16_t>((p & 0xFF00) | (low == 0xFE ? 0xC0 : static_cast<uint8_t>(low + 2)));
     }
     return true;
 }
@@ -310,11 +302,10 @@ void ghost_entry(Machine& m, uint16_t pc) {
     RamCopyContext c;
     begin_ram_copy(c, m);
     body_1B36(c, ghost);
+    c.undo();
     if (ram_copy_given_up(m, c)) return exec_step_unbounded(m, pc);
-    uint8_t fresh[sizeof m.board.ram];
-    std::memcpy(fresh, m.board.ram, sizeof fresh);
-    logic::ghost_step(fresh, {m.board.video, m.board.colour}, ghost);
-    commit_ram_copy(m, c, ram_exit::ret, fresh);
+    logic::ghost_step(m.board.ram, {m.board.video, m.board.colour}, ghost);
+    commit_ram_copy(m, c, ram_exit::ret, m.board.ram);
 }
 
 }  // namespace
@@ -324,12 +315,11 @@ void at_1806(Machine& m, uint16_t pc) {
     RamCopyContext c;
     begin_ram_copy(c, m);
     const int exit = body_1806(c);
+    c.undo();
     if (exit == MoveRun::bonus_item || ram_copy_given_up(m, c)) return exec_step_unbounded(m, pc);
-    uint8_t fresh[sizeof m.board.ram];
-    std::memcpy(fresh, m.board.ram, sizeof fresh);
     const uint8_t in0 = machine::read_byte(m.board, 0x5000), in1 = machine::read_byte(m.board, 0x5040);
-    logic::hero_step(fresh, {m.board.video, m.board.colour}, static_cast<uint16_t>(in0 | in1 << 8), 0);
-    commit_ram_copy(m, c, exit, fresh);
+    logic::hero_step(m.board.ram, {m.board.video, m.board.colour}, static_cast<uint16_t>(in0 | in1 << 8), 0);
+    commit_ram_copy(m, c, exit, m.board.ram);
 }
 
 void at_1B36(Machine& m, uint16_t pc) { ghost_entry<0>(m, pc); }

@@ -9,6 +9,7 @@
 
 #include "machine/decoded_program.h"
 #include "machine/program_layout.h"
+#include "machine/routine_table.h"
 #include "support/machine_fixture.h"
 #include "support/z80_code.h"
 
@@ -327,18 +328,24 @@ TEST(DecodedProgram, InstructionSlotsAgreeWithTheIndexAndTheStopSet) {
         else
             test::install_program(second, {{0x0004, 0x0008}});
         const uint32_t* slots = native::instruction_slots();
+        std::vector<bool> named(65536);  // the translated and unbounded-step addresses
+        for (const uint16_t t : native::translated_addresses()) named[t] = true;
+        for (const uint16_t u : native::unbounded_step_addresses()) named[u] = true;
         for (uint32_t a = 0; a < 65536; ++a) {
             const uint16_t address = static_cast<uint16_t>(a);
             const uint32_t slot = slots[a];
             const DecodedInstr* d = native::find_decoded(address);
             ASSERT_EQ((slot & native::slot_stop) != 0, native::is_stop_address(address)) << std::hex << a;
+            // A body's run stops exactly where a table can hold something
+            // other than the ordinary step.
+            ASSERT_EQ((slot & native::slot_stop_bounded) != 0, named[a]) << std::hex << a;
             if (!d) {
                 ASSERT_EQ(slot & native::slot_record, 0u) << std::hex << a;
                 continue;
             }
             ASSERT_EQ(&native::decoded_program()[(slot & native::slot_record) - 1], d) << std::hex << a;
             ASSERT_EQ((slot >> native::slot_op_shift) & 0xFF, d->op) << std::hex << a;
-            ASSERT_EQ(slot >> native::slot_length_shift, d->length) << std::hex << a;
+            ASSERT_EQ((slot >> native::slot_length_shift) & native::slot_length_mask, d->length) << std::hex << a;
         }
     }
 }

@@ -3,6 +3,7 @@
 // with its memory rule, its bounded write log and its commit.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "native/contract.h"
@@ -124,12 +125,34 @@ TEST(Contract, RamCopyReadsAndWritesOnlyItsCopy) {
     }
     c.leave = 0;
     c.write(0x4C10, 0x99);
-    EXPECT_EQ(c.read(0x4C10), 0x99);
-    EXPECT_EQ(m->board.ram[0x10], 0x33) << "the copy is never written back";
+    c.write(0x4C11, 0x98);
+    c.write(0x4C10, 0x97);
+    EXPECT_EQ(c.read(0x4C10), 0x97) << "the body reads its own writes";
     EXPECT_EQ(c.leave, 0);
     c.write(0x4000, 0x99);
     EXPECT_EQ(c.leave, 1);
     EXPECT_EQ(m->board.video[0], 0) << "not performed";
+    c.undo();
+    EXPECT_EQ(m->board.ram[0x10], 0x33) << "every write undone, the earliest value back";
+    EXPECT_EQ(m->board.ram[0x11], 0x00);
+    EXPECT_EQ(c.journal_count, 0u);
+}
+
+TEST(Contract, RamCopyJournalGivesTheRunUpRatherThanLoseAByte) {
+    auto m = machine_at(0x4F00);
+    for (uint32_t i = 0; i < sizeof m->board.ram; ++i) m->board.ram[i] = static_cast<uint8_t>(i * 7);
+    auto before = std::make_unique<Machine>(*m);
+    native::RamCopyContext c;
+    native::begin_ram_copy(c, *m);
+    for (uint32_t i = 0; i < native::RamCopyContext::journal_capacity; ++i)
+        c.write(static_cast<uint16_t>(0x4C00 + i % 300), 0xEE);
+    EXPECT_EQ(c.leave, 0);
+    c.write(0x4E00, 0x11);
+    EXPECT_EQ(c.leave, 1);
+    EXPECT_NE(m->board.ram[0x200], 0x11) << "a write the journal cannot hold is not performed";
+    c.undo();
+    EXPECT_EQ(std::memcmp(m->board.ram, before->board.ram, sizeof m->board.ram), 0);
+    EXPECT_TRUE(native::ram_copy_given_up(*m, c));
 }
 
 TEST(Contract, RamCopyLogGivesTheRunUpRatherThanDropAWrite) {

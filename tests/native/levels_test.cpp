@@ -142,12 +142,15 @@ TEST(LevelRoutines, EachBodysOwnCopyEqualsTheCommittedEffect) {
             steer(*m, rng);
             auto c = std::make_unique<native::RamCopyContext>();
             native::begin_ram_copy(*c, *m);
-            k.body(*c);
-            ASSERT_FALSE(c->leave) << seed;
             uint8_t fresh[1008];
             std::memcpy(fresh, m->board.ram, sizeof fresh);
+            k.body(*c);
+            ASSERT_FALSE(c->leave) << seed;
             k.effect(fresh);
-            ASSERT_EQ(std::memcmp(fresh, c->ram, sizeof fresh), 0) << "seed " << seed;
+            ASSERT_EQ(std::memcmp(fresh, m->board.ram, sizeof fresh), 0) << "seed " << seed;
+            c->undo();
+            k.effect(m->board.ram);
+            ASSERT_EQ(std::memcmp(fresh, m->board.ram, sizeof fresh), 0) << "undone, seed " << seed;
             EXPECT_EQ(c->sp, m->sp) << "the body leaves SP as it found it";
             costs.insert(c->t_states);
         }
@@ -165,6 +168,8 @@ TEST(LevelRoutines, LevelSetupBodysCopyEqualsTheRuleStep) {
         poke(*m, 0x4E13, row);
         auto c = std::make_unique<native::RamCopyContext>();
         native::begin_ram_copy(*c, *m);
+        uint8_t fresh[1008];
+        std::memcpy(fresh, m->board.ram, sizeof fresh);
         const int r = native::body_070E(*c);
         if (row > 20) {
             EXPECT_EQ(r, 255);
@@ -172,10 +177,8 @@ TEST(LevelRoutines, LevelSetupBodysCopyEqualsTheRuleStep) {
         }
         EXPECT_EQ(r, row);
         EXPECT_FALSE(c->leave);
-        uint8_t fresh[1008];
-        std::memcpy(fresh, m->board.ram, sizeof fresh);
         EXPECT_EQ(logic::level_setup(fresh, row), c->h << 8 | c->l);
-        ASSERT_EQ(std::memcmp(fresh, c->ram, sizeof fresh), 0) << "row " << int{row};
+        ASSERT_EQ(std::memcmp(fresh, m->board.ram, sizeof fresh), 0) << "row " << int{row};
         EXPECT_EQ(c->ix, 0x0796 + 6 * row);
         EXPECT_EQ(c->log_count, 4) << "the two calls' return addresses";
         EXPECT_EQ(c->log[0].value, 0x3A);

@@ -1,0 +1,81 @@
+#pragma once
+// Seeded machine states that the benchmarks share.
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "logic/movement.h"
+#include "native/harness.h"
+
+namespace vorblix::bench {
+
+inline constexpr uint16_t movement_steps[5] = {0x1806, 0x1B36, 0x1C4B, 0x1D22, 0x1DF9};
+
+// A frame's start: every actor active and moving on every step, at varied
+// positions in an open maze with some walls, the stack at 0x4FC0.
+inline std::unique_ptr<Machine> moving_frame(const test::Harness& h, uint32_t seed) {
+    auto m = h.state(seed, 0x1806);
+    m->frame_cycles = 0;
+    test::set_stack(*m, 0x4FC0);
+    for (uint16_t a = 0x4040; a < 0x4400; ++a) test::poke(*m, a, (a * 7 + seed) % 9 == 0 ? 0xC0 : 0x10);
+    for (uint16_t a = 0x4440; a < 0x4800; ++a) test::poke(*m, a, 0x01);
+    for (int a = 0; a < 5; ++a) {
+        const auto x = static_cast<uint8_t>(40 + 8 * ((seed + 3 * a) % 20) + (a & 1 ? 4 : 1));
+        const auto y = static_cast<uint8_t>(40 + 8 * ((seed * 5 + a) % 20) + 4);
+        test::poke(*m, static_cast<uint16_t>(0x4D00 + 2 * a), x);
+        test::poke(*m, static_cast<uint16_t>(0x4D01 + 2 * a), y);
+        test::poke(*m, static_cast<uint16_t>(0x4D31 + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
+        test::poke(*m, static_cast<uint16_t>(0x4D32 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
+        test::poke(*m, static_cast<uint16_t>(0x4D0A + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
+        test::poke(*m, static_cast<uint16_t>(0x4D0B + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
+        const uint8_t d = (seed + a) % 4;
+        test::poke(*m, static_cast<uint16_t>(0x4D14 + 2 * a), logic::direction_dx[d]);
+        test::poke(*m, static_cast<uint16_t>(0x4D15 + 2 * a), logic::direction_dy[d]);
+        test::poke(*m, static_cast<uint16_t>(0x4D1E + 2 * a), logic::direction_dx[d]);
+        test::poke(*m, static_cast<uint16_t>(0x4D1F + 2 * a), logic::direction_dy[d]);
+        if (a < 4) {
+            test::poke(*m, static_cast<uint16_t>(0x4DA0 + a), 1);
+            test::poke(*m, static_cast<uint16_t>(0x4DAC + a), 0);
+            test::poke(*m, static_cast<uint16_t>(0x4DA7 + a), 0);
+            test::poke(*m, static_cast<uint16_t>(0x4DB1 + a), 0);
+            test::poke(*m, static_cast<uint16_t>(0x4D28 + a), d);
+            test::poke(*m, static_cast<uint16_t>(0x4D2C + a), d);
+        }
+    }
+    for (uint16_t a = 0x4D46; a < 0x4D86; ++a) test::poke(*m, a, 0xFF);  // a pixel on every step
+    test::poke(*m, 0x4D30, 0);
+    test::poke(*m, 0x4D3C, 0);
+    test::poke(*m, 0x4D9D, 0xFF);
+    test::poke(*m, 0x4DBF, 0);
+    test::poke(*m, 0x4DD2, 0);
+    test::poke(*m, 0x4E00, 3);
+    test::poke(*m, 0x4E04, 0);
+    test::poke_word(*m, 0x4C80, 0x4CC0);
+    m->board.in0 = m->board.in1 = 0xFF;
+    return m;
+}
+
+// The ratios of rounds timed in turns (one side, then the other, on the same
+// work). Their median is the figure: on a loaded machine a round in which the
+// system took the processor away from one side is an outlier, not a trend.
+class RoundRatios {
+public:
+    using duration = std::chrono::steady_clock::duration;
+    // One round: over (the time of the side that is divided by) and under.
+    void add(duration over, duration under) {
+        if (under.count() > 0) ratios_.push_back(std::chrono::duration<double>(over) / std::chrono::duration<double>(under));
+    }
+    double median() {
+        if (ratios_.empty()) return 0;
+        const auto middle = ratios_.begin() + static_cast<std::ptrdiff_t>(ratios_.size() / 2);
+        std::nth_element(ratios_.begin(), middle, ratios_.end());
+        return *middle;
+    }
+
+private:
+    std::vector<double> ratios_;
+};
+
+}  // namespace vorblix::bench
