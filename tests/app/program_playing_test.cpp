@@ -5,7 +5,9 @@
 // sets as zips, with its exit codes.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -51,6 +53,7 @@ TEST(ProgramPlaying, AMinuteOfAutoplayPassesAndTheEndPictureShowsTheGame) {
     EXPECT_GT(count(p, 0xFFFF00, 0, 16, 224, 272), 150);
 }
 
+#ifndef _WIN32  // the writer is run through the shell
 TEST(ProgramPlaying, TheSetWriterWritesEachVariantAndRefusesWhatItCannot) {
     test::TempDir dir;
     const std::string tool = WRITE_SYNTHETIC_ROMSET_EXE;
@@ -78,6 +81,7 @@ TEST(ProgramPlaying, TheSetWriterWritesEachVariantAndRefusesWhatItCannot) {
               test::synthetic_rom_set(test::SyntheticVariant::playing).regions[romset::program]);
     EXPECT_FALSE(fs::exists(dir.file("d.zip")));
 }
+#endif
 
 }  // namespace
 }  // namespace vorblix

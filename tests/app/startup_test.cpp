@@ -186,7 +186,9 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
 TEST(Startup, ConfigPathMustBeAFileOrMissing) {
     test::TempDir dir;
     test::write_file(dir.file("controls.cfg"), "up = W\n");
+#ifndef _WIN32
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+#endif
     const struct {
         std::string path;
         const char* why;  // null: usable
@@ -195,8 +197,10 @@ TEST(Startup, ConfigPathMustBeAFileOrMissing) {
         {dir.file("controls.cfg"), nullptr},
         {dir.file("new/controls.cfg"), nullptr},
         {dir.path.string(), "it is not a file"},
+#ifndef _WIN32  // no named pipes or /dev there
         {dir.file("pipe"), "it is not a file"},
         {"/dev/null", "it is not a file"},
+#endif
     };
     for (const auto& c : cases) {
         std::string why;

@@ -105,11 +105,13 @@ TEST(ReplayFile, ReaderTable) {
     // What is there but is no file is refused unopened, with the reason.
     EXPECT_FALSE(replay::read_file(r, dir.path.string(), error)) << "a folder";
     EXPECT_EQ(error, "cannot open " + dir.path.string() + " (it is not a file)");
+#ifndef _WIN32  // no named pipes or /dev there
     ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
     EXPECT_FALSE(replay::read_file(r, dir.file("pipe"), error)) << "a pipe would block the start";
     EXPECT_EQ(error, "cannot open " + dir.file("pipe") + " (it is not a file)");
     EXPECT_FALSE(replay::read_file(r, "/dev/zero", error)) << "a device never ends";
     EXPECT_EQ(error, "cannot open /dev/zero (it is not a file)");
+#endif
     const std::string big = dir.file("big.replay");
     test::write_file(big, header);
     std::filesystem::resize_file(big, replay::max_file_bytes + 1);
