@@ -1,6 +1,7 @@
 // The translated routines in a running program. The machine runs from reset
 // through thousands of frames of attract mode and of games played by the
-// seeded autoplay inputs of scripted runs, twice: through the translated
+// seeded autoplay inputs of scripted runs (on the playing set, the one-player
+// game with the joystick steered toward the dots), twice: through the translated
 // table and through the all-generic table. It runs on the playing synthetic
 // set (the reconstructions of the translated routines with the test
 // program's own maze game around them) in every test run, and on the user's
@@ -125,18 +126,79 @@ void count_entry(Machine& m, uint16_t pc) {
     counted[pc](m, pc);
 }
 
-// The inputs of one frame, by frame number from reset.
-using Inputs = std::function<void(int frame, InputPorts& ports)>;
+// The inputs of one frame, by frame number from reset, from the machine as
+// the frame before left it (both machines alike there).
+using Inputs = std::function<void(int frame, const Board& board, InputPorts& ports)>;
+
+// The joystick toward the nearest dot or energizer of the playing set's
+// maze, clear of the ghosts that are not frightened: a breadth-first search
+// over its tiles (video RAM rows of 32 from 0x4040, a tile of 0xC0 or more a
+// wall) from the hero's tile (0x4D08 x, 0x4D09 y), along the direction
+// vectors at 0x32FF; the first step of the shortest path is pressed. Tiles
+// next to a ghost count as walls while a path round them exists. Nothing is
+// pressed when no dot is left.
+void steer_to_dots(const Board& board, InputPorts& ports) {
+    constexpr int rows = 28, columns = 32;
+    constexpr int input_of_direction[4] = {machine::input_right, machine::input_down, machine::input_left,
+                                           machine::input_up};
+    const auto tile_of = [](uint8_t x, uint8_t y) { return ((y / 8 + 30) & 31) * columns + x / 8; };
+    const auto tile = [&](int t) { return machine::read_byte(board, static_cast<uint16_t>(0x4040 + t)); };
+    const int from = tile_of(machine::read_byte(board, 0x4D08), machine::read_byte(board, 0x4D09));
+    if (from >= rows * columns) return;
+    bool near_ghost[rows * columns] = {};
+    for (int g = 0; g < 4; ++g) {
+        if (!machine::read_byte(board, static_cast<uint16_t>(0x4DA0 + g)) ||
+            machine::read_byte(board, static_cast<uint16_t>(0x4DA7 + g)))
+            continue;
+        const int at = tile_of(machine::read_byte(board, static_cast<uint16_t>(0x4D00 + 2 * g)),
+                               machine::read_byte(board, static_cast<uint16_t>(0x4D01 + 2 * g)));
+        for (int dr = -1; dr <= 1; ++dr)
+            for (int dc = -1; dc <= 1; ++dc) {
+                const int r = at / columns + dr, c = at % columns + dc;
+                if (r >= 0 && r < rows && c >= 0 && c < columns) near_ghost[r * columns + c] = true;
+            }
+    }
+    for (const bool avoid : {true, false}) {
+        int first[rows * columns];
+        std::fill(std::begin(first), std::end(first), -2);
+        int queue[rows * columns], head = 0, tail = 0;
+        first[from] = -1;
+        queue[tail++] = from;
+        while (head < tail) {
+            const int t = queue[head++];
+            if (t != from && (tile(t) == 0x10 || tile(t) == 0x14)) {
+                machine::set_input(ports, input_of_direction[first[t]], true);
+                return;
+            }
+            for (int d = 0; d < 4; ++d) {
+                const int dc = static_cast<int8_t>(machine::read_byte(board, static_cast<uint16_t>(0x32FF + 2 * d)));
+                const int dr = static_cast<int8_t>(machine::read_byte(board, static_cast<uint16_t>(0x3300 + 2 * d)));
+                const int r = t / columns + dr, c = t % columns + dc;
+                if (r < 0 || r >= rows || c < 0 || c >= columns) continue;
+                const int n = r * columns + c;
+                if (first[n] != -2 || tile(n) >= 0xC0 || (avoid && near_ghost[n])) continue;
+                first[n] = t == from ? d : first[t];
+                queue[tail++] = n;
+            }
+        }
+    }
+}
 
 // Attract mode until game_from, then the seeded autoplay (a coin, START 1,
-// then the joystick); with two_players, a second coin and START 2 in place
+// then the joystick; steered, the joystick toward the dots in place of the
+// seeded directions); with two_players, a second coin and START 2 in place
 // of START 1.
-Inputs attract_then_autoplay(int game_from, bool two_players) {
-    return [game_from, two_players, autoplay = AutoplayState{}](int frame, InputPorts& ports) mutable {
+Inputs attract_then_autoplay(int game_from, bool two_players, bool steered = false) {
+    return [game_from, two_players, steered, autoplay = AutoplayState{}](int frame, const Board& board,
+                                                                         InputPorts& ports) mutable {
         if (frame < game_from) return;
         replay::autoplay_step(autoplay, ports);
-        if (!two_players) return;
         const uint64_t f = autoplay.frame - 1;
+        if (steered && f > 429) {
+            for (int d = machine::input_up; d <= machine::input_down; ++d) machine::set_input(ports, d, false);
+            steer_to_dots(board, ports);
+        }
+        if (!two_players) return;
         if (f >= 410 && f <= 414) machine::set_input(ports, machine::input_coin, true);
         machine::set_input(ports, machine::input_start1, false);
         machine::set_input(ports, machine::input_start2, f >= 420 && f <= 423);
@@ -178,7 +240,7 @@ std::string first_difference(const RomSet& roms, int frames, int attract, const 
     InputPorts ports;
     std::string t_picture, g_picture;
     for (int frame = 0; frame < frames; ++frame) {
-        inputs(frame, ports);
+        inputs(frame, t->board, ports);
         t->board.in0 = g->board.in0 = ports.in0;
         t->board.in1 = g->board.in1 = ports.in1;
         *before = *t;
@@ -231,8 +293,6 @@ constexpr const char* left_out =
     "its reconstruction cannot lie in the standard layout and is left out of the image (the test program "
     "moves its hero and ghosts itself)";
 constexpr Unreached unreached[] = {
-    {0x1A70, "the frightened time starts when the hero eats an energizer, and the seeded inputs of these frames "
-             "never reach one"},
     {0x23FB, cut_only},
     {0x2408, cut_only},
     {0x2414, cut_only},
@@ -240,7 +300,6 @@ constexpr Unreached unreached[] = {
     {0x2A55, cut_only},
     {0x2A56, cut_only},
     {0x2A57, cut_only},
-    {0x2B33, "the extra life comes with a cleared maze, and the seeded inputs clear none in these frames"},
     {0x1806, left_out},
     {0x1B36, left_out},
     {0x1C4B, left_out},
@@ -258,8 +317,9 @@ TEST(RomSelfTest, PlayingProgramAgreesFrameByFrameAndReachesTheEntries) {
     std::fill(std::begin(reached), std::end(reached), 0);
     const RomSet roms = test::synthetic_rom_set(test::SyntheticVariant::playing);
     std::map<uint16_t, int> known;
-    EXPECT_EQ(first_difference(roms, 7000, 3000, attract_then_autoplay(3000, false), &known), "");
+    EXPECT_EQ(first_difference(roms, 7000, 3000, attract_then_autoplay(3000, false, true), &known), "");
     EXPECT_EQ(first_difference(roms, 4500, 500, attract_then_autoplay(500, true), &known), "");
+    EXPECT_GT(reached[0x070E], 2u) << "no maze is cleared: the level set-up runs only at the two games' starts";
     for (const auto& [address, frames] : known)
         std::printf("the tables part in %d frames at %04X, an entry that its description lets differ\n", frames,
                     address);

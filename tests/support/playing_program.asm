@@ -25,8 +25,9 @@
 ; run 1A03-1A05
 ; run 1A22-1A3F
 ; run 1546-154A
+; run 0EF6-0EF8
 ; run 2B73-2B77
-; run 2CA3-2CA4
+; run 2CA1-2CA9
 ; run 0AC3-0BD1
 ; run 0C0D-0C41
 ; run 0C61-0C8F
@@ -184,14 +185,12 @@ level_start:
         ret
         place 0A45h
 
-; >>the hero: moved by the joystick one pixel every second frame; at a tile
-; centre it turns to the direction pressed when the tile there is open, and
-; stands before a wall; the dot routine follows every step.
+; >>the hero: moved by the joystick one pixel every frame (twice as fast as
+; the ghosts); at a tile centre it turns to the direction pressed when the
+; tile there is open, and stands before a wall; the dot routine follows
+; every step.
         org 0AC3h
 move_hero:
-        ld a,(frame_tick)
-        and 1
-        ret z
         ld a,(dying)
         and a
         ret nz
@@ -639,6 +638,43 @@ touch_death:
         ld a,2
         ld (play_state),a
         ret
+; The bonus item's timed task: the queueing routine that the release at
+; 0x0EAD calls, with the instructions of its reconstruction (which puts it at
+; 0x0F40, outside the standard runs): the three bytes after the call go to
+; the first free slot of 0x4C90-0x4CBF, and it returns past them.
+item_queue_task:
+        pop hl
+        ld a,(hl)
+        and a                   ; a task code of 0 queues nothing
+        jr z,item_skip_task
+        jr $+2
+        jr $+2
+        ld a,(hl)
+        and a
+        ld de,4C90h
+        ld b,16
+item_find_slot:
+        ld a,(de)
+        and a
+        jr z,item_free_slot
+        inc e
+        inc e
+        inc e
+        djnz item_find_slot
+item_skip_task:
+        inc hl
+        inc hl
+        inc hl
+        jp (hl)
+item_free_slot:
+        ld b,3
+item_copy_task:
+        ld a,(hl)
+        ld (de),a
+        inc hl
+        inc e
+        djnz item_copy_task
+        jp (hl)
         place 260Fh
 next_player:                    ; after a death: the other player, the next life or the end
         ld a,(two_players)
@@ -787,6 +823,10 @@ distance_y_negate:
         org 2A9Eh
         jr nz,2A70h
 
+; The bonus item release's call of its queueing routine, in the runs here.
+        org 0EF6h
+        call item_queue_task
+
 ; The jump at the end of the hero flip routine, at the layout's stop address.
         org 1546h
         xor a
@@ -798,10 +838,17 @@ distance_y_negate:
         dw 0C012h               ; 0x4012 through the video RAM's mirror
         db 3Eh, 10, 2           ; a blank tile, 10 wide, 2 high
 
-; The erasing loop's jump back in the message routine (never run here).
-        org 2CA3h
-        xor a
-        xor a
+; The message routine's step to the colours with its stop address 0x2CA4 on
+; an instruction start: the same instructions as the reconstruction's from
+; 0x2CA1, the step of HL and the read of the colour byte first (the same
+; cost, registers, flags and stack bytes; see playing_program.cpp).
+        org 2CA1h
+        inc hl
+        ld a,(hl)
+        push de
+        ld de,0400h             ; at 0x2CA4
+        add ix,de
+        pop de
 
 ; The end of the high-score copy (see playing_program.cpp).
         org 2AADh
@@ -1236,7 +1283,7 @@ message_table:
 message_0:                      ; "HIGH SCORE", top row
         dw 83D0h
         db "HIGH@SCORE", 2Fh, 8Fh
-message_1:                      ; "CREDIT", bottom row (one colour: see playing_program.cpp)
+message_1:                      ; "CREDIT", bottom row, one colour
         dw 803Dh
         db "CREDIT", 2Fh, 8Fh, 0, 0, 0, 0, 0
 message_2:                      ; "FREE@PLAY"

@@ -53,6 +53,10 @@ constexpr Owner owners[] = {
     {0x141F, 0x141F, "sprite_lists", "the sprite coordinates; a one-RET stand-in in interrupt"},
     {0x1490, 0x1490, "sprite_lists", "the sprite coordinates; a one-RET stand-in in interrupt"},
     {0x14FE, 0x14FE, "game_logic", "the hero's sprite routine choice; a stand-in in sprite_lists"},
+    {0x0EF6, 0x0EF8, glue_name,
+     "game_logic's bonus item release calls its timed-task queueing routine at 0x0F40, which lies outside the "
+     "standard runs (the generic step cannot run it): the image has the same routine in the glue's run at "
+     "0x25AC and the call goes there (the same cost and effects, the same return address 0x0EF9)"},
     {0x1546, 0x154A, glue_name,
      "sprite_lists' hero flip routine 0x151C ends with JP 0x154B at 0x1546, where the layout has a stop "
      "address at 0x1548: the image has that jump at 0x1548, after two XOR A (the test program only takes "
@@ -104,13 +108,13 @@ constexpr Owner owners[] = {
      "text's five bytes of the lives area's rectangle after the CALL at 0x2B70 (0x4012, 0x40, 10 wide, 2 "
      "high) do not decode as instructions, and the layout has instructions there: the image has 0xC012 (the "
      "same video RAM through its mirror), the fill 0x3E (a blank tile), 10 and 2, which decode"},
-    {0x2CA3, 0x2CA4, glue_name,
-     "text's message routine jumps back in its erasing loop with a JR whose second byte is the stop address "
-     "0x2CA4: the image has XOR A there (the test program never erases a message)"},
+    {0x2CA1, 0x2CA9, glue_name,
+     "text's message routine has LD DE,0400h over the stop address 0x2CA4 (PUSH DE at 0x2CA1, then ADD IX,DE, "
+     "POP DE, INC HL, LD A,(HL)): the image has INC HL and LD A,(HL) before the PUSH, so that LD DE,0400h "
+     "starts at 0x2CA4 with the same cost and the same registers, flags, WZ and stack bytes at the end"},
     {0x2CC0, 0x2CC2, glue_name,
-     "the standard layout starts the sound routine that the interrupt calls at 0x2CC1, where text's message "
-     "routine still has its last POP IX and RET: the image keeps text's bytes up to 0x2CBF, and the test "
-     "program's messages all take the one-colour path, which ends earlier"},
+     "the standard layout starts the sound routine that the interrupt calls at 0x2CC1, just past text's message "
+     "routine (which ends at 0x2CBF): the glue's one RET there"},
 };
 
 // Code of a reconstruction that cannot lie in the standard layout at all; it
