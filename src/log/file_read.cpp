@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "log/file_start.h"
+#include "log/paths.h"
 
 namespace vorblix::files {
 namespace {
@@ -30,7 +31,7 @@ ReadStatus read_whole_file(const std::string& path, size_t cap, std::string& tex
     std::error_code ec;
     // Only "nothing there" is missing: a link loop, a folder that may not be
     // searched or a file where a folder should be are reasons of their own.
-    const auto status = std::filesystem::status(path, ec);
+    const auto status = std::filesystem::status(fs_path(path), ec);
     if (status.type() == std::filesystem::file_type::not_found) return ReadStatus::missing;
     std::FILE* f = open_regular_file(path, why);
     if (!f) return ReadStatus::failed;
@@ -69,17 +70,17 @@ std::string set_aside(const std::string& path, const std::string& suffix) {
     for (int n = 1; n <= 100; ++n) {
         const std::string name = path + suffix + (n == 1 ? "" : std::to_string(n));
         std::error_code ec;
-        if (fs::exists(fs::symlink_status(name, ec))) continue;
+        if (fs::exists(fs::symlink_status(fs_path(name), ec))) continue;
         // A hard link never replaces what is at its new name; the old name
         // then goes. Where links cannot be made, the free name is taken by
         // a rename.
-        fs::create_hard_link(path, name, ec);
+        fs::create_hard_link(fs_path(path), fs_path(name), ec);
         if (!ec) {
-            fs::remove(path, ec);
+            fs::remove(fs_path(path), ec);
             return name;
         }
         if (ec == std::errc::file_exists) continue;
-        fs::rename(path, name, ec);
+        fs::rename(fs_path(path), fs_path(name), ec);
         return ec ? "" : name;
     }
     return "";

@@ -80,7 +80,10 @@ TEST(CommandLineExitTest, BadValuesEndTheRunWithWhatTheOptionTakes) {
     const std::string out = box.out();
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
     EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
-    EXPECT_NE(out.find(box.dir.file("\\x1B]0;title\\x07gulpo.zip")), std::string::npos) << out;
+    std::string shown = rom;
+    shown.replace(shown.find('\x1b'), 1, "\\x1B");
+    shown.replace(shown.find('\x07'), 1, "\\x07");
+    EXPECT_NE(out.find(shown), std::string::npos) << out;
 }
 
 TEST(CommandLineExitTest, WriteRulesFileWritesAndEnds) {

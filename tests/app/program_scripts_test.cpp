@@ -73,6 +73,7 @@ TEST(ProgramScripts, FreezesAreBoundedAndCtrlCEndsOne) {
     EXPECT_EQ(out.find("Game: restarted"), std::string::npos) << out;
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
 
+#ifndef _WIN32  // Ctrl+C is sent through a POSIX shell
     // A background job of a shell ignores SIGINT unless told otherwise; a
     // program started from a terminal has it as the default.
     const std::string log = box.dir.file("program.log"), seconds = box.dir.file("seconds.txt");
@@ -89,6 +90,7 @@ TEST(ProgramScripts, FreezesAreBoundedAndCtrlCEndsOne) {
     EXPECT_TRUE(test::lines_in_order(test::read_file(log), {"Test: freezing for 60000 ms at tick ...",
                                                             "Machine at exit: ..."}))
         << test::read_file(log);
+#endif
 }
 
 TEST(ProgramScripts, SimulatedScreenAndItsBurst) {

@@ -174,7 +174,7 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
         const app::SettingsPaths paths = app::settings_paths(o);
         EXPECT_EQ(paths.folder, "/c/my");
         EXPECT_EQ(paths.controls, "/c/my/controls.cfg");
-        EXPECT_EQ(app::high_score_path(o, paths.controls), "/c/my/highscore.txt");
+        EXPECT_EQ(test::slashes(app::high_score_path(o, paths.controls)), "/c/my/highscore.txt");
     }
     EXPECT_TRUE(app::settings_files_used(config));
     replay.hiscore_path = "/elsewhere/hs.txt";

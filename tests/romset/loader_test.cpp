@@ -237,12 +237,14 @@ TEST(RomZipFile, ReadsTheFile) {
     EXPECT_EQ(error, "Cannot open the ROM zip \"" + missing + "\". Put your own gulpo.zip there.");
     EXPECT_TRUE(all_regions_empty(roms));
 
+#ifndef _WIN32  // no symbolic links for a plain user there
     // A zip that is there but cannot be opened says why, never "moved".
     const std::string loop = dir.file("loop.zip");
     std::filesystem::create_symlink(loop, loop);
     EXPECT_FALSE(romset::load_rom_zip(loop, roms, error));
     EXPECT_EQ(error, "Cannot open the ROM zip \"" + loop +
                          "\" (Too many levels of symbolic links). Put your own gulpo.zip there.");
+#endif
 
     test::write_file(dir.file("empty.zip"), "");
     roms = filled_rom_set();

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "log/paths.h"
+
 namespace vorblix::test {
 
 struct TempDir {
@@ -12,7 +14,8 @@ struct TempDir {
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     std::filesystem::path path;
-    std::string file(const std::string& name) const { return (path / name).string(); }
+    // The name is UTF-8 text, as the program's own paths are.
+    std::string file(const std::string& name) const { return files::utf8_path(path / files::fs_path(name)); }
 };
 
 // A path or a log text with Windows' separators written as '/', so that one
