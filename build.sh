@@ -157,9 +157,13 @@ windows_libraries() {
 # windows_configure DIR [cmake options...]: the project configured for Windows.
 windows_configure() {
     local dir="$1"; shift
-    export PKG_CONFIG_LIBDIR="$VORBLIX_WINDOWS_PREFIX/lib/pkgconfig"
-    configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_PREFIX_PATH="$VORBLIX_WINDOWS_PREFIX" \
-        -DVORBLIX_BENCH=OFF "$@"
+    # In a subshell: the Linux builds configured after this one must not find
+    # the Windows libraries through pkg-config.
+    (
+        export PKG_CONFIG_LIBDIR="$VORBLIX_WINDOWS_PREFIX/lib/pkgconfig"
+        configure "$dir" -DCMAKE_TOOLCHAIN_FILE="$windows_toolchain" -DCMAKE_PREFIX_PATH="$VORBLIX_WINDOWS_PREFIX" \
+            -DVORBLIX_BENCH=OFF "$@"
+    )
 }
 
 # Copies the DLLs that the programs given need (and the ones those need) from
