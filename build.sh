@@ -241,8 +241,8 @@ windows_program_checks() {
     rm -rf "$dir" "$appdata/GulpoPort"
     mkdir -p "$dir/linux" "$dir/windows"
     configure build/release -DCMAKE_BUILD_TYPE=Release
-    cmake --build build/release --target vorblix fuzz_romset_seed
-    build/release/tests/fuzz_romset_seed "$dir"
+    cmake --build build/release --target vorblix write_synthetic_romset
+    build/release/tests/write_synthetic_romset "$dir/synthetic.zip" starts >/dev/null
     local linux_exe="$here/build/release/src/vorblix" windows_exe="$here/build/windows-test/src/Vorblix.exe"
     # on SYSTEM ARGS...: one run in the system's folder of the checks, with
     # no settings folder but its own.

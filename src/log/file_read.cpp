@@ -1,9 +1,8 @@
 #include "log/file_read.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include "log/file_start.h"
 #include "log/paths.h"
@@ -33,30 +32,14 @@ ReadStatus read_whole_file(const std::string& path, size_t cap, std::string& tex
     // searched or a file where a folder should be are reasons of their own.
     const auto status = std::filesystem::status(fs_path(path), ec);
     if (status.type() == std::filesystem::file_type::not_found) return ReadStatus::missing;
-    std::FILE* f = open_regular_file(path, why);
-    if (!f) return ReadStatus::failed;
     // One byte beyond the cap tells a file of exactly the cap from a larger one.
-    char chunk[65536];
-    bool larger = false;
-    while (true) {
-        const size_t room = cap + 1 - text.size();
-        const size_t n = std::fread(chunk, 1, room < sizeof chunk ? room : sizeof chunk, f);
-        if (n == 0) break;
-        text.append(chunk, n);
-        if (text.size() > cap) {
-            larger = true;
-            break;
-        }
+    std::vector<uint8_t> bytes;
+    if (!read_file_start(path, cap + 1, bytes, why)) return ReadStatus::failed;
+    if (bytes.size() > cap) {
+        set_why(why, "it is larger than " + size_text(cap));
+        return ReadStatus::too_large;
     }
-    const bool failed = std::ferror(f) != 0;
-    const int error_number = errno;
-    std::fclose(f);
-    if (failed || larger) {
-        text.clear();
-        text.shrink_to_fit();
-        set_why(why, failed ? system_reason(error_number) : "it is larger than " + size_text(cap));
-        return failed ? ReadStatus::failed : ReadStatus::too_large;
-    }
+    text.assign(bytes.begin(), bytes.end());
     return ReadStatus::read;
 }
 

@@ -188,9 +188,6 @@ inline ExecState exec_state_of(Machine& m) {
     return s;
 }
 
-// A-L, IX and IY back from a register-record context (WZ is the exit's).
-inline void write_exec_registers(Machine& m, const ExecState& s) { write_main_registers(m, s); }
-
 // The return address an inner CALL left below the routine's own: low byte
 // at SP-2, high byte at SP-1, SP not moved.
 inline void write_stack_word(Machine& m, uint16_t word) {

@@ -12,7 +12,7 @@ namespace vorblix::native {
 // from the context, the IFF that a DI or EI inside the routine left, then a
 // jump to the next PC that the body chose.
 inline void finish_result(Machine& m, const ExecResult& r, const ExecState& s, uint16_t sp) {
-    write_exec_registers(m, s);
+    write_main_registers(m, s);
     m.sp = sp;
     if (r.iff == 0 || r.iff == 1) m.iff1 = m.iff2 = static_cast<uint8_t>(r.iff);
     return_to(m, r.next_pc, s.t_states, s.m1);
@@ -44,7 +44,7 @@ void run_exit_body(Machine& m, uint32_t bound, Body body) {
     uint16_t sp = m.sp;
     RoutineExit x;
     body(x, s, sp);
-    write_exec_registers(m, s);
+    write_main_registers(m, s);
     finish_exit(m, x, s);
 }
 

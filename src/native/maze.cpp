@@ -198,7 +198,7 @@ void run(Machine& m, uint32_t bound, uint16_t slots, void (*work)(ExecState&, ui
     ExecState s = exec_state_of(m);
     uint16_t sp = m.sp;
     work(s, sp);
-    write_exec_registers(m, s);
+    write_main_registers(m, s);
     ret(m, s.t_states + ret_cost.t_states, s.m1 + ret_cost.m1);
 }
 

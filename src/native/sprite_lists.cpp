@@ -486,7 +486,7 @@ void run_record(Machine& m, Body body) {
     ExecState s = exec_state_of(m);
     RoutineExit x;
     body(x, s);
-    write_exec_registers(m, s);
+    write_main_registers(m, s);
     finish_exit(m, x, s);
 }
 
