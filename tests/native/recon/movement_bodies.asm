@@ -6,7 +6,7 @@
 ;
 ; The code lies where the program's layout has its instructions: every
 ; address at which the machine hands control back to its routine table
-; starts an instruction here, the bytes after each RST 28h and RST 30h lie
+; starts an instruction here, the bytes after each RST 28h lie
 ; in the data gaps between the runs, and the direction vectors lie outside
 ; the runs. Where the layout leaves bytes between a routine's jump and the
 ; next fixed address, they are filled with RET (never reached).
@@ -18,10 +18,11 @@
 ; at A+2) and the actor moves one pixel this frame.
 ;
 ; run 0010-001F
-; run 0028-0037
-; run 0042-0067
-; run 1806-19C4
-; run 19C8-19CD
+; run 0028-002F
+; run 0042-0050
+; run 0065-0067
+; run 1806-19B2
+; run 19CD-19CD
 ; run 1A19-1A3F
 ; run 1A42-1A69
 ; run 1B36-1C05
@@ -35,7 +36,6 @@
 ; run 1E9E-1F99
 ; run 2000-2068
 ; run 20D7-2107
-; data 19C5-19C7
 ; data 1A40-1A41
 ; data 1C06-1C07
 ; data 1C17-1C18
@@ -133,14 +133,6 @@ table_word:
         push hl                 ; return past the two bytes
         jr queue_task
 
-; Start the timed task given by the three bytes after the RST 30h in the
-; first free slot of the sixteen at 4C90h (first byte 0), then go on past
-; them; with every slot taken, back to the bytes after the RST.
-        place 0030h
-        ld de,4C90h
-        ld b,16
-        jp find_slot
-
 ; Queue the task B with the argument C at the queue's write pointer 4C80h;
 ; its low byte runs C0h, C2h, ..., FEh and back to C0h.
 ; entry 0042
@@ -159,28 +151,6 @@ queue_task:
 queue_store:
         ld (4C80h),hl
         ret
-
-; The slot search of 0030h.
-        at 0051h
-find_slot:
-        ld a,(de)
-        and a
-        jr z,slot_found
-        inc e
-        inc e
-        inc e
-        djnz find_slot
-        ret
-slot_found:
-        pop hl                  ; the three bytes
-        ld b,3
-copy_slot:
-        ld a,(hl)
-        ld (de),a
-        inc hl
-        inc e
-        djnz copy_slot
-        jp (hl)
 
 ; HL := the video RAM address of the tile pair in HL (a jump into 202Dh).
 ; entry 0065
@@ -204,13 +174,12 @@ copy_slot:
 ; 1985h: the new position and its tile pair are stored; RET when 4DBFh was
 ; set (it is cleared); the dot routine at 19CDh follows unless the hero
 ; stands on the bonus item (4DD2h and 4DD4h not 0, position 8094h), whose
-; code runs from 19B2h into the dot routine.
+; code runs from 19B2h.
 ;
 ; Return addresses left below SP: 18EFh (the tile ahead in the wanted
 ; vector), 18FCh and 1949h (the centre test at a wall), 1940h (the tile
 ; ahead in the current vector), 195Bh (the move's position sum), 198Bh (the
-; tile pair of the new position); the bonus code 19B8h and 19C4h (its two
-; tasks) and 19C5h (its timed task); in the demonstration moves 1A3Dh (the
+; tile pair of the new position); in the demonstration moves 1A3Dh (the
 ; tunnel wrap), 1A42h (the task, past its two bytes), 1A4Dh and 1A67h (the
 ; two position sums); with the bytes that the routines called leave
 ; themselves. A direction pressed in the maze leaves 18E1h (its vector read
@@ -443,35 +412,17 @@ hero_store:
         ld a,(4DD4h)
         and a
         jp z,eat_dot
-        ld c,a                  ; the item
+        ld c,a                  ; the item, for the bonus code's first task
         ld b,19h
         ld hl,(4D08h)
         ld de,8094h             ; where the item stands (AND A left no carry)
         sbc hl,de
         jp nz,eat_dot
-; The bonus item is eaten: 4DD2h and 4DD3h := 0, tasks 19h (the item) and
-; 1Ch (the item + 21), the timed task 54h for 5, bit 2 of 4EBCh; then the
-; dot routine.
         at 19B2h
 bonus_item:
-        ld (4DD2h),hl           ; HL = 0
-        call queue_task
-        at 19B8h
-        ld hl,4DD4h
-        ld a,(hl)
-        add a,15h
-        ld c,a
-        ld b,1Ch
-        at 19C1h
-        call queue_task
-        at 19C4h
-        rst 30h
-        db 54h, 05h, 00h
-        at 19C8h
-        ld hl,4EBCh
-        set 2,(hl)
+        ret                     ; stands for the bonus item's code
 
-        at 19CDh
+        place 19CDh
 eat_dot:
         ret                     ; stands for the dot routine
 
