@@ -83,8 +83,11 @@ constexpr Owner owners[] = {
      "the dot routine; movement_bodies' path without the joystick cannot lie here with it"},
     {0x1A22, 0x1A3F, glue_name,
      "hybrids_level's energizer path runs over the data bytes at 0x1A40 and covers the stop addresses "
-     "0x1A2E and 0x1A3D; the glue's copy of it elsewhere has the same cost and effect"},
-    {0x1A42, 0x1A6F, glue_name, "hybrids_level's energizer path runs over the data bytes at 0x1A40"},
+     "0x1A2E and 0x1A3D; the glue's copy of it elsewhere has the same cost and effect; movement_bodies' path "
+     "without the joystick is not in the image"},
+    {0x1A42, 0x1A6F, glue_name,
+     "hybrids_level's energizer path runs over the data bytes at 0x1A40; movement_bodies' path without the "
+     "joystick is not in the image"},
     {0x1A70, 0x1AAD, "game_logic", "the start of the frightened time; hybrids_level's house-dot counter"},
     // targets' two negation helpers of the squared distance lie at 0x2A1E and
     // 0x2A24, over the pseudo-random routine at 0x2A23: the glue has the same
