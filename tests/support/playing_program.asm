@@ -1209,7 +1209,10 @@ ghost_points:
 ; >>state handlers (reached from the dispatch tables)
 startup:
         jp 03D4h                ; by 0x4E01
-startup_done:
+startup_done:                   ; the start-up screen stays for its first 120 frames
+        ld a,(frame_tick)
+        cp 120
+        ret c
         call 02DFh              ; a first coin counted at start-up
         call 058Eh              ; 0x4E02 + 1
         ld a,1
@@ -1308,6 +1311,9 @@ play_resume:                    ; on to the round in play (0x4E04 2, + 1)
 play_ready:                     ; set up the level and the actors, then play
         call 23F3h              ; a clear screen, no dot tiles left
         call 2A35h
+        ld hl,level             ; the level set-up's row: the level index
+        ld (4E0Ah),hl
+        ld b,0
         call 070Eh
         call actors_home
         call level_start
