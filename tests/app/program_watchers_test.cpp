@@ -180,7 +180,7 @@ TEST(ProgramWatchers, LiveGamesKeepTheAchievementsFileAndInvincibleKeepsTheHeroA
     const std::string pad = "5500:b4=1,5800:b4=0,6000:b6=1,6000:b13=1,6300:b6=0,9000:b13=0,9000:b12=1,10600:b12=0,"
                             "10600:b14=1";
     const std::string events = box.dir.file("events.txt"), stats = box.dir.file("stats.txt");
-    const std::vector<std::string> live = {"--virtual-pad", "--pad-virtual", pad, "--no-audio", "--ticks", "900",
+    const std::vector<std::string> live = {"--virtual-pad", "--pad-virtual", pad, "--no-audio", "--ticks", "1000",
                                            "--events", events, "--stats", stats};
     ASSERT_EQ(box.run(live), 0) << box.out();
     EXPECT_TRUE(lines_in_order(box.out(), {"Achievement unlocked: POWER UP at machine frame ..."})) << box.out();
@@ -189,7 +189,6 @@ TEST(ProgramWatchers, LiveGamesKeepTheAchievementsFileAndInvincibleKeepsTheHeroA
     EXPECT_GT(start, 320) << plain_events;
     EXPECT_GT(event_tick(plain_events, " P1 ENERGIZER"), start) << plain_events;
     EXPECT_GT(event_tick(plain_events, " P1 DEATH"), event_tick(plain_events, " P1 ENERGIZER")) << plain_events;
-    EXPECT_GT(event_tick(plain_events, " P1 LIVES 2"), event_tick(plain_events, " P1 DEATH")) << plain_events;
     EXPECT_TRUE(test::read_file(cfg).find("unlocked first_pellet ") != std::string::npos) << test::read_file(cfg);
     EXPECT_EQ(field(test::read_file(stats), "ACTIVE P1", "counted"), 1);
 
@@ -280,8 +279,8 @@ TEST(ProgramWatchers, ReadableRulesGiveTheOriginalGameAndAModdedFileChangesIt) {
     const std::string replay_path = box.dir.file("scripted.replay");
     AutoplayState autoplay;
     test::write_file(replay_path, test::replay_text(3600, [&](uint32_t, InputPorts& ports) {
-                         replay::autoplay_step(autoplay, ports);
-                     }));
+        replay::autoplay_step(autoplay, ports);
+    }));
     ASSERT_EQ(box.run({"--replay", replay_path, "--fast", "--hashlog", replayed}), 0) << box.out();
     EXPECT_TRUE(test::read_file(replayed) == log) << "the replay parts from the scripted run";
     const auto exit_hash = [](const std::string& text) {

@@ -906,6 +906,10 @@ task_attract:                   ; task 1: the attract screen
 task_attract_scores:
         ld hl,4E88h
         call 2A89h
+        ld bc,0304h             ; the high score's digits
+        ld de,4E8Ah
+        ld hl,43F2h
+        call 2ABEh
         ret
         place 2DEEh
         xor a
