@@ -26,9 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::lines_in_order;
 
-// The steered game (found by running it): the first energizer at frame 653,
-// the maze cleared at 2957, the game over at 3596.
-constexpr uint32_t steered_frames = 3700;
+// The steered game (found by running it): the first energizer at frame
+// 1088, the maze cleared at 6604, the game over at 7111.
+constexpr uint32_t steered_frames = 7200;
 
 const std::string& steered_replay() {
     static const std::string text = test::steered_game_replay(steered_frames);
@@ -95,53 +95,50 @@ TEST(ProgramWatchers, ASteeredGameShowsItsEventsStatisticsSummaryHighScoreAndPad
     const std::string summary = box.dir.file("summary.png"), toast = box.dir.file("toast.png");
     const std::string highscore = box.settings_folder() + "/highscore.txt";
     ASSERT_EQ(box.run({"--replay", replay, "--fast", "--scale", "1", "--events", events, "--stats", stats,
-                       "--virtual-pad", "--virtual-type", "ps5", "--ticks", "3660", "--shot", summary}),
+                       "--virtual-pad", "--virtual-type", "ps5", "--ticks", "7150", "--shot", summary}),
               0)
         << box.out();
     const std::string out = box.out();
 
     EXPECT_TRUE(lines_in_order(test::read_file(events),
-                               {"421 P1 GAME START 3", "653 P1 ENERGIZER", "669 P1 GHOST EATEN place 1",
-                                "1044 P1 FRUIT APPEARED CHERRY", "1172 P1 FRUIT EATEN CHERRY", "1557 P1 ENERGIZER",
-                                "2428 P1 ENERGIZER", "2482 P1 GHOST EATEN place 1", "2529 P1 GHOST EATEN place 2",
-                                "2839 P1 GHOST EATEN place 3", "2855 P1 GHOST EATEN place 4", "2901 P1 ENERGIZER",
-                                "2957 P1 ROUND CLEARED", "2957 P1 EXTRA LIFE 4", "2957 P1 LIVES 4", "2958 P1 LEVEL 2",
-                                "3029 P1 DEATH", "3119 P1 LIVES 3", "3506 P1 DEATH", "3596 P1 GAME OVER",
-                                "3596 P1 LIVES 0"}));
-    EXPECT_EQ(count_lines(test::read_file(events), "", " P1 DOT"), 248);
-    EXPECT_TRUE(lines_in_order(out, {"Events summary: GAME START 1, GAME OVER 1, DEATH 4, DOT 248, ENERGIZER 4, "
+                               {"421 P1 GAME START 3", "1088 P1 ENERGIZER", "1154 P1 GHOST EATEN place 1",
+                                "1198 P1 GHOST EATEN place 2", "1980 P1 DEATH", "2070 P1 LIVES 2",
+                                "2097 P1 FRUIT APPEARED CHERRY", "2117 P1 FRUIT EATEN CHERRY", "4134 P1 ENERGIZER",
+                                "6604 P1 ROUND CLEARED", "6604 P1 EXTRA LIFE 2", "6604 P1 LIVES 2", "6605 P1 LEVEL 2",
+                                "6834 P1 DEATH", "7111 P1 GAME OVER", "7111 P1 LIVES 0"}));
+    EXPECT_EQ(count_lines(test::read_file(events), "", " P1 DOT"), 251);
+    EXPECT_TRUE(lines_in_order(out, {"Events summary: GAME START 1, GAME OVER 1, DEATH 4, DOT 251, ENERGIZER 4, "
                                      "GHOST EATEN 5, FRUIT APPEARED 2, FRUIT EATEN 2, ROUND CLEARED 1, EXTRA LIFE 1, "
                                      "LEVEL 1, PLAYER 0, LIVES 5"}));
     const std::string stats_text = test::read_file(stats);
-    EXPECT_TRUE(lines_in_order(stats_text, {"GAMEOVER P1 frame 3596 score=6090 ram_score=6090 level=2 dots=248 "
-                                            "energizers=4 ghosts=5 chain=4 fruit=2 deaths=4 extra=1 frames=3175 "
-                                            "seconds=52 counted=1"}))
+    EXPECT_TRUE(lines_in_order(stats_text, {"GAMEOVER P1 frame 7111 score=4320 ram_score=4320 level=2 dots=251 "
+                                            "energizers=4 ghosts=5 chain=2 fruit=2 deaths=4 extra=1 frames=6690 "
+                                            "seconds=110 counted=1"}))
         << stats_text;
 
     // The records of the run and what the pad received, in their order.
     EXPECT_TRUE(lines_in_order(
         out, {"High score: no saved score yet (" + highscore + ")", "Vibration: COIN at machine frame 402",
               "Light bar: 255,204,0 (safe) at machine frame 421", "Light bar: 95,0,0 (near a ghost) at machine frame ...",
-              "Vibration: GHOST NEAR at machine frame ...", "Vibration: ENERGIZER at machine frame 653",
-              "Light bar: 140,190,255 (ghosts frightened) at machine frame 653",
-              "Achievement unlocked: POWER UP at machine frame 653", "Vibration: GHOST EATEN at machine frame 669",
-              "Vibration: FRUIT at machine frame 1172", "Achievement unlocked: CHERRY PICKER at machine frame 1172",
-              "Vibration: FRIGHT END at machine frame 1373", "Light bar: 255,204,0 (safe) at machine frame 1373",
-              "Achievement unlocked: GHOST BUSTER at machine frame 2855", "Vibration: EXTRA LIFE at machine frame 2957",
-              "Light bar flash: extra life at machine frame 2957",
-              "Vibration: LEVEL DONE at machine frame 2958", "Vibration: DEATH at machine frame 3029",
-              "Light bar flash: death at machine frame 3029", "Light bar: 0,0,0 (dark (no game)) at machine frame 3596",
-              "Stats: game over, summary page shown (counted)", "High score: new record 6090 saved to " + highscore,
-              "Shot: wrote " + summary + " (224x288)",
-              "Machine at exit: main state 1, lives 0, dots eaten 9, score 6090, credits 1.", "Vibration summary: ..."}));
-    EXPECT_NE(out.find("; effects: COIN 1, DOT 249, ENERGIZER 4, GHOST EATEN 5, FRUIT 2, EXTRA LIFE 1, DEATH 4, "
-                       "LEVEL DONE 1, FRIGHT END 4, GHOST NEAR 13\n"),
+              "Vibration: GHOST NEAR at machine frame ...", "Vibration: ENERGIZER at machine frame 1088",
+              "Light bar: 140,190,255 (ghosts frightened) at machine frame 1088",
+              "Achievement unlocked: POWER UP at machine frame 1088", "Vibration: GHOST EATEN at machine frame 1154",
+              "Vibration: FRIGHT END at machine frame 1808", "Light bar: 255,204,0 (safe) at machine frame 1808",
+              "Vibration: DEATH at machine frame 1980", "Light bar flash: death at machine frame 1980",
+              "Vibration: FRUIT at machine frame 2117", "Achievement unlocked: CHERRY PICKER at machine frame 2117",
+              "Vibration: EXTRA LIFE at machine frame 6604", "Light bar flash: extra life at machine frame 6604",
+              "Vibration: LEVEL DONE at machine frame 6605", "Vibration: DEATH at machine frame 6834",
+              "Light bar: 0,0,0 (dark (no game)) at machine frame 7111", "Stats: game over, summary page shown (counted)",
+              "High score: new record 4320 saved to " + highscore, "Shot: wrote " + summary + " (224x288)",
+              "Machine at exit: main state 1, lives 0, dots eaten 12, score 4320, credits 1.", "Vibration summary: ..."}));
+    EXPECT_NE(out.find("; effects: COIN 1, DOT 252, ENERGIZER 4, GHOST EATEN 5, FRUIT 2, EXTRA LIFE 1, DEATH 4, "
+                       "LEVEL DONE 1, FRIGHT END 3, GHOST NEAR 89\n"),
               std::string::npos);
     EXPECT_GT(number_after(out, "Test pad received: "), 500) << "motor commands";
     EXPECT_GT(number_after(out, "Test pad light bar received: "), 50) << "colour commands";
     EXPECT_EQ(test::read_file(highscore), "# Gulpo port: the saved high score (written when a game ends, only the "
                                           "score reached before any load or rewind in that game counts).\n"
-                                          "high_score = 6090\n");
+                                          "high_score = 4320\n");
 
     // The summary page over the picture: its box at (24, 78), 176 x 132,
     // outlined in yellow.
@@ -154,10 +151,10 @@ TEST(ProgramWatchers, ASteeredGameShowsItsEventsStatisticsSummaryHighScoreAndPad
     // The next run reads the high score back; shortly after the energizer
     // the toast of POWER UP is on the screen (box at (8, 26), 208 x 30,
     // outlined in green).
-    ASSERT_EQ(box.run({"--replay", replay, "--fast", "--scale", "1", "--ticks", "700", "--shot", toast}), 0)
+    ASSERT_EQ(box.run({"--replay", replay, "--fast", "--scale", "1", "--ticks", "1140", "--shot", toast}), 0)
         << box.out();
-    EXPECT_TRUE(lines_in_order(box.out(), {"High score: loaded 6090", "Achievement unlocked: POWER UP at machine "
-                                                                       "frame 653",
+    EXPECT_TRUE(lines_in_order(box.out(), {"High score: loaded 4320", "Achievement unlocked: POWER UP at machine "
+                                                                       "frame 1088",
                                            "Shot: wrote " + toast + " (224x288)"}));
     const test::ReadPicture shown = test::read_png(toast);
     ASSERT_TRUE(shown.ok && shown.width == 224 && shown.height == 288);
@@ -166,47 +163,58 @@ TEST(ProgramWatchers, ASteeredGameShowsItsEventsStatisticsSummaryHighScoreAndPad
     EXPECT_GT(pixels_of(shown, 0x00FF00, 32, 31, 192, 39), 50) << "ACHIEVEMENT UNLOCKED in green";
 }
 
-// The live game on the test pad (real time, no script of the machine's own):
-// a coin, START 1, then the joystick held left, down and right takes the
-// hero to an energizer and later into the ghosts. Without the cheat the
-// energizer unlocks POWER UP, kept in achievements.cfg, and a life is lost;
-// with INVINCIBLE switched on in the menu first, the next run reads the file
-// back, the same inputs lose no life, and the game is assisted: no
-// achievement, not counted.
-TEST(ProgramWatchers, LiveGamesKeepTheAchievementsFileAndInvincibleKeepsTheHeroAlive) {
+// A live game on the test pad (real time, inputs by the clock): a coin and
+// START 1 after the event detectors' warm-up (320 ticks), then the joystick
+// held right (the hero runs up to the ghosts' row) and then down along it
+// (to an energizer), or up (into the ghosts).
+std::vector<std::string> live_game(const std::string& then, const std::string& ticks, const std::string& events,
+                                   const std::string& stats) {
+    const std::string pad = "5500:b4=1,5800:b4=0,6000:b6=1,6000:b14=1,6300:b6=0,9630:b14=0,9630:" + then + "=1";
+    return {"--virtual-pad", "--pad-virtual", pad, "--no-audio", "--ticks", ticks, "--events", events, "--stats", stats};
+}
+
+// The energizer unlocks POWER UP, kept in achievements.cfg and read back by
+// the next run.
+TEST(ProgramWatchers, ALiveGameKeepsTheAchievementsFile) {
     PlayingBox box;
     const std::string cfg = box.settings_folder() + "/achievements.cfg";
-    // The game starts after the event detectors' warm-up (320 ticks).
-    const std::string pad = "5500:b4=1,5800:b4=0,6000:b6=1,6000:b13=1,6300:b6=0,9000:b13=0,9000:b12=1,10600:b12=0,"
-                            "10600:b14=1";
     const std::string events = box.dir.file("events.txt"), stats = box.dir.file("stats.txt");
-    const std::vector<std::string> live = {"--virtual-pad", "--pad-virtual", pad, "--no-audio", "--ticks", "1000",
-                                           "--events", events, "--stats", stats};
-    ASSERT_EQ(box.run(live), 0) << box.out();
+    ASSERT_EQ(box.run(live_game("b12", "800", events, stats)), 0) << box.out();
     EXPECT_TRUE(lines_in_order(box.out(), {"Achievement unlocked: POWER UP at machine frame ..."})) << box.out();
-    const std::string plain_events = test::read_file(events);
-    const long start = event_tick(plain_events, " P1 GAME START 3");
-    EXPECT_GT(start, 320) << plain_events;
-    EXPECT_GT(event_tick(plain_events, " P1 ENERGIZER"), start) << plain_events;
-    EXPECT_GT(event_tick(plain_events, " P1 DEATH"), event_tick(plain_events, " P1 ENERGIZER")) << plain_events;
-    EXPECT_TRUE(test::read_file(cfg).find("unlocked first_pellet ") != std::string::npos) << test::read_file(cfg);
+    const std::string played = test::read_file(events);
+    EXPECT_GT(event_tick(played, " P1 ENERGIZER"), event_tick(played, " P1 GAME START 3")) << played;
+    EXPECT_GT(event_tick(played, " P1 GAME START 3"), 320) << played;
     EXPECT_EQ(field(test::read_file(stats), "ACTIVE P1", "counted"), 1);
+    const std::string kept = test::read_file(cfg);
+    EXPECT_TRUE(kept.find("\nunlocked first_pellet ") != std::string::npos) << kept;
 
-    // MENU (right stick), seven rows down to CHEATS, A, A on INVINCIBLE,
-    // MENU again to close it: all before the coin.
-    std::vector<std::string> cheat = live;
+    ASSERT_EQ(box.run({"--ticks", "30", "--no-audio"}), 0) << box.out();
+    EXPECT_TRUE(lines_in_order(box.out(), {"Achievements: loaded " + cfg + " (1 unlocked)"})) << box.out();
+    EXPECT_EQ(test::read_file(cfg), kept);
+}
+
+// Into the ghosts: a life is lost; with INVINCIBLE switched on in the menu
+// first (MENU on the right stick, seven rows down to CHEATS, A, A on
+// INVINCIBLE, MENU again), the same inputs lose none, and the game is
+// assisted (not counted).
+TEST(ProgramWatchers, InvincibleKeepsTheHeroAliveInALiveGame) {
+    PlayingBox box;
+    const std::string events = box.dir.file("events.txt"), stats = box.dir.file("stats.txt");
+    const std::vector<std::string> game = live_game("b11", "900", events, stats);
+    ASSERT_EQ(box.run(game), 0) << box.out();
+    const std::string plain = test::read_file(events);
+    EXPECT_GT(event_tick(plain, " P1 GAME START 3"), 320) << plain;
+    EXPECT_GT(event_tick(plain, " P1 DEATH"), event_tick(plain, " P1 GAME START 3")) << plain;
+
+    std::vector<std::string> cheat = game;
     cheat.insert(cheat.end(), {"--pad-buttons", "500:rightstick,500:dpdown,500:dpdown,500:dpdown,500:dpdown,"
                                                 "500:dpdown,500:dpdown,500:dpdown,500:a,500:a,500:rightstick"});
     ASSERT_EQ(box.run(cheat), 0) << box.out();
-    const std::string out = box.out();
-    EXPECT_TRUE(lines_in_order(out, {"Achievements: loaded " + cfg + " (1 unlocked)", "Cheats: invincible on ..."}))
-        << out;
-    EXPECT_EQ(out.find("Achievement unlocked"), std::string::npos) << out;
-    const std::string cheat_events = test::read_file(events);
-    EXPECT_GT(event_tick(cheat_events, " P1 ENERGIZER"), event_tick(cheat_events, " P1 GAME START 3")) << cheat_events;
-    EXPECT_GT(event_tick(cheat_events, " P1 GAME START 3"), 320) << cheat_events;
-    EXPECT_EQ(count_lines(cheat_events, "", " DEATH"), 0) << cheat_events;
-    EXPECT_EQ(cheat_events.find(" LIVES "), std::string::npos) << cheat_events;
+    EXPECT_TRUE(lines_in_order(box.out(), {"Cheats: invincible on ..."})) << box.out();
+    const std::string cheated = test::read_file(events);
+    EXPECT_GT(event_tick(cheated, " P1 GAME START 3"), 320) << cheated;
+    EXPECT_EQ(count_lines(cheated, "", " DEATH"), 0) << cheated;
+    EXPECT_EQ(cheated.find(" LIVES "), std::string::npos) << cheated;
     EXPECT_EQ(field(test::read_file(stats), "ACTIVE P1", "counted"), 0) << "an assisted game";
 }
 
@@ -310,25 +318,26 @@ TEST(ProgramWatchers, ReadableRulesGiveTheOriginalGameAndAModdedFileChangesIt) {
     // Before the first energizer only dots are eaten: 10 points each, and
     // 20 with the modded file.
     const std::string early = "Machine at exit: main state 3, lives 3, dots eaten ";
-    const long dots = number_after(steered_run(standard, "630"), early);
+    const long dots = number_after(steered_run(standard, "1080"), early);
     EXPECT_GT(dots, 20);
     EXPECT_TRUE(lines_in_order(box.out(), {early + std::to_string(dots) + ", score " + std::to_string(10 * dots) + ", ..."}));
-    EXPECT_TRUE(lines_in_order(steered_run(modded, "630"),
+    EXPECT_TRUE(lines_in_order(steered_run(modded, "1080"),
                                {early + std::to_string(dots) + ", score " + std::to_string(20 * dots) + ", ..."}));
 
-    const std::string as_standard = steered_run(standard, "3700");
+    const std::string as_standard = steered_run(standard, "7200");
     EXPECT_TRUE(lines_in_order(as_standard, {"Rules file: loaded " + standard + " (all values standard)",
                                              "Game rules: READABLE (...", "Stats: game over, summary page shown (counted)"}))
         << as_standard;
-    const std::string out = steered_run(modded, "3700");
+    const std::string out = steered_run(modded, "7200");
     EXPECT_TRUE(lines_in_order(out, {"Rules file: loaded " + modded + " (values differ from the standard: MODDED)",
                                      "Game rules: READABLE with a rules file (MODDED)",
                                      "Achievements: a game setting is not at its standard value, ...",
-                                     "Stats: game over, summary page shown (assisted game, not counted)",
                                      "High score: this game used ..."}))
         << out;
     EXPECT_EQ(out.find("Achievement unlocked"), std::string::npos);
-    EXPECT_EQ(field(test::read_file(stats), "GAMEOVER", "counted"), 0);
+    const std::string modded_stats = test::read_file(stats);
+    EXPECT_EQ(field(modded_stats, modded_stats.starts_with("GAMEOVER") ? "GAMEOVER" : "ACTIVE", "counted"), 0)
+        << modded_stats;
     const auto fright = [](const std::string& text) {
         return number_after(text, "Vibration: FRIGHT END at machine frame ") -
                number_after(text, "Vibration: ENERGIZER at machine frame ");

@@ -48,8 +48,7 @@ TEST(PlayingProgram, EachDisagreementNamesItsPlaceAndWhatTheImageKeeps) {
     for (const std::string& line : lines) {
         EXPECT_EQ(line.find_first_not_of("0123456789ABCDEF"), 4u) << line;
         EXPECT_EQ(line.substr(4, 1), "-") << line;
-        EXPECT_TRUE(line.find("; kept ") != std::string::npos || line.find("; left out (") != std::string::npos)
-            << line;
+        EXPECT_NE(line.find("; kept "), std::string::npos) << line;
     }
     // The image is the one the composer made: every address decodes.
     std::vector<native::DecodedInstr> records;

@@ -236,9 +236,6 @@ struct Unreached {
 };
 constexpr const char* cut_only =
     "a resume address: dispatched only when a frame ends on that very instruction of the loop";
-constexpr const char* left_out =
-    "its reconstruction cannot lie in the standard layout and is left out of the image (the test program "
-    "moves its hero and ghosts itself)";
 constexpr Unreached unreached[] = {
     {0x23FB, cut_only},
     {0x2408, cut_only},
@@ -247,13 +244,6 @@ constexpr Unreached unreached[] = {
     {0x2A55, cut_only},
     {0x2A56, cut_only},
     {0x2A57, cut_only},
-    {0x1806, left_out},
-    {0x1B36, left_out},
-    {0x1C4B, left_out},
-    {0x1D22, left_out},
-    {0x1DF9, left_out},
-    {0x2966, "the direction chooser: the ghost routines 0x2730-0x27F1 perform it in place, and the test program "
-             "does not call it alone"},
 };
 
 // The playing set in every test run: attract mode, a one-player game and a
@@ -264,7 +254,7 @@ TEST(RomSelfTest, PlayingProgramAgreesFrameByFrameAndReachesTheEntries) {
     std::fill(std::begin(reached), std::end(reached), 0);
     const RomSet roms = test::synthetic_rom_set(test::SyntheticVariant::playing);
     std::map<uint16_t, int> known;
-    EXPECT_EQ(first_difference(roms, 7000, 3000, attract_then_autoplay(3000, false, true), &known), "");
+    EXPECT_EQ(first_difference(roms, 9000, 1000, attract_then_autoplay(1000, false, true), &known), "");
     EXPECT_EQ(first_difference(roms, 4500, 500, attract_then_autoplay(500, true), &known), "");
     EXPECT_GT(reached[0x070E], 2u) << "no maze is cleared: the level set-up runs only at the two games' starts";
     for (const auto& [address, frames] : known)

@@ -18,8 +18,6 @@
 ; run 03EE-03EE
 ; run 03F1-03F1
 ; run 03F4-0416
-; run 10C0-1238
-; run 12B7-1375
 ; run 171D-1762
 ; run 1763-1788
 ; run 1789-1805
@@ -30,6 +28,7 @@
 ; run 2B73-2B77
 ; run 2CA1-2CA9
 ; run 0AC3-0BD1
+; run 119A-11C8
 ; run 0C0D-0C41
 ; run 0C61-0C8F
 ; run 0CCC-0CFA
@@ -191,93 +190,103 @@ level_start:
         ret
         place 0A45h
 
-; >>the hero: moved by the joystick one pixel every frame (twice as fast as
-; the ghosts); at a tile centre it turns to the direction pressed when the
-; tile there is open, and stands before a wall; the dot routine follows
-; every step.
+; >>the actors between the game's movement steps: the hero is moved by its
+; step at 0x1806 (the joystick, its speed pattern, the dot routine after it)
+; and each ghost by its step (0x1B36, 0x1C4B, 0x1D22, 0x1DF9), which queues
+; the choice of its next direction as task 8 + g, or 12 + g while it is
+; frightened. What the test program adds: a ghost that leaves the house
+; (state 2 or 3, set by the release tests) is out at once (state 1), a
+; frightened ghost heads for a tile drawn at random, and an eaten ghost
+; starts again at its place.
         org 0AC3h
-move_hero:
-        ld a,(dying)
-        and a
-        ret nz
-        ld a,(5000h)            ; in0: the joystick, active low
-        ld c,2
-        bit 1,a                 ; left
-        jr z,hero_wants
-        ld c,0
-        bit 2,a                 ; right
-        jr z,hero_wants
-        ld c,3
-        bit 0,a                 ; up
-        jr z,hero_wants
-        ld c,1
-        bit 3,a                 ; down
-        jr z,hero_wants
-        ld c,0FFh
-hero_wants:
-        ld a,(4D08h)
-        and 7
-        cp 4
-        jr nz,hero_step
-        ld a,(4D09h)
-        and 7
-        cp 4
-        jr nz,hero_step
-        ld a,c
-        cp 0FFh
-        jr z,hero_ahead
-        call hero_open
-        jr c,hero_ahead
-        ld a,c
-        ld (4D30h),a
-        ld (4D3Ch),a
-hero_ahead:
-        ld a,(4D30h)
-        call hero_open
-        ret c                   ; a wall ahead: the hero stands
-hero_step:
-        ld a,(4D30h)
-        call hero_vector
-        ld a,(4D08h)
-        add a,(hl)
-        ld (4D08h),a
+house_exit:                     ; ghosts 1-3: state 2 or 3 becomes 1
+        ld hl,4DA1h
+        ld b,3
+house_exit_next:
+        ld a,(hl)
+        cp 2
+        jr c,house_exit_skip
+        ld (hl),1
+house_exit_skip:
         inc hl
-        ld a,(4D09h)
-        add a,(hl)
-        ld (4D09h),a
-        jp hero_tile
-        place 0B33h
-; HL := the vector of direction A (the table at 0x32FF).
-hero_vector:
+        djnz house_exit_next
+        ret
+; Task 12 + g: the direction chooser at 0x2966 from the ghost's next tile
+; pair with its wanted direction, toward a random tile on the diagonal;
+; the choice becomes its wanted direction and vector. A = the task.
+frightened_choice:
+        and 3                   ; g
         add a,a
-        ld l,a
-        ld h,0
-        ld de,32FFh
-        add hl,de
-        ret
-; Carry when the tile next to the hero's tile pair in direction A is a wall.
-hero_open:
-        call hero_vector
-        push hl
+        ld e,a
+        ld d,0
+        ld ix,4D00h
+        add ix,de               ; 0x4D00 + 2g
+        srl e
+        ld iy,4D28h
+        add iy,de               ; 0x4D28 + g
+        push ix                 ; (the chooser leaves IX and IY at its own values)
+        push iy
+        call 2A23h              ; a pseudo-random byte
+        and 1Fh
+        add a,20h
+        ld e,a
+        ld d,a                  ; the target: (32 + r, 32 + r)
+        ld l,(ix+0Ah)
+        ld h,(ix+0Bh)
+        ld a,(iy+4)
+        call 2966h
         pop iy
-        ld ix,4D39h
-        call 2000h              ; the tile pair ahead (HL, not used)
-        call 200Fh              ; A = the tile ahead
-        cp 0C0h
-        ccf
+        pop ix
+        ld (iy+4),a
+        ld (ix+1Eh),l
+        ld (ix+1Fh),h
         ret
+        place 0B33h
+; Ghost A at its start place: position, tile pair and next tile pair, the
+; vector and direction down the column (0, +1; direction 2) current and
+; wanted, no reversal asked for.
+ghost_home:
+        add a,a
+        ld e,a
+        ld d,0
+        ld hl,actors_start
+        add hl,de
+        ld ix,4D00h
+        add ix,de               ; 0x4D00 + 2g
+        ld a,(hl)
+        ld (ix+0),a
+        inc hl
+        ld a,(hl)
+        ld (ix+1),a
+        srl e
+        ld iy,4D28h
+        add iy,de               ; 0x4D28 + g
+        ld (iy+0),2
+        ld (iy+4),2
+        ld l,(ix+0)
+        ld h,a
+        call 2018h              ; its tile pair
+        jp ghost_home_rest
         place 0B68h
-hero_tile:                      ; its tile pair, and the maze-position routines on it
-        ld hl,(4D08h)
-        call 2018h
-        ld (4D39h),hl
-        call 0065h              ; its video address
-        ld hl,(4D39h)
-        ld bc,4E77h
-        call 205Ah              ; the tunnel test, into 0x4E77
-        ld hl,(4D39h)
-        call 2052h              ; its colour address
-        jp 19CDh                ; the dot under the hero
+ghost_home_rest:
+        ld (ix+31h),l
+        ld (ix+32h),h
+        ld (ix+0Ah),l
+        ld (ix+0Bh),h
+        ld (ix+14h),0
+        ld (ix+15h),1
+        ld (ix+1Eh),0
+        ld (ix+1Fh),1
+        ld hl,4DB1h
+        add hl,de
+        ld (hl),0
+        ld hl,4D99h             ; its tunnel flag from the colour of its tile
+        add hl,de
+        push hl
+        pop bc
+        ld l,(ix+31h)
+        ld h,(ix+32h)
+        jp 205Ah
         place 0B9Dh
 ; The high-score compare's choice of the current player's score, then the
 ; copy at 0x2AA5 (as random_digits has them at 0x2AF9).
@@ -290,6 +299,32 @@ high_score_higher:
         ld l,84h
         jp 2AA5h
         place 0BD2h
+; The actors at their start places: each ghost as above, the hero with its
+; tile pair (its next tile pair the same) and the vector (+1, 0), direction
+; 1, along its row.
+        org 119Ah
+actors_places:
+        ld b,4
+actors_ghost:
+        ld a,b
+        dec a
+        push bc
+        call ghost_home
+        pop bc
+        djnz actors_ghost
+        ld hl,(4D08h)
+        call 2018h
+        ld (4D39h),hl
+        ld (4D12h),hl
+        call 2052h              ; the colour address of its tile (not used)
+        ld hl,1
+        ld (4D1Ch),hl
+        ld (4D26h),hl
+        ld a,1
+        ld (4D30h),a
+        ld (4D3Ch),a
+        ret
+        place 11C9h
 
 ; >>what else a level start shows and sets: a task through 0x0042, the
 ; player labels, the level's digit, 2 x 2 blocks, the item timers.
@@ -307,6 +342,9 @@ level_extras:
         call 06A3h              ; 0x4E03 + 1 (back to 0 at the game's end)
         call 2B0Bh
         call 2A23h              ; a pseudo-random byte (not used)
+        ld ix,4D39h
+        ld iy,3301h
+        call 200Fh              ; the tile next to the hero's (not used)
         jp level_extras_more
         place 0C42h
         org 0C61h
@@ -346,130 +384,6 @@ item_timers:
         db 4Ch, 3, 0
         ret
         place 08DBh
-
-; >>the ghosts: the test program moves them itself (see playing_program.cpp)
-; one pixel every second frame along their vectors; at a tile centre each
-; chooses its next direction through the game's direction routines.
-; IX = 0x4D00 + 2g (position, next tile pair +0x0A, vector +0x14, wanted
-; vector +0x1E, tile pair +0x31), IY = 0x4D28 + g (direction, wanted
-; direction +4, state +0x78); B = g. In pieces between the stop addresses.
-        org 10C0h
-        xor a
-        place 10DDh
-ghost_chosen:
-        ld a,(ix+1Eh)
-        ld (ix+14h),a
-        ld a,(ix+1Fh)
-        ld (ix+15h),a
-        ld a,(iy+4)
-        ld (iy+0),a
-ghost_move:
-        ld a,(ix+0)
-        add a,(ix+14h)
-        ld (ix+0),a
-        jp ghost_move_y
-        place 1101h
-ghost_move_y:
-        ld a,(ix+1)
-        add a,(ix+15h)
-        ld (ix+1),a
-        jp ghost_tile
-        place 1135h
-ghost_choose:
-        ld a,b
-        and a
-        jr nz,ghost_choose_1
-        call 2730h
-        jr ghost_chose
-ghost_choose_1:
-        dec a
-        jr nz,ghost_choose_2
-        call 276Ch
-        jr ghost_chose
-ghost_choose_2:
-        dec a
-        jr nz,ghost_choose_3
-        call 27A9h
-        jr ghost_chose
-ghost_choose_3:
-        call 27F1h
-ghost_chose:
-        pop bc
-        pop iy
-        pop ix
-        jp ghost_chosen
-        place 1179h
-ghost_tile_y:
-        ld a,(ix+1)
-        srl a
-        srl a
-        srl a
-        add a,30
-        ld (ix+32h),a
-        jp ghost_next
-        place 119Ah
-move_ghosts:
-        ld a,(frame_tick)
-        and 1
-        ret nz
-        ld ix,4D00h
-        ld iy,4D28h
-        ld b,0
-ghost_loop:
-        ld a,(iy+78h)
-        and a
-        jp z,ghost_next
-        ld a,(ix+0)
-        and 7
-        cp 4
-        jp nz,ghost_move
-        ld a,(ix+1)
-        and 7
-        cp 4
-        jp nz,ghost_move
-        jp ghost_turn
-        place 11E6h
-ghost_tile:
-        ld a,(ix+0)
-        srl a
-        srl a
-        srl a
-        add a,32
-        ld (ix+31h),a
-        jp ghost_tile_y
-        place 1207h
-ghost_turn:
-        ld a,(ix+0)
-        srl a
-        srl a
-        srl a
-        add a,32
-        ld (ix+0Ah),a
-        ld a,(ix+1)
-        srl a
-        srl a
-        srl a
-        add a,30
-        ld (ix+0Bh),a
-        ld a,(iy+0)
-        ld (iy+4),a
-        push ix
-        push iy
-        push bc
-        jp ghost_choose
-        place 1239h
-
-        org 12B7h
-ghost_next:
-        inc ix
-        inc ix
-        inc iy
-        inc b
-        ld a,b
-        cp 4
-        jp nz,ghost_loop
-        ret
-        place 1376h
 
 ; >>the rest of the dot routine (see playing_program.cpp): its call of the
 ; house-dot counter and its energizer path, which the layout has no room
@@ -602,8 +516,12 @@ maze_colours:
         org 24F7h
         ret
 play_frame:
-        call move_hero          ; the hero by the joystick (and the dot under it)
-        call move_ghosts        ; the four ghosts
+        call 1806h              ; the hero by the joystick (and the dot under it)
+        call house_exit
+        call 1B36h              ; the four ghosts
+        call 1C4Bh
+        call 1D22h
+        call 1DF9h
         call 0E36h              ; the phase timer
         call 1376h              ; the end of the energizer time
         call 13DDh              ; the idle release timer
@@ -970,6 +888,8 @@ task_status:                    ; task 4: scores, lives, bonus items
         ret
 task_ghost_dir:                 ; tasks 8-15: a ghost's next direction
         ld a,b
+        cp 12
+        jp nc,frightened_choice ; 12-15: frightened
         and 3
         jr z,task_dir0
         dec a
@@ -994,48 +914,9 @@ task_points:                    ; task 25: the points of the argument
         ret
 task_hero_dir:                  ; task 23: demonstration moves
         ret
-actors_tiles:                   ; tile pairs of the five positions, next tiles the same
-        ld hl,4D00h
-        ld de,4D31h
-        ld b,5
-actors_tile:
-        ld a,(hl)
-        srl a
-        srl a
-        srl a
-        add a,32
-        ld (de),a
-        inc hl
-        inc de
-        ld a,(hl)
-        srl a
-        srl a
-        srl a
-        add a,30
-        ld (de),a
-        inc hl
-        inc de
-        djnz actors_tile
-actors_vectors:
-        ld hl,4D31h             ; the ghosts' next tile pairs: their tile pairs
-        ld de,4D0Ah
-        ld bc,10
-        ldir
-        ld hl,4D14h             ; every vector (+1, 0), every direction 1
-        ld b,10
-actors_vector:
-        ld (hl),1
-        inc hl
-        ld (hl),0
-        inc hl
-        djnz actors_vector
-        ld b,9
-actors_direction:
-        ld (hl),1
-        inc hl
-        djnz actors_direction
+actors_tiles:                   ; tile pairs, vectors and directions
+        call actors_places
         ld a,1
-        ld (4D3Ch),a
         ld (4DA0h),a            ; the red ghost is out; the others wait for their release
         xor a
         ld (4DA1h),a
@@ -1181,21 +1062,18 @@ run_task:
         cp 16
         ret nc
         jp 2F01h
-; The frightened ghost 0x4DA4 - 1 eaten: back to row 1, no longer
-; frightened, and the points of its place in the chain since the energizer
+; The frightened ghost 0x4DA4 - 1 eaten: no longer frightened, back at
+; its place, and the points of its place in the chain since the energizer
 ; (0x4DD0: 200, 400, 800, then 1,600).
 ghost_eaten:
         ld a,(4DA4h)
-        dec a
-        add a,a
-        ld l,a
-        ld h,4Dh
-        inc l
-        ld (hl),28
-        ld a,(4DA4h)
         add a,0A6h
         ld l,a
+        ld h,4Dh
         ld (hl),0
+        ld a,(4DA4h)
+        dec a
+        call ghost_home
         ld hl,4DD0h
         ld a,(hl)
         inc (hl)
@@ -1315,10 +1193,10 @@ play_resume:                    ; on to the round in play (0x4E04 2, + 1)
 play_ready:                     ; set up the level and the actors, then play
         call 23F3h              ; a clear screen, no dot tiles left
         call 2A35h
-        ld hl,level             ; the level set-up's row: the level index
+        ld hl,level             ; the level set-up takes its row from the level
         ld (4E0Ah),hl
         ld b,0
-        call 070Eh
+        call 070Eh              ; its speed patterns, times and limits
         call actors_home
         call level_start
         call level_extras

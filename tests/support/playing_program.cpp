@@ -70,12 +70,14 @@ constexpr Owner owners[] = {
     // The dot routine of hybrids_level goes on over 0x1A03-0x1AAD, where the
     // standard layout has two data bytes at 0x1A40-0x1A41 and game_logic's
     // routine 0x1A70; movement_bodies puts the hero's path without the
-    // joystick at 0x1A19 with its task bytes at 0x1A35-0x1A36. The image
-    // keeps the dot routine up to 0x1A3D; the glue calls a copy of its
-    // house-dot counter (at 0x1A80 in hybrids_level) and carries its
-    // energizer path on past the data bytes in code of the same cost and
-    // effect. The path without the joystick is not in the image (the test
-    // program never takes it).
+    // joystick (the demonstration moves) at 0x1A19-0x1A69, with its task
+    // bytes in those two data bytes. The image keeps the dot routine up to
+    // 0x1A3D; the glue calls a copy of its house-dot counter (at 0x1A80 in
+    // hybrids_level) and carries its energizer path on past the data bytes
+    // in code of the same cost and effect. The path without the joystick is
+    // not in the image: the hero step takes it only in the attract state or
+    // from play sub-state 16 on, and the test program runs the hero step
+    // only in play, at sub-state 1.
     {0x1A03, 0x1A05, glue_name, "hybrids_level's call of its house-dot counter at 0x1A80, inside 0x1A70"},
     {0x1A06, 0x1A21, "hybrids_level",
      "the dot routine; movement_bodies' path without the joystick cannot lie here with it"},
@@ -116,33 +118,6 @@ constexpr Owner owners[] = {
      "the standard layout starts the sound routine that the interrupt calls at 0x2CC1, just past text's message "
      "routine (which ends at 0x2CBF): the glue's one RET there"},
 };
-
-// Code of a reconstruction that cannot lie in the standard layout at all; it
-// is left out of the image (the glue never reaches those addresses, and the
-// translated entries there are named unreached in the ROM self test).
-struct LeftOut {
-    uint16_t first, last;
-    std::string_view recon;
-    std::string_view why;
-};
-constexpr LeftOut left_out[] = {
-    {0x1806, 0x19B2, "movement_bodies",
-     "the hero step's instructions cover stop addresses of the layout (0x1886, 0x1899, 0x18C8, 0x1916, 0x1935, "
-     "0x1940, 0x1950, 0x195B); the test program moves its hero itself and calls the dot routine"},
-    {0x1B36, 0x1EBE, "movement_bodies",
-     "the four ghost steps put their task bytes 16 bytes before the places where the standard layout has "
-     "them (0x1BF2 and 0x1C02 for 0x1C06 and 0x1C17, and so on for each ghost), so their code would run over "
-     "the layout's data bytes; the test program moves its ghosts itself"},
-    {0x20D7, 0x2102, "movement_bodies",
-     "the red ghost's speed-up test, which only the ghost steps call; its instructions cover the stop "
-     "address 0x20F4"},
-};
-
-const LeftOut* left_out_at(const Recon& r, uint16_t address) {
-    for (const LeftOut& l : left_out)
-        if (l.recon == r.name && address >= l.first && address <= l.last) return &l;
-    return nullptr;
-}
 
 const Owner* owner_of(uint16_t address) {
     for (const Owner& o : owners)
@@ -197,15 +172,12 @@ Built build() {
 
     Built out;
     out.image.assign(16384, 0);
-    for (const LeftOut& l : left_out)
-        out.disagreements.push_back(hex4(l.first) + "-" + hex4(l.last) + ": " + std::string(l.recon) +
-                                    " and the layout; left out (" + std::string(l.why) + ")");
     for (uint32_t address = 0; address < 16384; ++address) {
         const auto a = static_cast<uint16_t>(address);
         if (code[a]) {
             std::vector<const Recon*> claim;
             for (const Recon& r : recons)
-                if (in(r.runs, a) && !left_out_at(r, a)) claim.push_back(&r);
+                if (in(r.runs, a)) claim.push_back(&r);
             const bool glue_claims = in(glue.runs, a);
             const Owner* o = owner_of(a);
             bool differ = false;

@@ -13,9 +13,9 @@
 //     there) wins and the disagreement is kept; then the glue's own "; run"
 //     lines; every byte left over is XOR A, so that each address is an
 //     instruction start; where a reconstruction's code cannot lie in the
-//     layout at all (its instructions would cover the layout's data bytes or
-//     stop addresses), it is left out, or the glue carries the same
-//     instructions on elsewhere at the same cost;
+//     layout (its instructions would cover the layout's data bytes or stop
+//     addresses), the glue carries the same instructions on elsewhere at the
+//     same cost;
 //   - outside the runs (tables, messages, the interrupt vector): the glue's
 //     "; data" lines first, then any non-zero byte that a reconstruction puts
 //     there outside its own runs (its tables); differing tables are kept as
@@ -33,7 +33,7 @@ const std::vector<uint8_t>& playing_program_image();
 
 // Every place where two reconstructions, or a reconstruction and the
 // layout, give one address different bytes, one line each:
-// "XXXX-YYYY: a, b; kept a (why)", or "...; left out (why)".
+// "XXXX-YYYY: a, b; kept a (why)".
 const std::vector<std::string>& playing_program_disagreements();
 
 }  // namespace vorblix::test

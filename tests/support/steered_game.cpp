@@ -34,10 +34,6 @@ int ghost_tile(const Board& board, int g) {
 bool ghost_is_out(const Board& board, int g) { return ram(board, static_cast<uint16_t>(ghost_out + g)) != 0; }
 bool ghost_is_blue(const Board& board, int g) { return ram(board, static_cast<uint16_t>(ghost_frightened + g)) != 0; }
 
-void mark(bool (&set)[tiles], int t) {
-    if (t >= 0 && t < tiles) set[t] = true;
-}
-
 // The goal tiles; false when there are none.
 bool goal_tiles(const Board& board, SteerGoal goal, bool (&out)[tiles]) {
     bool any = false;
@@ -80,7 +76,7 @@ void steer(const Board& board, InputPorts& ports, SteerGoal goal) {
             for (int dr = -1; dr <= 1; ++dr)
                 for (int dc = -1; dc <= 1; ++dc) {
                     const int r = at / columns + dr, c = at % columns + dc;
-                    if (r >= 0 && r < rows && c >= 0 && c < columns) mark(near_ghost, r * columns + c);
+                    if (r >= 0 && r < rows && c >= 0 && c < columns) near_ghost[r * columns + c] = true;
                 }
         }
     for (const bool avoid : {true, false}) {

@@ -4,42 +4,48 @@
 ; restarts, maze-position routines, the tunnel wrap, the ghosts' reversals,
 ; the speed-up test and the direction vectors that they use.
 ;
+; The code lies where the program's layout has its instructions: every
+; address at which the machine hands control back to its routine table
+; starts an instruction here, the bytes after each RST 28h and RST 30h lie
+; in the data gaps between the runs, and the direction vectors lie outside
+; the runs. Where the layout leaves bytes between a routine's jump and the
+; next fixed address, they are filled with RET (never reached).
+;
 ; Positions are pairs of bytes, x first (L = x, H = y in HL); a tile pair is
 ; ((x >> 3) + 32, (y >> 3) + 30). A speed pattern is four bytes at A..A+3:
 ; the word at A+2 is doubled, the word at A is doubled with the carry, and
 ; when a bit falls out of the top it re-enters at the bottom (INC of the byte
 ; at A+2) and the actor moves one pixel this frame.
 ;
-; Stretches marked "guessed" below do what the routine is known to do, in
-; plain code of their own; their instructions are not known.
-;
 ; run 0010-001F
-; run 0028-002F
-; run 0042-0050
-; run 0065-0067
-; run 1806-189D
-; run 18AB-1965
-; run 1985-19B2
-; run 19CD-19CD
-; run 1A19-1A34
-; run 1A37-1A5E
-; run 1B36-1BF1
-; run 1BF4-1C01
-; run 1C04-1C35
-; run 1C4B-1CCC
-; run 1CCF-1CDC
-; run 1CDF-1D10
-; run 1D22-1DA3
-; run 1DA6-1DB3
-; run 1DB6-1DE7
-; run 1DF9-1E7A
-; run 1E7D-1E8A
-; run 1E8D-1EBE
-; run 1ED0-1EEB
-; run 1EFE-1F99
-; run 1FA0-1FD4
+; run 0028-0037
+; run 0042-0067
+; run 1806-19C4
+; run 19C8-19CD
+; run 1A19-1A3F
+; run 1A42-1A69
+; run 1B36-1C05
+; run 1C08-1C16
+; run 1C19-1CDC
+; run 1CDF-1CED
+; run 1CF0-1DB3
+; run 1DB6-1DC4
+; run 1DC7-1E8A
+; run 1E8D-1E9B
+; run 1E9E-1F99
 ; run 2000-2068
-; run 20D7-2102
+; run 20D7-2107
+; data 19C5-19C7
+; data 1A40-1A41
+; data 1C06-1C07
+; data 1C17-1C18
+; data 1CDD-1CDE
+; data 1CEE-1CEF
+; data 1DB4-1DB5
+; data 1DC5-1DC6
+; data 1E8B-1E8C
+; data 1E9C-1E9D
+; data 32FF-3306
 
 place   macro addr
         if $ > addr
@@ -48,12 +54,21 @@ place   macro addr
         ds addr - $, 0
         endm
 
-; The next instruction must start exactly here (a return address or a
-; fall-through that other code relies on).
+; The next instruction must start exactly here (a return address, a jump
+; target or a fall-through that the layout fixes).
 at      macro addr
         if $ ne addr
         .error code is not at its address
         endif
+        endm
+
+; Unreached bytes up to addr after a jump or return: RET instructions, so
+; that the run decodes on to the next fixed address.
+fill    macro addr
+        if $ > addr
+        .error code runs past its place
+        endif
+        ds addr - $, 0C9h
         endm
 
 ; One step of the speed pattern at addr: no move (RET NC) when no bit falls
@@ -72,6 +87,7 @@ step_pattern macro addr
 
 direction_vectors equ 32FFh     ; (x, y) of directions 0-3
 reversal_size equ 39            ; the four ghosts' reversal routines, one after another
+ghost_size equ 215              ; the copies of the ghost step for ghosts 1-3
 
         org 0000h
 
@@ -117,6 +133,14 @@ table_word:
         push hl                 ; return past the two bytes
         jr queue_task
 
+; Start the timed task given by the three bytes after the RST 30h in the
+; first free slot of the sixteen at 4C90h (first byte 0), then go on past
+; them; with every slot taken, back to the bytes after the RST.
+        place 0030h
+        ld de,4C90h
+        ld b,16
+        jp find_slot
+
 ; Queue the task B with the argument C at the queue's write pointer 4C80h;
 ; its low byte runs C0h, C2h, ..., FEh and back to C0h.
 ; entry 0042
@@ -136,12 +160,35 @@ queue_store:
         ld (4C80h),hl
         ret
 
+; The slot search of 0030h.
+        at 0051h
+find_slot:
+        ld a,(de)
+        and a
+        jr z,slot_found
+        inc e
+        inc e
+        inc e
+        djnz find_slot
+        ret
+slot_found:
+        pop hl                  ; the three bytes
+        ld b,3
+copy_slot:
+        ld a,(hl)
+        ld (de),a
+        inc hl
+        inc e
+        djnz copy_slot
+        jp (hl)
+
 ; HL := the video RAM address of the tile pair in HL (a jump into 202Dh).
 ; entry 0065
 ; cost any tile: 198 T, 32 M1
 ; exit RET
         place 0065h
         jp tile_address
+
 
 ; ---------------------------------------------------------------------------
 ; The hero's step.
@@ -150,28 +197,30 @@ queue_store:
 ; the energized (4DA6h not 0) or the normal speed pattern; no move: RET.
 ; Then 4D9Eh := the dots eaten (4E0Eh), C := (4E72h) AND (4E09h) (not 0: the
 ; second player's joystick in1), and the tile y (4D3Ah) decides: below 33 or
-; from 59 on the hero is in the tunnel, 4DBFh := 1 and the tunnel path
-; follows; otherwise the path at 18ABh. Both go to the demonstration moves
-; at 1A19h in the attract state (4E00h = 1) or from sub-state 16 (4E04h) on.
-; Both end at 1985h: the new position and its tile pair are stored; RET when
-; 4DBFh was set (it is cleared); the dot routine at 19CDh follows unless the
-; hero stands on the bonus item (4DD2h and 4DD4h not 0, position 8094h),
-; whose code runs from 19B2h.
+; from 59 on the hero is in the tunnel (B = 1) and 4DBFh := 1. In the
+; attract state (4E00h = 1) or from sub-state 16 (4E04h) on the
+; demonstration moves at 1A19h follow; otherwise the joystick is read and
+; the tunnel's path or the maze's path at 18ABh follows. All of them end at
+; 1985h: the new position and its tile pair are stored; RET when 4DBFh was
+; set (it is cleared); the dot routine at 19CDh follows unless the hero
+; stands on the bonus item (4DD2h and 4DD4h not 0, position 8094h), whose
+; code runs from 19B2h into the dot routine.
 ;
 ; Return addresses left below SP: 18EFh (the tile ahead in the wanted
-; vector), 18FCh and 192Dh (the centre test at a wall), 1924h (the tile
-; ahead in the current vector), 1941h (the move's position sum), 198Bh (the
-; tile pair of the new position); in the demonstration moves 1A32h (the
-; tunnel wrap), 1A37h (the task, past its two bytes), 1A42h and 1A5Ch (the
+; vector), 18FCh and 1949h (the centre test at a wall), 1940h (the tile
+; ahead in the current vector), 195Bh (the move's position sum), 198Bh (the
+; tile pair of the new position); the bonus code 19B8h and 19C4h (its two
+; tasks) and 19C5h (its timed task); in the demonstration moves 1A3Dh (the
+; tunnel wrap), 1A42h (the task, past its two bytes), 1A4Dh and 1A67h (the
 ; two position sums); with the bytes that the routines called leave
-; themselves.
+; themselves. A direction pressed in the maze leaves 18E1h (its vector read
+; through RST 18h).
 ;
 ; entry 1806
 ; cost paused: 54 T, 6 M1
 ; cost normal pattern, no move: 162 T, 14 M1
 ; cost energized pattern, no move: 157 T, 14 M1
 ; exit RET, jump 19CD (the dot routine), or the bonus item's code at 19B2
-; (The costs above follow from these instructions.)
         place 1806h
 hero_step:
         ld a,(4D9Dh)            ; pause counter, FFh = not paused
@@ -186,8 +235,10 @@ hero_speed:
         jr z,hero_normal
         step_pattern 4D4Ah
         jp hero_moves
+        at 182Fh
 hero_normal:
         step_pattern 4D46h
+        at 1843h
 hero_moves:
         ld a,(4E0Eh)
         ld (4D9Eh),a
@@ -196,51 +247,57 @@ hero_moves:
         ld a,(4E09h)
         and c
         ld c,a
+        ld b,0                  ; B = 1: in the tunnel
         ld a,(4D3Ah)            ; tile y
         sub 21h
         jr c,hero_tunnel
-        ld a,(4D3Ah)
-        sub 3Bh
-        jp c,hero_maze
+        sub 3Bh - 21h
+        jr c,hero_state
 hero_tunnel:
-        ld a,1
-        ld (4DBFh),a
-; guessed from here to the jump: in the tunnel only left and right count,
-; and the one pressed becomes the current vector and direction at once.
+        inc b
+        ld a,b
+        ld (4DBFh),a            ; no dot in the tunnel's frames
+hero_state:
         ld a,(4E00h)
         cp 1
         jp z,hero_demo
         ld a,(4E04h)
         cp 10h
         jp nc,hero_demo
-        ld a,c
+        ld a,c                  ; the joystick, active low
         and a
+        jr nz,hero_in1
         ld a,(5000h)
-        jr z,tunnel_read
+        jr hero_read
+hero_in1:
         ld a,(5040h)
-tunnel_read:
+hero_read:
+        djnz hero_maze
+; In the tunnel only left and right count: the one pressed becomes the
+; current vector and direction at once; the hero moves by the current vector.
         bit 1,a                 ; left
         jr nz,tunnel_right
+        at 1886h
         ld hl,(direction_vectors + 4)
         ld a,2
         jr tunnel_turn
 tunnel_right:
         bit 2,a                 ; right
-        jp nz,hero_move_current
+        jp nz,hero_move
         ld hl,(direction_vectors)
-        ld a,0
+        xor a
 tunnel_turn:
         ld (4D1Ch),hl
+        at 1899h
         ld (4D30h),a
-        jp hero_move_current
+        jp hero_move
+        fill 18ABh
 
-        place 18ABh
-hero_maze:
-; guessed from here to 1984h, with the stretch at 1FA0h. The first pressed
-; of left, right, up, down (bits 1, 2, 0, 3, active low) is stored as the
-; wanted direction and vector (4D3Ch, 4D26h); with none pressed the wanted
-; vector is the current one (4D1Ch). Then the tile ahead in the wanted
-; vector:
+; In the maze the first pressed of left, right, up, down (bits 1, 2, 0, 3)
+; gives the wanted direction B and its vector, stored at once (4D3Ch,
+; 4D26h); D ends not 0 (the vector's page). With none pressed D = 0 and the
+; wanted vector is the current one (4D1Ch). Then the tile ahead in the
+; wanted vector:
 ; - open: the wanted vector becomes current, and the wanted direction too
 ;   when one was pressed;
 ; - a wall, nothing pressed: RET at a tile centre along the current
@@ -251,32 +308,32 @@ hero_maze:
 ; The hero then moves by the current vector, one pixel towards the tile
 ; centre across the current direction (x for directions 0 and 2, y for 1
 ; and 3).
-        ld a,(4E00h)
-        cp 1
-        jp z,hero_demo
-        ld a,(4E04h)
-        cp 10h
-        jp nc,hero_demo
-        ld a,c
-        and a
-        jr nz,hero_in1
-        ld a,(5000h)
-        jr hero_read
-hero_in1:
-        ld a,(5040h)
-hero_read:
-        ld e,1                  ; E = 1: a direction is pressed
-        bit 1,a
-        jp z,hero_left
-        bit 2,a
-        jp z,hero_right
-        bit 0,a
-        jp z,hero_up
-        bit 3,a
-        jp z,hero_down
-        dec e                   ; nothing pressed: want the current vector
+hero_maze:
+        ld b,2
+        bit 1,a                 ; left
+        jr z,hero_pressed
+        ld b,0
+        bit 2,a                 ; right
+        jr z,hero_pressed
+        ld b,3
+        bit 0,a                 ; up
+        jr z,hero_pressed
+        ld b,1
+        bit 3,a                 ; down
+        jr z,hero_pressed
+        ld d,0                  ; nothing pressed
         ld hl,(4D1Ch)
+        at 18C8h
         ld (4D26h),hl
+        jr hero_test
+        fill 18D9h
+hero_pressed:
+        ld a,b
+        ld (4D3Ch),a
+        ld hl,direction_vectors
+        rst 18h
+        ld (4D26h),hl
+        at 18E4h
 hero_test:
         ld ix,4D26h             ; the wanted vector
         ld iy,4D39h             ; from the tile pair
@@ -285,7 +342,7 @@ hero_test:
         and 0C0h
         cp 0C0h
         jr nz,hero_open
-        ld a,e
+        ld a,d
         and a
         jr nz,hero_blocked
         call hero_centred       ; nothing pressed and a wall: stop at a centre
@@ -294,59 +351,82 @@ hero_test:
         ld (4D1Ch),hl
         ld a,(4D3Ch)            ; an earlier wanted direction, maybe blocked
         ld (4D30h),a
-        jr hero_move_wanted
+        jr hero_move
+        at 190Bh
 hero_open:
         ld hl,(4D26h)
         ld (4D1Ch),hl
-        ld a,e
+        ld a,d
         and a
-        jr z,hero_move_wanted   ; nothing pressed: the direction stays
-        ld a,(4D3Ch)
+        jp z,hero_move          ; nothing pressed: the direction stays
+        at 1916h
+        ld hl,4D3Ch
+        ld a,(hl)
         ld (4D30h),a
-        jr hero_move_wanted
+        at 191Dh
+        jr hero_move
+
+; Z when the hero is at a tile centre along its current direction: y for
+; directions 0 and 2, x for 1 and 3.
+hero_centred:
+        ld hl,(4D08h)
+        ld a,(4D30h)
+        rrca
+        ld a,h
+        jr nc,centred_test
+        ld a,l
+centred_test:
+        and 7
+        cp 4
+        ret
+        fill 1935h
+
 hero_blocked:
         ld ix,4D1Ch             ; pressed into a wall: the current vector
+        ld iy,4D39h
         call tile_ahead
+        at 1940h
         and 0C0h
         cp 0C0h
-        jr nz,hero_move_current
+        jr nz,hero_move
         call hero_centred
         ret z
-        jr hero_move_current
-hero_move_wanted:
-        ld ix,4D26h
         jr hero_move
-hero_move_current:
-        ld ix,4D1Ch
+        fill 1950h
+
 hero_move:
+        ld ix,4D1Ch             ; the current vector
         ld iy,4D08h
         call position_sum
+        at 195Bh
         ld a,(4D30h)            ; centre across the current direction
         bit 0,a
         jr nz,centre_y
         ld a,l                  ; directions 0 and 2: x
         and 7
         cp 4
-        jr z,hero_store
-        jr c,centre_x_up
+        jp z,hero_store
+        jp c,centre_x_up
         dec l
-        jr hero_store
+        jp hero_store
+        at 1971h
 centre_x_up:
         inc l
-        jr hero_store
+        jp hero_store
+        at 1975h
 centre_y:
         ld a,h                  ; directions 1 and 3: y
         and 7
         cp 4
-        jr z,hero_store
-        jr c,centre_y_up
+        jp z,hero_store
+        jp c,centre_y_up
         dec h
-        jr hero_store
+        jp hero_store
+        at 1984h
 centre_y_up:
         inc h
-        jr hero_store
 
-        place 1985h
+        at 1985h
 hero_store:
         ld (4D08h),hl
         call pixel_to_tile
@@ -359,63 +439,90 @@ hero_store:
         ret nz                  ; the tunnel's frame: no dot here
         ld a,(4DD2h)            ; the bonus item shown?
         and a
-        jr z,eat_dot
+        jp z,eat_dot
         ld a,(4DD4h)
         and a
         jp z,eat_dot
+        ld c,a                  ; the item
+        ld b,19h
         ld hl,(4D08h)
-        ld a,h
-        cp 80h
+        ld de,8094h             ; where the item stands (AND A left no carry)
+        sbc hl,de
         jp nz,eat_dot
-        ld a,l
-        cp 94h
-        jp nz,eat_dot
+; The bonus item is eaten: 4DD2h and 4DD3h := 0, tasks 19h (the item) and
+; 1Ch (the item + 21), the timed task 54h for 5, bit 2 of 4EBCh; then the
+; dot routine.
         at 19B2h
 bonus_item:
-        ret                     ; stands for the bonus item's code
+        ld (4DD2h),hl           ; HL = 0
+        call queue_task
+        at 19B8h
+        ld hl,4DD4h
+        ld a,(hl)
+        add a,15h
+        ld c,a
+        ld b,1Ch
+        at 19C1h
+        call queue_task
+        at 19C4h
+        rst 30h
+        db 54h, 05h, 00h
+        at 19C8h
+        ld hl,4EBCh
+        set 2,(hl)
 
-        place 19CDh
+        at 19CDh
 eat_dot:
         ret                     ; stands for the dot routine
 
-; Demonstration moves, no joystick (guessed to the jump to 1985h): at a tile
-; centre (along x when the current vector's x is not 0, else along y) the
-; next tile pair 4D12h/4D13h wraps through the tunnel or asks for the next
-; wanted direction (task 17h), then takes one step of the wanted vector,
-; which becomes current with its direction; the hero moves by the current
-; vector.
+; Demonstration moves, no joystick: at a tile centre (along x when the
+; current vector's x is not 0, else along y) the next tile pair 4D12h/4D13h
+; wraps through the tunnel or asks for the next wanted direction (task 17h),
+; then takes one step of the wanted vector, which becomes current with its
+; direction; the hero moves by the current vector.
         place 1A19h
 hero_demo:
         ld a,(4D1Ch)
-        and a
-        jr z,demo_y
+        cp 0
+        jp z,demo_y
         ld a,(4D08h)
-        jr demo_centre
-demo_y:
-        ld a,(4D09h)
-demo_centre:
         and 7
         cp 4
-        jr nz,demo_move
+        jp z,demo_centre
+        jp demo_move
+        at 1A2Eh
+demo_y:
+        ld a,(4D09h)
+        and 7
+        cp 4
+        jp nz,demo_move
+        at 1A38h
+demo_centre:
         ld a,5                  ; the hero's next tile pair
         call tunnel_wrap
+        at 1A3Dh
         jr c,demo_turn
         rst 28h
         db 17h, 00h             ; choose the hero's next wanted direction
+        at 1A42h
 demo_turn:
         ld ix,4D26h
         ld iy,4D12h
         call position_sum
+        at 1A4Dh
         ld (4D12h),hl
         ld hl,(4D26h)
         ld (4D1Ch),hl
         ld a,(4D3Ch)
         ld (4D30h),a
+        at 1A5Ch
 demo_move:
         ld ix,4D1Ch
         ld iy,4D08h
         call position_sum
+        at 1A67h
         jp hero_store
+        at 1A6Ah
 
 ; ---------------------------------------------------------------------------
 ; The ghosts' step, one copy per ghost g (0 red, 1 pink, 2 cyan, 3 orange)
@@ -436,16 +543,26 @@ demo_move:
 ; current vector and its tile pair is stored.
 ;
 ; Return addresses left below SP, red ghost: 1B43h (speed-up test), 1B4Ch
-; (tunnel test), 1BE9h (tunnel wrap), 1BF4h and 1C04h (the two tasks, past
-; their bytes), 1BFCh (the next tile's colour), 1C07h (reversal), 1C12h and
-; 1C2Ch (the two position sums), 1C32h (the tile pair). Ghost g = 1-3: 1C5Fh,
-; 1CC4h, 1CCFh and 1CDFh, 1CD7h, 1CE2h, 1CEDh and 1D07h, 1D0Dh, each
+; (tunnel test), 1BFCh (tunnel wrap), 1C08h and 1C19h (the two tasks, past
+; their bytes), 1C11h (the next tile's colour), 1C1Ch (reversal), 1C27h and
+; 1C41h (the two position sums), 1C47h (the tile pair). Ghost g = 1-3:
+; 1C5Fh, 1CD3h, 1CDFh and 1CF0h, 1CE8h, 1CF3h, 1CFEh and 1D18h, 1D1Eh, each
 ; + 215 * (g - 1). The reversal routine of ghost g at 1EFEh + 39 * g leaves
 ; 1F14h + 39 * g (its table word), and the routines called leave their own
 ; bytes.
 
+; One pattern of the choice: when the flag byte is set, step the pattern and
+; go to the centre test; else try the next.
+pattern_if macro flag, pattern, next, centre
+        ld a,(flag)
+        and a
+        jp z,next
+        step_pattern pattern
+        jp centre
+        endm
+
 ghost_step macro g
-        local tunnel, frightened, speed2, speed1, centre, along_y, centre_test
+        local tunnel_no, fright_no, speed2_no, speed1_no, centre, along_y, at_centre
         local chase, turn, move
         ld a,(4DA0h + g)
   if g = 0
@@ -464,57 +581,41 @@ ghost_step macro g
         ld hl,(4D31h + 2 * g)   ; the tile pair
         ld bc,4D99h + g
         call tunnel_test
-        ld a,(4D99h + g)
-        and a
-        jr nz,tunnel
-        ld a,(4DA7h + g)
-        and a
-        jr nz,frightened
+        pattern_if 4D99h + g, 4D5Eh + 12 * g, tunnel_no, centre
+tunnel_no:
+        pattern_if 4DA7h + g, 4D5Ah + 12 * g, fright_no, centre
+fright_no:
   if g = 0
-        ld a,(4DB7h)
-        and a
-        jr nz,speed2
-        ld a,(4DB6h)
-        and a
-        jr nz,speed1
+        pattern_if 4DB7h, 4D4Eh, speed2_no, centre
+speed2_no:
+        pattern_if 4DB6h, 4D52h, speed1_no, centre
+speed1_no:
   endif
         step_pattern 4D56h + 12 * g
-        jr centre
-tunnel:
-        step_pattern 4D5Eh + 12 * g
-        jr centre
-frightened:
-        step_pattern 4D5Ah + 12 * g
-  if g = 0
-        jr centre
-speed2:
-        step_pattern 4D4Eh
-        jr centre
-speed1:
-        step_pattern 4D52h
-  endif
 centre:
-; guessed from here to the label move: the tile-centre step.
         ld a,(4D14h + 2 * g)    ; the current vector's x
-        and a
-        jr z,along_y
+        cp 0
+        jp z,along_y
         ld a,(4D00h + 2 * g)
-        jr centre_test
-along_y:
-        ld a,(4D01h + 2 * g)
-centre_test:
         and 7
         cp 4
-        jr nz,move
+        jp z,at_centre
+        jp move
+along_y:
+        ld a,(4D01h + 2 * g)
+        and 7
+        cp 4
+        jp nz,move
+at_centre:
         ld a,g + 1
         call tunnel_wrap
-        jr c,turn               ; in the tunnel: no new direction
+        jp c,turn               ; through the tunnel: no new direction
         ld a,(4DA7h + g)
         and a
         jr z,chase
         rst 28h
         db 12 + g, 0
-        jr turn
+        jp turn
 chase:
         ld hl,(4D0Ah + 2 * g)
         call colour_address
@@ -543,43 +644,42 @@ move:
         ret
         endm
 
-; The costs below follow from these instructions.
 ; entry 1B36
 ; cost inactive: 28 T, 3 M1
 ; cost stopped: 50 T, 6 M1
 ; exit RET
         place 1B36h
         ghost_step 0
+        at 1C4Bh
 
 ; entry 1C4B
 ; cost inactive: 31 T, 3 M1
 ; cost stopped: 53 T, 6 M1
-; cost normal pattern, no move, not in the tunnel: 549 T, 66 M1
+; cost normal pattern, no move, not in the tunnel: 555 T, 66 M1
 ; exit RET
-        place 1C4Bh
         ghost_step 1
+        at 1C4Bh + ghost_size
 
 ; entry 1D22
 ; cost inactive: 31 T, 3 M1
 ; cost stopped: 53 T, 6 M1
-; cost normal pattern, no move, not in the tunnel: 549 T, 66 M1
+; cost normal pattern, no move, not in the tunnel: 555 T, 66 M1
 ; exit RET
-        place 1D22h
         ghost_step 2
+        at 1C4Bh + 2 * ghost_size
 
 ; entry 1DF9
 ; cost inactive: 31 T, 3 M1
 ; cost stopped: 53 T, 6 M1
-; cost normal pattern, no move, not in the tunnel: 549 T, 66 M1
+; cost normal pattern, no move, not in the tunnel: 555 T, 66 M1
 ; exit RET
-        place 1DF9h
         ghost_step 3
 
 ; The tunnel wrap of actor A (1-4 the ghosts, 5 the hero): the y byte of its
 ; next tile pair (4D09h + 2A) 29 becomes 61 and 62 becomes 30, both with the
 ; carry set; otherwise the carry tells whether it lies outside 33..58 (in
 ; the tunnel). HL ends at the byte.
-        place 1ED0h
+        at 1ED0h
 tunnel_wrap:
         add a,a
         ld hl,4D09h
@@ -589,18 +689,21 @@ tunnel_wrap:
         ld (hl),3Dh
         scf
         ret
+        fill 1EE3h
 wrap_high:
         cp 3Eh
         jr nz,wrap_none
         ld (hl),1Eh
         scf
         ret
+        fill 1EEDh
 wrap_none:
         cp 21h
         ret c
         cp 3Bh
         ccf
         ret
+        fill 1EFEh
 
 ; The reversal of ghost g, one copy each from 1EFEh: when its request
 ; 4DB1h + g is set it is cleared, the wanted direction becomes the current
@@ -629,7 +732,6 @@ reversal_copy macro g
         ret
         endm
 
-        place 1EFEh
 reversal:
         reversal_copy 0
         at reversal + reversal_size
@@ -638,43 +740,7 @@ reversal:
         reversal_copy 2
         at reversal + 3 * reversal_size
         reversal_copy 3
-
-; The hero's stretches that do not fit between its fixed addresses (guessed,
-; with the rest of its joystick step): the four pressed directions, and the
-; centre test.
-        place 1FA0h
-hero_left:
-        ld hl,(direction_vectors + 4)
-        ld a,2
-        jr hero_wanted
-hero_right:
-        ld hl,(direction_vectors)
-        ld a,0
-        jr hero_wanted
-hero_up:
-        ld hl,(direction_vectors + 6)
-        ld a,3
-        jr hero_wanted
-hero_down:
-        ld hl,(direction_vectors + 2)
-        ld a,1
-hero_wanted:
-        ld (4D26h),hl
-        ld (4D3Ch),a
-        jp hero_test
-
-; Z when the hero is at a tile centre along its current direction: y for
-; directions 0 and 2, x for 1 and 3.
-hero_centred:
-        ld a,(4D30h)
-        bit 0,a
-        ld a,(4D09h)
-        jr z,centred_test
-        ld a,(4D08h)
-centred_test:
-        and 7
-        cp 4
-        ret
+        at 1F9Ah
 
 ; HL := the positions at IX and IY added byte by byte (no carry from x into
 ; y); A := the y sum with the flags of that addition.
@@ -801,9 +867,10 @@ speed_up_test:
         ld a,(4DA3h)
         and a
         ret z
-        ld hl,4E0Eh
+        ld a,(4E0Eh)
+        ld b,a
         ld a,0F4h
-        sub (hl)
+        sub b
         ld b,a                  ; B = the dots left
         ld a,(4DB6h)
         and a
@@ -813,6 +880,7 @@ speed_up_test:
         ret c
         ld a,1
         ld (4DB6h),a
+        at 20F4h
 speed_up_second:
         ld a,(4DB7h)
         and a
@@ -823,6 +891,7 @@ speed_up_second:
         ld a,1
         ld (4DB7h),a
         ret
+        fill 2108h
 
 ; The vectors (x, y) of directions 0-3: (0, -1), (1, 0), (0, 1), (-1, 0).
         place direction_vectors
