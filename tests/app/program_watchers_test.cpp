@@ -264,7 +264,8 @@ uint16_t level_one_frightened_time(const std::string& path) {
 // the scripted inputs gives it again. A modded rules file changes the steered
 // game as its values say: the energizer's fright lasts the frightened time
 // that the rule steps give level 1 with the file's percentage, a dot is worth
-// 20 points, and the extra life comes at 1,000 points; the game is MODDED.
+// 20 points, the extra life comes at 1,000 points, and a faster hero gets
+// further; the game is MODDED.
 TEST(ProgramWatchers, ReadableRulesGiveTheOriginalGameAndAModdedFileChangesIt) {
     PlayingBox box;
     const std::string original = box.dir.file("original.txt"), readable = box.dir.file("readable.txt");
@@ -345,6 +346,27 @@ TEST(ProgramWatchers, ReadableRulesGiveTheOriginalGameAndAModdedFileChangesIt) {
     EXPECT_EQ(fright(as_standard), level_one_frightened_time(standard));
     EXPECT_EQ(fright(out), level_one_frightened_time(modded));
     EXPECT_EQ(level_one_frightened_time(modded), 864);
+
+    // A faster hero covers more tiles in the same frames: the joystick held
+    // up its first corridor (one dot a tile) from the game's start.
+    const std::string runner = box.dir.file("runner.replay"), faster = box.dir.file("faster.cfg");
+    AutoplayState start;
+    test::write_file(runner, test::replay_text(600, [&](uint32_t frame, InputPorts& ports) {
+        replay::autoplay_step(start, ports);
+        if (frame >= 420) {
+            for (int d = machine::input_up; d <= machine::input_down; ++d) machine::set_input(ports, d, false);
+            machine::set_input(ports, machine::input_right, true);
+        }
+    }));
+    test::write_file(faster, "gulpo_speed_percent 150\n");
+    const auto dots_at_510 = [&](const std::string& rules) {
+        EXPECT_EQ(box.run({"--replay", runner, "--fast", "--rules", "readable", "--rules-file", rules, "--ticks", "510"}), 0)
+            << box.out();
+        return number_after(box.out(), early);
+    };
+    const long slow_dots = dots_at_510(standard), fast_dots = dots_at_510(faster);
+    EXPECT_GT(slow_dots, 2);
+    EXPECT_GT(fast_dots, slow_dots);
 
     // The extra life in the tick where the points of the events reach 1,000.
     long score = 0, life_at = -1, life_tick = -1;
