@@ -47,8 +47,10 @@ TEST(ProgramPlaying, AMinuteOfAutoplayPassesAndTheEndPictureShowsTheGame) {
     ASSERT_TRUE(p.ok && p.width == 224 && p.height == 288);
     // The maze: its walls (colour set 0x1F: green) fill much of rows 16-271.
     EXPECT_GT(count(p, 0x00FF00, 0, 16, 224, 272), 20000);
-    // The score and the labels on the two rows above the maze.
-    EXPECT_GT(lit(p, 0, 0, 224, 16), 100);
+    // The label on the top row, the score's digits on the row below it (how
+    // many pixels they light depends on the score reached).
+    EXPECT_GT(lit(p, 0, 0, 224, 8), 20);
+    EXPECT_GT(lit(p, 0, 8, 224, 16), 30);
     // The actors: yellow discs (sprite colour set 3) over the maze.
     EXPECT_GT(count(p, 0xFFFF00, 0, 16, 224, 272), 150);
 }

@@ -3,12 +3,12 @@
 // replay file and played back, and the replay's start-up errors.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "play/replay.h"
 #include "program_fixture.h"
+#include "support/steered_game.h"
 
 namespace vorblix {
 namespace {
@@ -18,21 +18,8 @@ using test::lines_in_order;
 // The autoplay generator's inputs for frames 0 to frames - 1 as a replay
 // file: one line for every change of the ports.
 std::string autoplay_as_replay(uint32_t frames) {
-    std::string text = "GULPO-REPLAY 1\ndip C9\nframes " + std::to_string(frames) +
-                       "\n# frame in0 in1 (hex, active low; a value holds until the next line)\n";
     AutoplayState state;
-    InputPorts ports;
-    int last = -1;
-    for (uint32_t f = 0; f < frames; ++f) {
-        replay::autoplay_step(state, ports);
-        const int both = ports.in0 << 8 | ports.in1;
-        if (both == last) continue;
-        last = both;
-        char line[40];
-        std::snprintf(line, sizeof line, "%u %02X %02X\n", f, ports.in0, ports.in1);
-        text += line;
-    }
-    return text;
+    return test::replay_text(frames, [&](uint32_t, InputPorts& ports) { replay::autoplay_step(state, ports); });
 }
 
 std::string exit_hash_line(const std::string& out) {

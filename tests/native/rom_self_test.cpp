@@ -31,6 +31,7 @@
 #include "play/replay.h"
 #include "romset/loader.h"
 #include "support/playing_program.h"
+#include "support/steered_game.h"
 #include "support/synthetic_roms.h"
 
 namespace vorblix {
@@ -130,60 +131,6 @@ void count_entry(Machine& m, uint16_t pc) {
 // the frame before left it (both machines alike there).
 using Inputs = std::function<void(int frame, const Board& board, InputPorts& ports)>;
 
-// The joystick toward the nearest dot or energizer of the playing set's
-// maze, clear of the ghosts that are not frightened: a breadth-first search
-// over its tiles (video RAM rows of 32 from 0x4040, a tile of 0xC0 or more a
-// wall) from the hero's tile (0x4D08 x, 0x4D09 y), along the direction
-// vectors at 0x32FF; the first step of the shortest path is pressed. Tiles
-// next to a ghost count as walls while a path round them exists. Nothing is
-// pressed when no dot is left.
-void steer_to_dots(const Board& board, InputPorts& ports) {
-    constexpr int rows = 28, columns = 32;
-    constexpr int input_of_direction[4] = {machine::input_right, machine::input_down, machine::input_left,
-                                           machine::input_up};
-    const auto tile_of = [](uint8_t x, uint8_t y) { return ((y / 8 + 30) & 31) * columns + x / 8; };
-    const auto tile = [&](int t) { return machine::read_byte(board, static_cast<uint16_t>(0x4040 + t)); };
-    const int from = tile_of(machine::read_byte(board, 0x4D08), machine::read_byte(board, 0x4D09));
-    if (from >= rows * columns) return;
-    bool near_ghost[rows * columns] = {};
-    for (int g = 0; g < 4; ++g) {
-        if (!machine::read_byte(board, static_cast<uint16_t>(0x4DA0 + g)) ||
-            machine::read_byte(board, static_cast<uint16_t>(0x4DA7 + g)))
-            continue;
-        const int at = tile_of(machine::read_byte(board, static_cast<uint16_t>(0x4D00 + 2 * g)),
-                               machine::read_byte(board, static_cast<uint16_t>(0x4D01 + 2 * g)));
-        for (int dr = -1; dr <= 1; ++dr)
-            for (int dc = -1; dc <= 1; ++dc) {
-                const int r = at / columns + dr, c = at % columns + dc;
-                if (r >= 0 && r < rows && c >= 0 && c < columns) near_ghost[r * columns + c] = true;
-            }
-    }
-    for (const bool avoid : {true, false}) {
-        int first[rows * columns];
-        std::fill(std::begin(first), std::end(first), -2);
-        int queue[rows * columns], head = 0, tail = 0;
-        first[from] = -1;
-        queue[tail++] = from;
-        while (head < tail) {
-            const int t = queue[head++];
-            if (t != from && (tile(t) == 0x10 || tile(t) == 0x14)) {
-                machine::set_input(ports, input_of_direction[first[t]], true);
-                return;
-            }
-            for (int d = 0; d < 4; ++d) {
-                const int dc = static_cast<int8_t>(machine::read_byte(board, static_cast<uint16_t>(0x32FF + 2 * d)));
-                const int dr = static_cast<int8_t>(machine::read_byte(board, static_cast<uint16_t>(0x3300 + 2 * d)));
-                const int r = t / columns + dr, c = t % columns + dc;
-                if (r < 0 || r >= rows || c < 0 || c >= columns) continue;
-                const int n = r * columns + c;
-                if (first[n] != -2 || tile(n) >= 0xC0 || (avoid && near_ghost[n])) continue;
-                first[n] = t == from ? d : first[t];
-                queue[tail++] = n;
-            }
-        }
-    }
-}
-
 // Attract mode until game_from, then the seeded autoplay (a coin, START 1,
 // then the joystick; steered, the joystick toward the dots in place of the
 // seeded directions); with two_players, a second coin and START 2 in place
@@ -196,7 +143,7 @@ Inputs attract_then_autoplay(int game_from, bool two_players, bool steered = fal
         const uint64_t f = autoplay.frame - 1;
         if (steered && f > 429) {
             for (int d = machine::input_up; d <= machine::input_down; ++d) machine::set_input(ports, d, false);
-            steer_to_dots(board, ports);
+            test::steer(board, ports, test::SteerGoal::dots);
         }
         if (!two_players) return;
         if (f >= 410 && f <= 414) machine::set_input(ports, machine::input_coin, true);
@@ -307,7 +254,7 @@ TEST(RomSelfTest, PlayingProgramAgreesFrameByFrameAndReachesTheEntries) {
     std::fill(std::begin(reached), std::end(reached), 0);
     const RomSet roms = test::synthetic_rom_set(test::SyntheticVariant::playing);
     std::map<uint16_t, int> known;
-    EXPECT_EQ(first_difference(roms, 7200, 1000, attract_then_autoplay(1000, false, true), &known), "");
+    EXPECT_EQ(first_difference(roms, 9000, 1000, attract_then_autoplay(1000, false, true), &known), "");
     EXPECT_EQ(first_difference(roms, 4500, 500, attract_then_autoplay(500, true), &known), "");
     EXPECT_GT(reached[0x070E], 2u) << "no maze is cleared: the level set-up runs only at the two games' starts";
     for (const auto& [address, frames] : known)

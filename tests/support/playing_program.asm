@@ -19,6 +19,7 @@
 ; run 03F1-03F1
 ; run 03F4-0416
 ; run 171D-1762
+; run 1763-1788
 ; run 1789-1805
 ; run 1A03-1A05
 ; run 1A22-1A3F
@@ -92,6 +93,7 @@ place   macro addr
 
 ; Work RAM of the test program (besides what the routines use).
 queue_read      equ 4C82h       ; read pointer of the task queue (0x4C80 is the write pointer)
+frame_tick      equ 4C84h       ; counted up by the counters routine every frame
 lives_setting   equ 4E6Fh       ; lives per game, from the DIP switches
 bonus_setting   equ 4E71h       ; extra life at this many thousands (BCD), 0 none
 main_state      equ 4E00h       ; 0 start-up, 1 attract, 3 playing
@@ -109,7 +111,10 @@ other_lives     equ 4E73h       ; the waiting player's lives
 other_level     equ 4E74h       ; the waiting player's level
 other_dots      equ 4E75h       ; the waiting player's dots eaten
 death_timer     equ 4E76h
-level_dots      equ 224         ; dots and energizers in the test maze
+level_dots      equ 244         ; dots and energizers in the test maze
+round_play      equ 3           ; play states: a round in play,
+round_cleared   equ 4           ; the maze cleared,
+round_over      equ 7           ; the game over
 
 ; >>reset
         org 0000h
@@ -156,11 +161,13 @@ startup_tasks:
 
         org 05E9h
         dw attract_wait, attract_wait, attract_wait, attract_wait, attract_wait
+; Play states: 0 the level set-up, 1 the next life, both on to 3 (a round
+; in play, the hero dying included), 4 the maze cleared, 7 the game over.
         org 06C2h
-        dw play_ready, play_frame, play_dying, play_cleared, play_over
-        dw play_frame, play_frame, play_over
+        dw play_ready, play_resume, play_round, play_round, play_cleared, play_round
+        dw play_round, play_over
         rept 30
-        dw play_frame
+        dw play_round
         endm
 
 ; The level start: two tasks queued and a timed task started.
@@ -335,6 +342,9 @@ level_extras:
         call 06A3h              ; 0x4E03 + 1 (back to 0 at the game's end)
         call 2B0Bh
         call 2A23h              ; a pseudo-random byte (not used)
+        ld ix,4D39h
+        ld iy,3301h
+        call 200Fh              ; the tile next to the hero's (not used)
         jp level_extras_more
         place 0C42h
         org 0C61h
@@ -434,6 +444,30 @@ energizer_rest:
         jp eat_effect
         place 1806h
 
+; The collision routine: B = 1 + the ghost that touches the hero, 0 for
+; none. 0x4DA4 := B and the hero dies (0x4DA5 := B) unless B is 0 or that
+; ghost is frightened (0x4DA6 + B); a frightened ghost is eaten at 0x177A.
+; The INVINCIBLE cheat rewrites these bytes into a form that never sets
+; 0x4DA5 (LD A,B; AND A; RET Z; the frightened test; LD (0x4DA4),A; XOR A;
+; LD (0x4DA5),A).
+        org 1763h
+        ld a,b
+        ld (4DA4h),a
+        ld (dying),a
+        and a
+        ret z
+        ld hl,4DA6h             ; the frightened test: ten bytes
+        ld e,b
+        ld d,0
+        add hl,de
+        ld a,(hl)
+        and a
+        ret z
+        xor a
+        ld (dying),a
+        jp ghost_eaten          ; at 0x177A
+        place 1789h
+
 ; The house-dot counter: the shared counter 0x4D9F when 0x4E12 is set;
 ; nothing when the last ghost is out; else the counter of the first ghost
 ; still inside.
@@ -503,16 +537,19 @@ play_checks:
         cp 6
         call z,1A70h            ; an energizer was eaten: the frightened time starts
         call 2AAFh              ; the current player's score
+        call eat_fruit
         ld a,(dots_eaten)
         cp level_dots
         jr c,play_touch
-        ld a,3
+        call cleared_life       ; the extra life comes with the last dot
+        ld a,round_cleared
         ld (play_state),a       ; the maze is cleared
         ret
+; B := 1 + the first ghost within 4 pixels of the hero (0 for none), then
+; the collision routine at 0x1763 on it.
 play_touch:
         ld ix,4D00h             ; ghost 0's position
-        ld iy,4DA7h             ; its frightened flag
-        ld b,4
+        ld b,1
 touch_ghost:
         ld a,(4D08h)
         sub (ix+0)
@@ -527,36 +564,23 @@ touch_x:
         neg
 touch_y:
         cp 4
-        jr nc,touch_next
-        ld a,(iy+0)
-        and a
-        jr z,touch_death
-        ld (iy+0),0             ; a frightened ghost is eaten and starts again at its place
-        push bc
-        push ix
-        push iy
-        ld a,4
-        sub b
-        call ghost_home
-        pop iy
-        pop ix
-        ld b,2
-        call 2A5Ah              ; its points
-        pop bc
+        jr c,touch_found
 touch_next:
         inc ix
         inc ix
-        inc iy
-        djnz touch_ghost
-        ret
-touch_death:
+        inc b
+        ld a,b
+        cp 5
+        jr nz,touch_ghost
+        ld b,0
+touch_found:
+        call 1763h
+        ld a,(dying)
+        and a
+        ret z
         call 1272h              ; 0x4DD1 + 1 while the hero dies
-        ld a,1
-        ld (dying),a
         ld a,90
         ld (death_timer),a
-        ld a,2
-        ld (play_state),a
         ret
 ; The bonus item's timed task: the queueing routine that the release at
 ; 0x0EAD calls, with the instructions of its reconstruction (which puts it at
@@ -610,7 +634,7 @@ same_player:
         ld a,(lives)
         and a
         jr nz,player_on
-        ld a,4
+        ld a,round_over
         ld (play_state),a       ; game over
         ret
         place 2675h
@@ -800,6 +824,10 @@ task_attract:                   ; task 1: the attract screen
 task_attract_scores:
         ld hl,4E88h
         call 2A89h
+        ld bc,0304h             ; the high score's digits
+        ld de,4E8Ah
+        ld hl,43F2h
+        call 2ABEh
         ret
         place 2DEEh
         xor a
@@ -1000,6 +1028,26 @@ main_pointer:
         ld (queue_read),hl
         call run_task
         jp main_loop
+; The bonus item eaten when the hero is in its tile: its points (its code
+; is the points index) and the item gone. Without an item its position is
+; 0, 0, a wall tile that the hero never enters.
+eat_fruit:
+        ld a,(4DD2h)
+        ld c,a
+        ld a,(4D08h)
+        xor c
+        and 0F8h
+        ret nz
+        ld a,(4DD3h)
+        ld c,a
+        ld a,(4D09h)
+        xor c
+        and 0F8h
+        ret nz
+        ld a,(4DD4h)
+        ld b,a
+        call 2A5Ah
+        jp 1000h
         place 30B5h
         xor a
         ret
@@ -1014,6 +1062,28 @@ run_task:
         cp 16
         ret nc
         jp 2F01h
+; The frightened ghost 0x4DA4 - 1 eaten: no longer frightened, back at
+; its place, and the points of its place in the chain since the energizer
+; (0x4DD0: 200, 400, 800, then 1,600).
+ghost_eaten:
+        ld a,(4DA4h)
+        add a,0A6h
+        ld l,a
+        ld h,4Dh
+        ld (hl),0
+        ld a,(4DA4h)
+        dec a
+        call ghost_home
+        ld hl,4DD0h
+        ld a,(hl)
+        inc (hl)
+        cp 4
+        jr c,ghost_points
+        ld a,3
+ghost_points:
+        add a,2
+        ld b,a
+        jp 2A5Ah
         place 30F8h
         xor a
         ret
@@ -1021,7 +1091,10 @@ run_task:
 ; >>state handlers (reached from the dispatch tables)
 startup:
         jp 03D4h                ; by 0x4E01
-startup_done:
+startup_done:                   ; the start-up screen stays for its first 120 frames
+        ld a,(frame_tick)
+        cp 120
+        ret c
         call 02DFh              ; a first coin counted at start-up
         call 058Eh              ; 0x4E02 + 1
         ld a,1
@@ -1086,6 +1159,11 @@ start_paid:
         place 31EAh
         xor a
         ret
+play_round:                     ; a round in play, or the hero dying
+        ld a,(dying)
+        and a
+        jp nz,play_dying
+        jp play_frame
         place 31FCh
 ; The actors at their start, with their tile pairs, vectors and directions.
 actors_home:
@@ -1106,6 +1184,10 @@ actors_rest:
         place 3232h
         xor a
         ret
+play_resume:                    ; on to the round in play (0x4E04 2, + 1)
+        ld a,2
+        ld (play_state),a
+        jp 0894h
         place 323Eh
 ; >>play states (by 0x4E04)
 play_ready:                     ; set up the level and the actors, then play
@@ -1118,7 +1200,7 @@ play_ready:                     ; set up the level and the actors, then play
         call actors_home
         call level_start
         call level_extras
-        jp 0894h                ; on to play (0x4E04 + 1)
+        jp play_resume
 play_dying:                     ; the death pause, then the next life or player
         ld hl,death_timer
         dec (hl)
@@ -1132,8 +1214,7 @@ play_dying:                     ; the death pause, then the next life or player
         xor a
         ret
         place 329Dh
-play_cleared:                   ; an extra life for the cleared maze, the next level
-        call cleared_life
+play_cleared:                   ; the next level
         ld hl,level
         inc (hl)
         xor a
@@ -1186,9 +1267,11 @@ dip_bonus_table:
         db 10h, 15h, 20h, 0
 ; Rows 0-27 of the maze area: which pattern each row takes.
 maze_rows:
-        db 0, 1, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 2
-        db 1, 2, 2, 2, 2, 2, 1, 2, 2, 2, 2, 2, 1, 0
-; 0: wall; 1: a corridor along the row; 2: the corridors across it.
+        db 0, 1, 4, 4, 4, 4, 4, 1, 2, 2, 2, 2, 2, 2
+        db 1, 3, 3, 3, 3, 3, 1, 3, 3, 3, 3, 3, 1, 0
+; 0: wall; 1: a corridor along the row; 2, 3, 4: the corridors across it
+; (four, five or six of them), so that the maze holds 240 dots and the four
+; energizers.
 maze_patterns:
         db 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h
         db 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h
@@ -1196,6 +1279,10 @@ maze_patterns:
         db 10h, 10h, 10h, 10h, 10h, 10h, 10h, 10h, 10h, 10h, 10h, 10h, 10h, 10h, 0C0h, 0C0h
         db 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h
         db 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h
+        db 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h
+        db 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h
+        db 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h
+        db 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h, 0C0h, 0C0h, 10h, 0C0h, 0C0h
 ; Where the actors start: the four ghosts on row 1, the hero on row 14
 ; (pixel positions x, y at tile centres), then their vectors, all (+1, 0).
 actors_start:
