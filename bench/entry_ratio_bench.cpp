@@ -28,7 +28,7 @@
 namespace vorblix {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using clock_type = bench::RoundClock;
 
 constexpr uint32_t states_per_entry = 16;
 constexpr uint32_t run_cap = 100000;  // dispatches before a state counts as off its code
@@ -181,14 +181,14 @@ void BM_EntryRatio(benchmark::State& state, uint16_t address) {
         const auto t2 = clock_type::now();
         for (size_t i = 0; i < work.size(); ++i) run_for(*work[i], (*starts)[i].t_states);
         const auto t3 = clock_type::now();
-        translated += t1 - t0;
-        generic += t3 - t2;
-        rounds.add(t3 - t2, t1 - t0);
+        translated += clock_type::between(t0, t1);
+        generic += clock_type::between(t2, t3);
+        rounds.add(clock_type::between(t2, t3), clock_type::between(t0, t1));
     }
     const double calls = static_cast<double>(state.iterations() * work.size());
     state.counters["ratio"] = rounds.median();
-    state.counters["translated ns"] = std::chrono::duration<double, std::nano>(translated).count() / calls;
-    state.counters["generic ns"] = std::chrono::duration<double, std::nano>(generic).count() / calls;
+    state.counters["translated ns"] = translated.count() / calls;
+    state.counters["generic ns"] = generic.count() / calls;
 }
 
 const int registered = [] {
@@ -230,9 +230,9 @@ void BM_RealWorkGenericOverReference(benchmark::State& state) {
                     const auto t2 = clock_type::now();
                     run_reference(z, s.t_states);
                     const auto t3 = clock_type::now();
-                    generic += t1 - t0;
-                    reference += t3 - t2;
-                    rounds.add(t3 - t2, t1 - t0);
+                    generic += clock_type::between(t0, t1);
+                    reference += clock_type::between(t2, t3);
+                    rounds.add(clock_type::between(t2, t3), clock_type::between(t0, t1));
                     t_states += s.t_states;
                 }
             }
