@@ -70,6 +70,19 @@ void steer(Machine& m, uint16_t address, uint32_t seed) {
             m.bc = static_cast<uint16_t>((seed % 14) << 8 | (m.bc & 0xFF));
             if (test::peek(m, 0x4E00) == 1) test::poke(m, 0x4E00, 3);
             break;
+        case 0x025B: {
+            // The slot pointer and the count of slots left that the task's
+            // return finds on the stack (the game pushes 1-16).
+            const auto left = static_cast<uint8_t>(1 + seed % 16);
+            test::poke_word(m, m.sp, static_cast<uint16_t>(0x4C90 + 3 * (16 - left)));
+            test::poke_word(m, static_cast<uint16_t>(m.sp + 2), static_cast<uint16_t>(left << 8 | (m.bc & 0xFF)));
+            break;
+        }
+        case 0x2BCD:
+            // The five bytes after the reconstruction's own call (0x2B70),
+            // a rectangle that fits the frame.
+            test::poke_word(m, m.sp, 0x2B73);
+            break;
         default:
             break;
     }
