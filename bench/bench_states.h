@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <memory>
 #include <vector>
+#if defined(__x86_64__) || defined(__i386__)
+#include <x86intrin.h>
+#endif
 
 #include "logic/movement.h"
 #include "native/harness.h"
@@ -57,12 +60,45 @@ inline std::unique_ptr<Machine> moving_frame(const test::Harness& h, uint32_t se
     return m;
 }
 
+// The clock of the rounds below. A round of a small entry takes well under a
+// microsecond, and steady_clock costs about 90 ns a read on a virtual
+// machine's clock source: as much as the entry's whole round, which pulls every
+// ratio towards 1. Where there is one, the processor's time-stamp counter is
+// read instead (a few nanoseconds), scaled once against steady_clock.
+class RoundClock {
+public:
+    using duration = std::chrono::duration<double, std::nano>;
+    using time_point = uint64_t;
+#if defined(__x86_64__) || defined(__i386__)
+    static time_point now() { return __rdtsc(); }
+    static duration between(time_point from, time_point to) {
+        static const double ns_per_tick = [] {
+            const auto s0 = std::chrono::steady_clock::now();
+            const uint64_t c0 = __rdtsc();
+            while (std::chrono::steady_clock::now() - s0 < std::chrono::milliseconds(20)) {
+            }
+            const auto s1 = std::chrono::steady_clock::now();
+            const uint64_t c1 = __rdtsc();
+            return std::chrono::duration<double, std::nano>(s1 - s0).count() / static_cast<double>(c1 - c0);
+        }();
+        return duration(static_cast<double>(to - from) * ns_per_tick);
+    }
+#else
+    static time_point now() {
+        return static_cast<time_point>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+    static duration between(time_point from, time_point to) {
+        return std::chrono::steady_clock::duration(static_cast<std::chrono::steady_clock::rep>(to - from));
+    }
+#endif
+};
+
 // The ratios of rounds timed in turns (one side, then the other, on the same
 // work). Their median is the figure: on a loaded machine a round in which the
 // system took the processor away from one side is an outlier, not a trend.
 class RoundRatios {
 public:
-    using duration = std::chrono::steady_clock::duration;
+    using duration = RoundClock::duration;
     // One round: over (the time of the side that is divided by) and under.
     void add(duration over, duration under) {
         if (under.count() > 0) ratios_.push_back(std::chrono::duration<double>(over) / std::chrono::duration<double>(under));

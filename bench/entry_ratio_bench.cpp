@@ -28,7 +28,7 @@
 namespace vorblix {
 namespace {
 
-using clock_type = std::chrono::steady_clock;
+using clock_type = bench::RoundClock;
 
 constexpr uint32_t states_per_entry = 16;
 constexpr uint32_t run_cap = 100000;  // dispatches before a state counts as off its code
@@ -69,6 +69,19 @@ void steer(Machine& m, uint16_t address, uint32_t seed) {
         case 0x2A5A:
             m.bc = static_cast<uint16_t>((seed % 14) << 8 | (m.bc & 0xFF));
             if (test::peek(m, 0x4E00) == 1) test::poke(m, 0x4E00, 3);
+            break;
+        case 0x025B: {
+            // The slot pointer and the count of slots left that the task's
+            // return finds on the stack (the game pushes 1-16).
+            const auto left = static_cast<uint8_t>(1 + seed % 16);
+            test::poke_word(m, m.sp, static_cast<uint16_t>(0x4C90 + 3 * (16 - left)));
+            test::poke_word(m, static_cast<uint16_t>(m.sp + 2), static_cast<uint16_t>(left << 8 | (m.bc & 0xFF)));
+            break;
+        }
+        case 0x2BCD:
+            // The five bytes after the reconstruction's own call (0x2B70),
+            // a rectangle that fits the frame.
+            test::poke_word(m, m.sp, 0x2B73);
             break;
         default:
             break;
@@ -181,14 +194,14 @@ void BM_EntryRatio(benchmark::State& state, uint16_t address) {
         const auto t2 = clock_type::now();
         for (size_t i = 0; i < work.size(); ++i) run_for(*work[i], (*starts)[i].t_states);
         const auto t3 = clock_type::now();
-        translated += t1 - t0;
-        generic += t3 - t2;
-        rounds.add(t3 - t2, t1 - t0);
+        translated += clock_type::between(t0, t1);
+        generic += clock_type::between(t2, t3);
+        rounds.add(clock_type::between(t2, t3), clock_type::between(t0, t1));
     }
     const double calls = static_cast<double>(state.iterations() * work.size());
     state.counters["ratio"] = rounds.median();
-    state.counters["translated ns"] = std::chrono::duration<double, std::nano>(translated).count() / calls;
-    state.counters["generic ns"] = std::chrono::duration<double, std::nano>(generic).count() / calls;
+    state.counters["translated ns"] = translated.count() / calls;
+    state.counters["generic ns"] = generic.count() / calls;
 }
 
 const int registered = [] {
@@ -230,9 +243,9 @@ void BM_RealWorkGenericOverReference(benchmark::State& state) {
                     const auto t2 = clock_type::now();
                     run_reference(z, s.t_states);
                     const auto t3 = clock_type::now();
-                    generic += t1 - t0;
-                    reference += t3 - t2;
-                    rounds.add(t3 - t2, t1 - t0);
+                    generic += clock_type::between(t0, t1);
+                    reference += clock_type::between(t2, t3);
+                    rounds.add(clock_type::between(t2, t3), clock_type::between(t0, t1));
                     t_states += s.t_states;
                 }
             }

@@ -61,7 +61,7 @@ void BM_MovementFrameRatio(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(m->board.ram[0x100]);
     };
-    using clock = std::chrono::steady_clock;
+    using clock = bench::RoundClock;
     bench::RoundRatios rounds;
     for (auto _ : state) {
         for (const auto& start : starts) {
@@ -74,7 +74,7 @@ void BM_MovementFrameRatio(benchmark::State& state) {
             m->routines = h.generic_table();
             const auto t2 = clock::now();
             frame();
-            rounds.add(clock::now() - t2, t1 - t0);
+            rounds.add(clock::between(t2, clock::now()), clock::between(t0, t1));
         }
     }
     state.counters["ratio"] = rounds.median();

@@ -201,7 +201,7 @@ constexpr uint8_t flags_block_compare(uint8_t f, uint8_t a, uint8_t v, uint16_t 
 inline uint8_t read_mem(const ExecState& s, uint16_t address) { return machine::read_byte(s.machine.board, address); }
 inline void write_mem(ExecState& s, uint16_t address, uint8_t v) {
     if (s.confine != 0) [[unlikely]] {
-        if (s.confine == 2 || address < 0x4C00 || address >= 0x4FF0) {
+        if (address < 0x4C00 || address >= 0x4FF0) {
             s.strayed = 1;
             return;
         }

@@ -368,13 +368,20 @@ bool decode_one(std::span<const uint8_t> image, const DecodedRun& run, uint32_t 
 }
 
 // >>installed program
+
+// The op field of a slot where no instruction starts.
+constexpr uint32_t no_instruction = uint32_t{slot_op_none} << slot_op_shift;
+
 struct Installed {
     std::vector<DecodedInstr> records;
     std::array<int16_t, 16384> index;
     std::array<uint32_t, 65536> slots;
+    std::array<uint16_t, 65536> operands;
     Installed() {
         index.fill(-1);
-        for (uint32_t a = 0; a < slots.size(); ++a) slots[a] = is_stop_address(static_cast<uint16_t>(a)) ? slot_stop : 0;
+        operands.fill(0);
+        for (uint32_t a = 0; a < slots.size(); ++a)
+            slots[a] = (is_stop_address(static_cast<uint16_t>(a)) ? slot_stop : 0) | no_instruction;
         for (const uint16_t a : unbounded_step_addresses()) slots[a] |= slot_stop_bounded;
         for (const uint16_t a : translated_addresses()) slots[a] |= slot_stop_bounded;
     }
@@ -382,7 +389,7 @@ struct Installed {
 
 Installed& make_installed() {
     static Installed program;
-    installed_tables = {program.slots.data(), program.records.data()};
+    installed_tables = {program.slots.data(), program.records.data(), program.operands.data()};
     return program;
 }
 
@@ -441,18 +448,23 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
     std::vector<DecodedInstr> copy(records.begin(), records.end());  // records may alias the old table
     for (const DecodedInstr& r : program.records) {
         if (r.address < program.index.size()) program.index[r.address] = -1;
+        program.operands[r.address] = 0;
     }
-    for (uint32_t& slot : program.slots) slot &= slot_stop | slot_stop_bounded;
+    for (uint32_t& slot : program.slots) slot = (slot & (slot_stop | slot_stop_bounded)) | no_instruction;
     program.records = std::move(copy);
     installed_tables.records = program.records.data();
     for (size_t i = 0; i < program.records.size() && i <= INT16_MAX; ++i) {
         const uint16_t address = program.records[i].address;
         if (address >= program.index.size()) continue;
         program.index[address] = static_cast<int16_t>(i);
-        if (i < slot_record)
+        // A record that is not one of the op kinds gets no slot: the
+        // executor treats its address as no instruction.
+        if (i < slot_record && program.records[i].op < op::count) {
             program.slots[address] = (program.slots[address] & (slot_stop | slot_stop_bounded)) | uint32_t(i + 1) |
                                      uint32_t{program.records[i].op} << slot_op_shift |
                                      uint32_t{program.records[i].length} << slot_length_shift;
+            program.operands[address] = program.records[i].operand;
+        }
     }
 }
 

@@ -320,10 +320,12 @@ const int16_t* decoded_index();
 
 // What the executor needs to know of an address in one lookup: 65,536
 // entries, one per Z80 address, each the number of the record that starts
-// there plus one in the low 15 bits (0 where none does, and above 0x3FFF),
-// slot_stop at the stop addresses, the record's op kind from bit 16 and its
-// length from bit 24. The executor then finds the next instruction's address
-// and dispatches without waiting for the record itself.
+// there plus one in the low 15 bits (0 where none does, above 0x3FFF, and
+// where a record's op kind is out of range), slot_stop at the stop
+// addresses, the record's op kind from bit 16 (slot_op_none where no record
+// is) and its length from bit 24. The executor then finds the next
+// instruction's address and dispatches without waiting for the record
+// itself; the operand comes from a table by address beside it.
 constexpr uint32_t slot_stop = 0x8000;
 // The stop addresses at which some table holds other than the ordinary
 // step: those of the unbounded steps and of the translated routines. A run
@@ -334,6 +336,7 @@ constexpr uint32_t slot_record = 0x7FFF;  // mask of the record number plus one
 constexpr uint32_t slot_op_shift = 16;
 constexpr uint32_t slot_length_shift = 24;
 constexpr uint32_t slot_length_mask = 0x7F;  // the length's bits after the shift
+constexpr uint8_t slot_op_none = 0xFF;        // the op field where no instruction starts
 const uint32_t* instruction_slots();
 
 // The installed slots and records where the executor's loop takes them
@@ -342,6 +345,7 @@ const uint32_t* instruction_slots();
 struct ProgramTables {
     const uint32_t* slots = nullptr;
     const DecodedInstr* records = nullptr;
+    const uint16_t* operands = nullptr;  // 65,536: each record's operand at its address, else 0
 };
 inline ProgramTables installed_tables;
 

@@ -14,8 +14,8 @@ struct ExecState {
     uint16_t bc_alt = 0, de_alt = 0, hl_alt = 0;  // what EXX exchanges with BC, DE, HL
     uint32_t t_states = 0;                       // T-states used (the caller starts it at 0)
     uint32_t m1 = 0;                             // opcode fetches, prefix bytes included
-    // Writes a run may not perform: 0 none, 1 those outside work RAM, 2 all.
-    // A write that is not performed sets strayed (the run is then worth
+    // Writes a run may not perform: 0 none, 1 those outside work RAM. A
+    // write that is not performed sets strayed (the run is then worth
     // nothing to its caller).
     uint8_t confine = 0;
     uint8_t strayed = 0;

@@ -175,6 +175,11 @@ inline bool ret_if(ExecState& s, uint16_t& sp, bool taken) {
 
 inline void leave(ExecResult& out, uint16_t next_pc) { out.next_pc = next_pc; }
 
+// The displacement of LD (IX+d),n and of the bit operations on (IX+d), and
+// the bit number of BIT, SET and RES, from the operand.
+inline int8_t high_d(uint16_t operand) { return static_cast<int8_t>(operand >> 8); }
+inline uint16_t bit_of(uint16_t operand) { return operand & 7; }
+
 // The block run at 0x1763 while the invincibility patch is in place. Returns
 // true when it goes on at 0x177A, false when it returned (out.next_pc set).
 bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
@@ -216,10 +221,13 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
         return;                                  \
     }
 
-// The addresses into which a run that follows transfers does not follow one.
+// The addresses into which a run that follows transfers does not follow
+// one, and an address at which it hands back however it gets there (none
+// when above 0xFFFF).
 struct NoFollow {
     uint16_t first = 0;
     uint16_t size = 0;
+    uint32_t stop_at = 0x10000;
 };
 
 // stops: the slot bits at which the run hands back to the routine table.
@@ -235,17 +243,30 @@ template <bool follow>
     if (!installed_tables.slots) [[unlikely]]
         instruction_slots();
     const uint32_t* const slots = installed_tables.slots;
-    const DecodedInstr* const records = installed_tables.records;
-    const bool patched = invincible_patch_on != 0;
+    const uint16_t* const operands = installed_tables.operands;
     uint32_t countdown = instruction_cap;
     uint32_t slot = slots[pc];
+    uint16_t next = 0;
+
+    // 0x1763 is a stop address, so a run meets it only where it starts.
+    if (invincible_patch_on != 0 && pc == 0x1763) [[unlikely]] {
+        if (s.t_states >= budget) {
+            out.next_pc = pc;
+            return;
+        }
+        out.ei = 0;
+        if (!invincible_block(s, sp, out)) return;
+        pc = 0x177A;
+        slot = slots[pc];
+        goto count;
+    }
 
     for (;;) {
         // The budget and the prefix cut in one test: both only matter with
         // fewer than 5 T-states left.
         if (s.t_states + 4 >= budget) [[unlikely]] {
             if (s.t_states >= budget) break;
-            if (!prefix_done && !(patched && pc == 0x1763) && (slot & slot_record)) {
+            if (!prefix_done && (slot & slot_record)) {
                 // A frame may end between a DD/FD prefix and its opcode; the
                 // routine table finishes the instruction in the next frame.
                 // Only an instruction start can be cut: any other address
@@ -259,23 +280,15 @@ template <bool follow>
                 }
             }
         }
-        uint16_t next = 0;
-        if (patched && pc == 0x1763) [[unlikely]] {
-            out.ei = 0;
-            if (!invincible_block(s, sp, out)) return;
-            pc = 0x177A;
-            slot = slots[pc];
-            goto count;
-        }
         out.ei = 0;
-        if (!(slot & slot_record)) break;
         {
-            const DecodedInstr ins = records[(slot & slot_record) - 1];
-            const uint16_t nn = ins.operand;
-            const uint8_t n = static_cast<uint8_t>(ins.operand);
-            const int8_t d = static_cast<int8_t>(ins.operand);         // plain (IX+d) / (IY+d)
-            const int8_t dh = static_cast<int8_t>(ins.operand >> 8);   // LD (IX+d),n and bit ops on (IX+d)
-            const uint16_t bit = ins.operand & 7;
+            // The slot gives the op kind (slot_op_none where no instruction
+            // starts) and the length, the operand table the operand; the
+            // forms taken from it are made where they are used, so that an
+            // instruction pays only for its own.
+            const uint16_t nn = operands[pc];
+            const uint8_t n = static_cast<uint8_t>(nn);
+            const int8_t d = static_cast<int8_t>(nn);  // plain (IX+d) / (IY+d)
             next = static_cast<uint16_t>(pc + ((slot >> slot_length_shift) & slot_length_mask));
 
             switch ((slot >> slot_op_shift) & 0xFF) {
@@ -358,12 +371,12 @@ template <bool follow>
                 case op::ld_ixd_e: store_index(s, d, s.e); break;
                 case op::ld_ixd_h: store_index(s, d, s.h); break;
                 case op::ld_ixd_l: store_index(s, d, s.l); break;
-                case op::ld_ixd_n: store_index(s, dh, n); break;
+                case op::ld_ixd_n: store_index(s, high_d(nn), n); break;
                 case op::ld_iyd_a: store_indexed(s, s.iy, d, s.a); break;
                 case op::ld_iyd_d: store_indexed(s, s.iy, d, s.d); break;
                 case op::ld_iyd_h: store_indexed(s, s.iy, d, s.h); break;
                 case op::ld_iyd_l: store_indexed(s, s.iy, d, s.l); break;
-                case op::ld_iyd_n: store_indexed(s, s.iy, dh, n); break;
+                case op::ld_iyd_n: store_indexed(s, s.iy, high_d(nn), n); break;
 
                 // >>exchanges and stack
                 case op::ex_de_hl: {
@@ -526,38 +539,38 @@ template <bool follow>
                 }
 
                 // >>bit operations
-                case op::bit_b_a: bit_test(s, bit, s.a); break;
-                case op::bit_b_d: bit_test(s, bit, s.d); break;
+                case op::bit_b_a: bit_test(s, bit_of(nn), s.a); break;
+                case op::bit_b_d: bit_test(s, bit_of(nn), s.d); break;
                 case op::bit_b_mhl:
-                    s.f = flags_bit(s.f, bit, read_mem(s, s.hl()), static_cast<uint8_t>(s.wz >> 8));
+                    s.f = flags_bit(s.f, bit_of(nn), read_mem(s, s.hl()), static_cast<uint8_t>(s.wz >> 8));
                     charge(s, 12, 2);
                     break;
                 case op::bit_b_ixd: {
-                    const uint16_t address = indexed(s, s.ix, dh);
-                    s.f = flags_bit(s.f, bit, read_mem(s, address), static_cast<uint8_t>(address >> 8));
+                    const uint16_t address = indexed(s, s.ix, high_d(nn));
+                    s.f = flags_bit(s.f, bit_of(nn), read_mem(s, address), static_cast<uint8_t>(address >> 8));
                     charge(s, 20, 2);
                     break;
                 }
-                case op::set_b_a: set_bit(s, s.a, bit); break;
-                case op::set_b_b: set_bit(s, s.b, bit); break;
-                case op::set_b_e: set_bit(s, s.e, bit); break;
+                case op::set_b_a: set_bit(s, s.a, bit_of(nn)); break;
+                case op::set_b_b: set_bit(s, s.b, bit_of(nn)); break;
+                case op::set_b_e: set_bit(s, s.e, bit_of(nn)); break;
                 case op::set_b_mhl:
-                    write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) | 1u << bit));
+                    write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) | 1u << bit_of(nn)));
                     charge(s, 15, 2);
                     break;
                 case op::res_b_mhl:
-                    write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) & ~(1u << bit)));
+                    write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) & ~(1u << bit_of(nn))));
                     charge(s, 15, 2);
                     break;
                 case op::set_b_ixd: {
-                    const uint16_t address = indexed(s, s.ix, dh);
-                    write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) | 1u << bit));
+                    const uint16_t address = indexed(s, s.ix, high_d(nn));
+                    write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) | 1u << bit_of(nn)));
                     charge(s, 23, 2);
                     break;
                 }
                 case op::res_b_ixd: {
-                    const uint16_t address = indexed(s, s.ix, dh);
-                    write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) & ~(1u << bit)));
+                    const uint16_t address = indexed(s, s.ix, high_d(nn));
+                    write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) & ~(1u << bit_of(nn))));
                     charge(s, 23, 2);
                     break;
                 }
@@ -652,14 +665,15 @@ template <bool follow>
                     charge(s, 11, 1);
                     break;
 
-                default:  // not an op kind: treat the address as no instruction
-                    out.next_pc = pc;
-                    return;
+                case slot_op_none:  // no instruction starts here
+                    goto no_instruction;
+                default:  // a slot holds op kinds and slot_op_none only (install_decoded_program)
+                    __builtin_unreachable();
             }
         }
         slot = slots[next];
         // A long run that had a write refused is worth nothing: it ends.
-        if ((slot & stops) || (follow && s.strayed)) {
+        if ((slot & stops) || (follow && (s.strayed || next == window.stop_at))) {
             out.next_pc = next;
             return;
         }
@@ -668,6 +682,7 @@ template <bool follow>
         if (--countdown == 0) [[unlikely]]
             break;
     }
+no_instruction:
     out.next_pc = pc;
 }
 
@@ -688,28 +703,50 @@ void copy_context(ExecState& to, const ExecState& from) {
 // bytes and padding: a new field must be copied above too.
 static_assert(sizeof(ExecState) == 40, "copy_context copies every field");
 
-}  // namespace
+// The processor-control results of a run, into the machine.
+inline void apply_control(Machine& m, const ExecResult& r) {
+    if (r.iff != -1) m.iff1 = m.iff2 = r.iff != 0 ? 1 : 0;
+    if (r.im != -1) m.im = static_cast<uint8_t>(r.im);
+    if (r.i != -1) m.i = static_cast<uint8_t>(r.i);
+    if (r.vector != -1) machine::write_port(m.board, 0, static_cast<uint8_t>(r.vector));
+    if (r.halted) m.halted = 1;
+    if (r.ei) m.irq_blocked = 1;
+    if (r.prefix_exit) [[unlikely]] {
+        m.irq_blocked = 1;
+        m.prefix_stop = r.prefix_exit;
+    }
+}
 
-// flatten: every helper is inlined, so that the copies below never leave this
-// function and no memory write of the program can reach them; the compiler
-// then keeps the registers and counters in machine registers for the whole
-// run and they are stored once, at the end.
-[[gnu::flatten]] void execute_machine(ExecResult& out, Machine& m, uint32_t budget) {
+// A run on the machine's own registers, written back; with control, its
+// processor-control results applied too.
+template <bool control>
+[[gnu::always_inline]] inline void run_on_machine(Machine& m, uint32_t budget) {
     ExecState s = step_state_of(m);
     uint16_t stack = m.sp;
     ExecResult result;
     run<false>(result, s, stack, m.pc, budget, false, slot_stop);
     write_step_back(m, s, stack, result.next_pc);
-    out = result;
+    if constexpr (control) apply_control(m, result);
 }
 
+}  // namespace
+
+// flatten: every helper is inlined, so that the copies above never leave
+// these functions and no memory write of the program can reach them; the
+// compiler then keeps the registers and counters in machine registers for
+// the whole run and they are stored once, at the end.
+[[gnu::flatten]] void execute_machine(Machine& m, uint32_t budget) { run_on_machine<true>(m, budget); }
+
+[[gnu::flatten]] void execute_machine_unbounded(Machine& m) { run_on_machine<false>(m, UINT32_MAX); }
+
 [[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc,
-                                        uint16_t ret_floor, uint16_t window_first, uint16_t window_end) {
+                                        uint16_t ret_floor, uint16_t window_first, uint16_t window_end,
+                                        uint32_t stop_at) {
     ExecState s = state;
     uint16_t stack = sp;
     ExecResult result;
     run<true>(result, s, stack, pc, UINT32_MAX, false, slot_stop_bounded, ret_floor,
-              {window_first, static_cast<uint16_t>(window_end - window_first)});
+              {window_first, static_cast<uint16_t>(window_end - window_first), stop_at});
     copy_context(state, s);
     sp = stack;
     out = result;

@@ -26,16 +26,19 @@ void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint3
 // execute on the machine's own registers from its pc, without a prefix
 // already done: registers, SP, PC (the next one to dispatch), WZ and the
 // alternates back into the machine, frame_cycles and R advanced by the
-// run's T-states and fetches, irq_blocked cleared. The processor-control
-// results are left in out for the caller.
-void execute_machine(ExecResult& out, Machine& m, uint32_t budget);
+// run's T-states and fetches, irq_blocked cleared; then the processor-control
+// results (IFF, IM, I, the vector port, HALT, EI and the prefix stop).
+void execute_machine(Machine& m, uint32_t budget);
+// The same without a budget and without the processor-control results.
+void execute_machine_unbounded(Machine& m);
 
 // execute without a budget over the program's own code, going on through
 // taken jumps, calls and returns: it stops at the stop addresses of the
 // unbounded steps and the translated routines (slot_stop_bounded),
 // at a return that takes SP above ret_floor and at a transfer into
-// [window_first, window_end). out.low_sp is the lowest SP at a transfer.
+// [window_first, window_end), and, however it gets there, at stop_at (none
+// when above 0xFFFF). out.low_sp is the lowest SP at a transfer.
 void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint16_t ret_floor,
-                       uint16_t window_first, uint16_t window_end);
+                       uint16_t window_first, uint16_t window_end, uint32_t stop_at = 0x10000);
 
 }  // namespace vorblix::native

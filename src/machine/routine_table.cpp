@@ -20,19 +20,6 @@ NativeRoutine generic_routines[65536] = {};
 // A generic step needs at least this much of the frame for its whole run.
 constexpr uint32_t unbounded_room = 2500;
 
-void apply_control(Machine& m, const ExecResult& r) {
-    if (r.iff != -1) m.iff1 = m.iff2 = r.iff != 0 ? 1 : 0;
-    if (r.im != -1) m.im = static_cast<uint8_t>(r.im);
-    if (r.i != -1) m.i = static_cast<uint8_t>(r.i);
-    if (r.vector != -1) machine::write_port(m.board, 0, static_cast<uint8_t>(r.vector));
-    if (r.halted) m.halted = 1;
-    if (r.ei) m.irq_blocked = 1;
-    if (r.prefix_exit) [[unlikely]] {
-        m.irq_blocked = 1;
-        m.prefix_stop = r.prefix_exit;
-    }
-}
-
 bool is_start(uint16_t address) { return find_decoded(address) != nullptr; }
 
 bool has_index_prefix(const DecodedInstr& d) {
@@ -140,9 +127,7 @@ void exec_step(Machine& m, uint16_t pc) {
                                 ? machine::frame_tstates - m.frame_cycles
                                 : UINT32_MAX;  // outside a frame (the live DIP change)
     m.pc = pc;
-    ExecResult r;
-    execute_machine(r, m, budget);
-    apply_control(m, r);
+    execute_machine(m, budget);
 }
 
 void exec_step_unbounded(Machine& m, uint16_t pc) {
@@ -153,8 +138,7 @@ void exec_step_unbounded(Machine& m, uint16_t pc) {
     // None of DI, EI, HALT, IM, LD I,A, OUT or EXX lies on these runs, so
     // there are no processor-control results to apply.
     m.pc = pc;
-    ExecResult r;
-    execute_machine(r, m, UINT32_MAX);
+    execute_machine_unbounded(m);
 }
 
 void exec_resume_prefix(Machine& m, uint16_t pc) {

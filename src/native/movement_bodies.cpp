@@ -31,8 +31,8 @@ namespace at {
 constexpr uint16_t add_vector = 0x2000, tile_of_position = 0x2018, queue_task = 0x0028;
 constexpr uint16_t eat_dot = 0x19CD, bonus_item = 0x19B2;
 // The hero's common end: from the call of the tile pair, which returns to
-// 0x198B, its instructions are run one by one, so that the fall into the
-// bonus item's code is seen.
+// 0x198B, its runs stop where they reach the bonus item's code, a fall
+// into it included.
 constexpr uint16_t tail_from = 0x198B;
 }  // namespace at
 
@@ -47,18 +47,16 @@ constexpr int run_limit = 256;
 
 // The state of one body run. The run borrows the machine's board (its ROM
 // is what the program's instructions read, its work RAM the context's) and
-// leaves it as it found it. It first runs without writing anything: a step
-// that returns at once (an actor that does not move this frame) costs no
-// copy. At the first write the run starts again, with work RAM kept aside
-// and every write outside it refused (which gives the run up); finish()
-// puts work RAM back. With the board the run has the executor's register
-// record over it, SP, and the lowest SP seen (for the stack bytes left
-// behind).
+// leaves it as it found it: work RAM is kept aside (a 1,008-byte copy costs
+// far less than running the step twice), every write outside it is refused
+// (which gives the run up), and finish() puts work RAM back. With the board
+// the run has the executor's register record over it, SP, and the lowest SP
+// seen (for the stack bytes left behind).
 class MoveRun {
 public:
     explicit MoveRun(RamCopyContext& c) : c_(c), board_(c.machine->board), s_{*c.machine} {
         if (c.journal_count != 0) c.leave = 1;  // a body starts on the machine's work RAM as it is
-        start(confine_all);
+        start();
     }
     MoveRun(const MoveRun&) = delete;
     MoveRun& operator=(const MoveRun&) = delete;
@@ -74,8 +72,6 @@ public:
     void write(uint16_t a, uint8_t v) {
         if (a < RamCopyContext::ram_first || a >= RamCopyContext::ram_end)
             leave_ = 1;
-        else if (s_.confine == confine_all)
-            s_.strayed = 1;
         else
             machine::write_byte(board_, a, v);
     }
@@ -140,12 +136,7 @@ public:
     // their addresses. Ends when the routine returns above the entry SP
     // (exit 0), for the hero when it jumps on to the dot routine (exit 1)
     // or reaches the bonus item's code (exit 3), or gives up (leave).
-    int run(uint16_t pc, bool hero) {
-        const int exit = run_from(pc, hero);
-        if (!s_.strayed) return exit;
-        start(confine_outside_ram);
-        return run_from(pc, hero);
-    }
+    int run(uint16_t pc, bool hero) { return run_from(pc, hero); }
 
     // The hero's exit when it is on the bonus item.
     static constexpr int bonus_item = 3;
@@ -164,33 +155,30 @@ public:
         c_.iy = s_.iy;
         c_.t_states += s_.t_states;
         c_.m1 += s_.m1;
-        if (s_.confine != confine_all) {
-            const uint32_t low =
-                std::max<uint32_t>(RamCopyContext::ram_first, low_sp_ >= stack_margin ? low_sp_ - stack_margin : 0);
-            const uint32_t high = std::min<uint32_t>(RamCopyContext::ram_end, entry_sp_);
-            for (uint32_t a = low; a < high; ++a) {
-                const uint32_t i = a - RamCopyContext::ram_first;
-                if (b.ram[i] == saved_ram_[i]) continue;
-                if (c_.log_count < 0 || static_cast<uint32_t>(c_.log_count) >= RamCopyContext::log_capacity) {
-                    leave_ = 1;
-                    break;
-                }
-                c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
+        const uint32_t low =
+            std::max<uint32_t>(RamCopyContext::ram_first, low_sp_ >= stack_margin ? low_sp_ - stack_margin : 0);
+        const uint32_t high = std::min<uint32_t>(RamCopyContext::ram_end, entry_sp_);
+        for (uint32_t a = low; a < high; ++a) {
+            const uint32_t i = a - RamCopyContext::ram_first;
+            if (b.ram[i] == saved_ram_[i]) continue;
+            if (c_.log_count < 0 || static_cast<uint32_t>(c_.log_count) >= RamCopyContext::log_capacity) {
+                leave_ = 1;
+                break;
             }
-            std::memcpy(board_.ram, saved_ram_, sizeof saved_ram_);
+            c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
         }
+        std::memcpy(board_.ram, saved_ram_, sizeof saved_ram_);
         c_.sp = entry_sp_;
         if (leave_) c_.leave = 1;
     }
 
 private:
-    // The executor's confinement of the run's writes: none performed at all
-    // (the first try), or none outside work RAM.
-    static constexpr uint8_t confine_all = 2, confine_outside_ram = 1;
+    // The executor's confinement of the run's writes: none outside work RAM.
+    static constexpr uint8_t confine_outside_ram = 1;
 
-    // The run from the context's registers, with nothing done yet; work RAM
-    // kept aside unless nothing may be written.
-    void start(uint8_t confine) {
+    // The run from the context's registers, with nothing done yet and work
+    // RAM kept aside.
+    void start() {
         const Machine& m = *c_.machine;
         s_.a = c_.a, s_.f = c_.f, s_.b = c_.b, s_.c = c_.c, s_.d = c_.d, s_.e = c_.e, s_.h = c_.h, s_.l = c_.l;
         s_.ix = c_.ix;
@@ -198,11 +186,11 @@ private:
         s_.wz = m.wz;
         s_.bc_alt = m.bc_alt, s_.de_alt = m.de_alt, s_.hl_alt = m.hl_alt;
         s_.t_states = s_.m1 = 0;
-        s_.confine = confine;
+        s_.confine = confine_outside_ram;
         s_.strayed = 0;
         leave_ = 0;
         sp_ = low_sp_ = entry_sp_ = c_.sp;
-        if (confine != confine_all) std::memcpy(saved_ram_, board_.ram, sizeof saved_ram_);
+        std::memcpy(saved_ram_, board_.ram, sizeof saved_ram_);
     }
 
     int run_from(uint16_t pc, bool hero) {
@@ -230,15 +218,14 @@ private:
     // One executor call from pc over the program's own instructions: on
     // through its jumps, calls and returns up to the next address where a
     // table holds other than the ordinary step (the pieces are among them),
-    // the routine's own RET, or
-    // for the hero a transfer into its common end; with one_step the one
-    // instruction at pc.
-    void stretch(bool one_step, bool hero) {
+    // the routine's own RET, and for the hero a transfer into its common
+    // end; in the common end (in_tail) up to the bonus item's code.
+    void stretch(bool in_tail, bool hero) {
         ExecResult r;
         uint16_t sp = sp_;
         const uint32_t before = s_.t_states;
-        if (one_step)
-            execute(r, s_, sp, pc_, s_.t_states + 1, true);  // the budget counts from the tally
+        if (in_tail)
+            execute_following(r, s_, sp, pc_, entry_sp_, 0, 0, at::bonus_item);
         else if (hero)
             execute_following(r, s_, sp, pc_, entry_sp_, at::tail_from, at::eat_dot);
         else

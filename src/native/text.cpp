@@ -534,6 +534,18 @@ bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to) {
     return false;
 }
 
+// True when one of the count addresses first, first - apart, first - 2 x
+// apart, ... decodes alike with an address from sp + from to sp + to - 1
+// (apart x count below 65,536).
+bool steps_reach(uint16_t first, uint32_t apart, uint32_t count, uint16_t sp, int from, int to) {
+    for (int k = from; k < to; ++k)
+        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+            const uint32_t below = static_cast<uint16_t>(first - ((sp + k) ^ alias));
+            if (below % apart == 0 && below / apart < count) return true;
+        }
+    return false;
+}
+
 // 0x2BCD's bound for the parameters at p: the routine's largest cost with
 // 95 T-states to spare. (200 + height x (26 x width + 60) falls 4 T-states a
 // row short of the cost from 24 rows on.)
@@ -592,12 +604,10 @@ bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uin
     for (const uint8_t number : messages) {
         const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * number));
         const uint16_t offset = peek_word(m, static_cast<uint16_t>(pointer + 1));
-        const uint16_t step = offset & 0x8000 ? 0xFFFF : 0xFFE0;
-        for (uint32_t i = 0; i < 256; ++i) {
-            const uint16_t video = static_cast<uint16_t>(0x4000 + offset + step * i);
-            if (writes_reach(video, 1, sp, -6, 0) || writes_reach(static_cast<uint16_t>(video + 0x400), 1, sp, -6, 0))
-                return false;
-        }
+        // The characters go down by one or by a row of 32 from the first.
+        const uint32_t apart = offset & 0x8000 ? 1 : 32;
+        for (const uint16_t first : {static_cast<uint16_t>(0x4000 + offset), static_cast<uint16_t>(0x4400 + offset)})
+            if (steps_reach(first, apart, 256, sp, -6, 0)) return false;
     }
     return true;
 }
