@@ -17,6 +17,7 @@
 #include "log/log.h"
 #include "log/paths.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
 #include "play/hash.h"
 #include "play/highscore.h"
@@ -384,11 +385,10 @@ int run_interactive(Run& r) {
 
 std::string machine_exit_line(const Board& board) {
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "Machine at exit: main state %d, lives %d, dots eaten %d, score %d, credits %d.",
-                  machine::read_byte(board, 0x4E00), machine::read_byte(board, 0x4E14),
-                  machine::read_byte(board, 0x4E0E), static_cast<int>(play::read_bcd_score(board, 0x4E80)),
-                  machine::read_byte(board, 0x4E6E));
+    std::snprintf(line, sizeof line, "Machine at exit: main state %d, lives %d, dots eaten %d, score %d, credits %d.",
+                  machine::read_byte(board, ram::main_state), machine::read_byte(board, ram::lives),
+                  machine::read_byte(board, ram::dots_eaten),
+                  static_cast<int>(play::read_bcd_score(board, ram::score_1)), machine::read_byte(board, ram::credits));
     return line;
 }
 

@@ -7,13 +7,12 @@
 #include "log/log.h"
 #include "log/numbers.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 
 namespace vorblix::play {
 
 namespace {
 
-constexpr uint16_t ram_main_state = 0x4E00;  // 1 attract screen, 3 playing
-constexpr uint16_t ram_credits = 0x4E6E;
 constexpr uint8_t standard_dip = 0xC9;
 
 // The --test-clear schedule: one entry every 120 ticks from tick 400.
@@ -21,7 +20,7 @@ constexpr int64_t test_clear_start = 400;
 constexpr int64_t test_clear_every = 120;
 constexpr int64_t test_clear_entries = 64;
 
-uint8_t ram(const TickContext& c, uint16_t address) {
+uint8_t byte_at(const TickContext& c, uint16_t address) {
     return machine::read_byte(c.machine->board, address);
 }
 
@@ -33,7 +32,7 @@ uint8_t ram(const TickContext& c, uint16_t address) {
 // new byte with the next input step either way.
 void change_dip_live(TickContext& c) {
     const uint8_t wanted = machine::pack_dip(*c.menu_dip);
-    if (wanted == machine::pack_dip(*c.dip_in_force) || ram(c, ram_main_state) != 1) return;
+    if (wanted == machine::pack_dip(*c.dip_in_force) || byte_at(c, ram::main_state) != 1) return;
     *c.dip_in_force = *c.menu_dip;
     c.ports->dip = *c.menu_dip;
     char hex[3];
@@ -70,8 +69,8 @@ void read_live_inputs(TickContext& c) {
     HeldCommands held = controls::read_held_commands(*c.bindings, devices, *c.triggers);
     if (c.bindings->one_button_start && !c.purist) {
         bool coin = false, start = false;
-        c.steps.one_button_start(c, held.held[key_start1], ram(c, ram_credits),
-                                 ram(c, ram_main_state), &coin, &start);
+        c.steps.one_button_start(c, held.held[key_start1], byte_at(c, ram::credits), byte_at(c, ram::main_state), &coin,
+                                 &start);
         held.held[key_coin] = held.held[key_coin] || coin;
         held.held[key_start1] = held.held[key_start1] || start;
     }

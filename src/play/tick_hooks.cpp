@@ -11,6 +11,7 @@
 #include "machine/executor.h"
 #include "log/log.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 #include "play/cheat.h"
 #include "play/hash.h"
 #include "play/replay.h"
@@ -33,7 +34,7 @@ void tick_invincibility(TickContext& c, bool on) {
     // The flag follows the setting even on a ROM in neither form: the
     // executor's block does the work, the ROM copy only mirrors it.
     native::invincible_patch_on = on ? 1 : 0;
-    if (on && machine::read_byte(c.machine->board, 0x4E00) == 3) c.keeper->flags |= assist_cheat_help;
+    if (on && machine::read_byte(c.machine->board, ram::main_state) == 3) c.keeper->flags |= assist_cheat_help;
 }
 
 bool tick_apply_dip_live(Machine& m, uint8_t dip) { return machine::apply_dip_live(m, dip); }
@@ -84,8 +85,6 @@ void tick_high_score(TickContext& c) {
 
 namespace {
 
-constexpr uint16_t ram_score_1 = 0x4E80;
-constexpr uint16_t ram_score_2 = 0x4E84;
 constexpr uint32_t summary_page_ms = 7000;
 
 // The finished game's summary for the page, its GAMEOVER line, and the page
@@ -108,8 +107,8 @@ void finish_game(TickContext& c, const int32_t (&ram_scores)[2]) {
 void tick_statistics(TickContext& c) {
     RunStats& r = *c.run_stats;
     const Board& board = c.machine->board;
-    const int32_t ram_scores[2] = {int32_t(read_bcd_score(board, ram_score_1)),
-                                   int32_t(read_bcd_score(board, ram_score_2))};
+    const int32_t ram_scores[2] = {int32_t(read_bcd_score(board, ram::score_1)),
+                                   int32_t(read_bcd_score(board, ram::score_2))};
     const EventSnapshot s = stats::read_snapshot(board);
     // An assist takes the game out of the records for good.
     if (c.keeper->flags != 0)
