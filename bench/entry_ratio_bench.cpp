@@ -23,6 +23,7 @@
 #include "bench_states.h"
 #include "native/entries.h"
 #include "native/harness.h"
+#include "native/table.h"
 #include "support/reference_z80.h"
 
 namespace vorblix {

@@ -15,6 +15,7 @@
 #include "log/paths.h"
 #include "logic/rules.h"
 #include "logic/rules_file.h"
+#include "native/table.h"
 #include "play/states.h"
 
 namespace vorblix::menu {
@@ -187,7 +188,7 @@ void rules(Run& r) {
         return;
     }
     r.flags.readable_rules = !r.flags.readable_rules;
-    r.machine.routines = logic::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
+    r.machine.routines = native::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
     settings::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Game options: rules " + value_text(cmd_rules, r.ui));

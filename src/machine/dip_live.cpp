@@ -4,12 +4,11 @@
 #include <memory>
 
 #include "machine/ram_map.h"
-#include "machine/routine_table.h"
 
 namespace vorblix::machine {
 
 bool apply_dip_live(Machine& m, uint8_t dip) {
-    const NativeRoutine* table = native::routine_table();
+    const NativeRoutine* table = m.routines;
     if (!table) return false;
     // A machine is about 20 KB: the copy lives on the heap, and the call is rare.
     auto copy = std::make_unique<Machine>(m);

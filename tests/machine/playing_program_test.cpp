@@ -9,6 +9,7 @@
 #include "machine/dip_live.h"
 #include "machine/machine.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/playing_program.h"
 #include "support/synthetic_roms.h"
 

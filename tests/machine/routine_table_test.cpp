@@ -12,6 +12,7 @@
 #include "machine/program_layout.h"
 #include "machine/routine_table.h"
 #include "native/entries.h"
+#include "native/table.h"
 #include "support/machine_fixture.h"
 
 namespace vorblix {

@@ -9,6 +9,7 @@
 #include "machine/decoded_program.h"
 #include "machine/machine.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/synthetic_roms.h"
 
 namespace vorblix {

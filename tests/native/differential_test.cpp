@@ -26,6 +26,7 @@
 #include "harness.h"
 #include "machine/exec_state.h"
 #include "native/entries.h"
+#include "native/table.h"
 
 namespace vorblix {
 namespace {

@@ -11,6 +11,7 @@
 #include "native/harness.h"
 #include "native/coins.h"
 #include "native/interrupt.h"
+#include "native/table.h"
 #include "native/timers.h"
 #include "support/synthetic_roms.h"
 

@@ -69,8 +69,8 @@ TEST(Cheat, TickStepFollowsTheSettingEveryTick) {
     const Board loaded = m.board;
     HighScoreKeeper keeper;
     TickContext c;
-    c.machine = &m;
-    c.keeper = &keeper;
+    c.board.machine = &m;
+    c.records.keeper = &keeper;
 
     machine::write_byte(m.board, 0x4E00, 1);  // attract screen
     play::tick_invincibility(c, true);

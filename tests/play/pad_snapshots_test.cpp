@@ -79,9 +79,9 @@ TEST(PadSnapshots, TheTickStepRunsOnlyWithMotorsAndTheLevelOn) {
     v.sender.sends = &sends;
     uint64_t ticks = 500;
     TickContext c;
-    c.machine = m.get();
-    c.vibration = &v;
-    c.tick_count = &ticks;
+    c.board.machine = m.get();
+    c.outputs.vibration = &v;
+    c.board.tick_count = &ticks;
 
     struct Case {
         bool controller, motors;

@@ -15,22 +15,22 @@ struct TickRecords : ::testing::Test {
     void SetUp() override {
         log::text.clear();
         machine.board.dip = 0xC9;
-        c.machine = &machine;
-        c.readable_rules = &readable_rules;
-        c.keeper = &keeper;
-        c.tick_count = &tick_count;
-        c.run_stats = &run_stats;
-        c.summary = &summary;
-        c.stats_text = &stats_text;
-        c.run_summary = &run_summary;
-        c.summary_shown_at = &shown_at;
-        c.summary_until = &shown_until;
-        c.redraw = &redraw;
-        c.now_ms = [] { return uint32_t{1000}; };
-        c.taken_results = &taken;
-        c.achievements = &achievements;
-        c.toasts = &toasts;
-        c.achievements_path = &path;
+        c.board.machine = &machine;
+        c.run.readable_rules = &readable_rules;
+        c.records.keeper = &keeper;
+        c.board.tick_count = &tick_count;
+        c.records.run_stats = &run_stats;
+        c.records.summary = &summary;
+        c.records.stats_text = &stats_text;
+        c.run.run_summary = &run_summary;
+        c.records.summary_shown_at = &shown_at;
+        c.records.summary_until = &shown_until;
+        c.outputs.redraw = &redraw;
+        c.records.now_ms = [] { return uint32_t{1000}; };
+        c.records.taken_results = &taken;
+        c.records.achievements = &achievements;
+        c.records.toasts = &toasts;
+        c.records.achievements_path = &path;
         testing::internal::CaptureStdout();
         set(0x4E00, 1);  // the attract screen through the detector's warm-up
         for (int i = 0; i < 320; ++i) tick();

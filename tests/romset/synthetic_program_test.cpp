@@ -22,6 +22,7 @@
 #include "logic/level.h"
 #include "logic/rules.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/reference_z80.h"
 #include "support/synthetic_roms.h"
 
