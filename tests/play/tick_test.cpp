@@ -8,6 +8,7 @@
 
 #include "log/log.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 #include "play/hash.h"
 #include "play/replay.h"
 #include "play/states.h"
@@ -60,14 +61,14 @@ std::string hex(uint8_t v) {
 void frame_routine(Machine& m, uint16_t) {
     note("frame");
     Board& b = m.board;
-    machine::write_byte(b, 0x4C00, machine::read_byte(b, 0x5000));
-    machine::write_byte(b, 0x4C01, machine::read_byte(b, 0x5040));
-    machine::write_byte(b, 0x4C02, machine::read_byte(b, 0x5080));
+    machine::write_byte(b, ram::work_first, machine::read_byte(b, 0x5000));
+    machine::write_byte(b, ram::work_first + 1, machine::read_byte(b, 0x5040));
+    machine::write_byte(b, ram::sprite_codes, machine::read_byte(b, 0x5080));
     machine::write_byte(b, 0x5040 + 19, 8);   // voice 0: one step a sample
     machine::write_byte(b, 0x5040 + 21, 15);  // full volume
     machine::write_byte(b, 0x5001, 1);        // sound on
     for (uint16_t i = 0; i < 16; ++i) {
-        machine::write_byte(b, 0x4FF0 + i, static_cast<uint8_t>(m.frame_count * 16 + i));
+        machine::write_byte(b, ram::sprite_attributes + i, static_cast<uint8_t>(m.frame_count * 16 + i));
         machine::write_byte(b, 0x5060 + i, static_cast<uint8_t>(0x80 + m.frame_count));
     }
     m.frame_cycles += machine::frame_tstates;
@@ -181,9 +182,9 @@ struct Tick : ::testing::Test {
         machine::write_byte(machine.board, address, value);
     }
     uint8_t ram(uint16_t address) const { return machine::read_byte(machine.board, address); }
-    uint8_t in0_seen() const { return ram(0x4C00); }  // as the frame read the ports
-    uint8_t in1_seen() const { return ram(0x4C01); }
-    uint8_t dip_seen() const { return ram(0x4C02); }
+    uint8_t in0_seen() const { return ram(ram::work_first); }  // as the frame read the ports
+    uint8_t in1_seen() const { return ram(ram::work_first + 1); }
+    uint8_t dip_seen() const { return ram(ram::sprite_codes); }
     void open_hash_log() {
         c.outputs.hash_log = std::tmpfile();
         ASSERT_NE(c.outputs.hash_log, nullptr);
@@ -194,7 +195,10 @@ struct Tick : ::testing::Test {
     SoundChip chip;
     AudioCallbackData data;
     AudioPump pump;
-    Options options;
+    struct {
+        uint8_t scripted = 0;
+        std::string events_path, test_clear;
+    } options;  // the command-line values the tick reads
     uint8_t invincible = 0;
     DipSettings menu_dip, dip_in_force;
     uint8_t readable_rules = 0;
@@ -252,7 +256,7 @@ TEST_F(Tick, RunsOneFrameWithTheInputsAndFeedsThePump) {
 TEST_F(Tick, StepsRunInOrderAndLaterStepsSeeTheNewCount) {
     invincible = 1;
     menu_dip.lives = 3;  // DIP byte CD
-    set_ram(0x4E00, 1);  // the attract screen
+    set_ram(ram::main_state, 1);  // the attract screen
     options.events_path = "events.txt";
     options.test_clear = "3,5000,2000";
     open_hash_log();
@@ -390,8 +394,8 @@ TEST_F(Tick, OneButtonStartPulsesJoinCoinAndStart1) {
         {true, true, true, 0xDF, 0xDF},
         {false, false, false, 0xFF, 0xFF},
     };
-    set_ram(0x4E00, 1);
-    set_ram(0x4E6E, 2);
+    set_ram(ram::main_state, 1);
+    set_ram(ram::credits, 2);
     for (const auto& k : cases) {
         keys[key_1] = k.start_key;
         rec.coin_pulse = k.coin_pulse;
@@ -425,7 +429,7 @@ TEST_F(Tick, LiveDipChangeWaitsForTheAttractScreen) {
         {1, 2, true, "", 2, 0xC9},       // nothing changed
     };
     for (const auto& k : cases) {
-        set_ram(0x4E00, k.state);
+        set_ram(ram::main_state, k.state);
         menu_dip = DipSettings{};
         menu_dip.lives = k.menu_lives;
         dip_in_force = DipSettings{};
