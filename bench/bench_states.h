@@ -10,6 +10,7 @@
 #endif
 
 #include "logic/movement.h"
+#include "machine/ram_map.h"
 #include "native/harness.h"
 
 namespace vorblix::bench {
@@ -27,35 +28,35 @@ inline std::unique_ptr<Machine> moving_frame(const test::Harness& h, uint32_t se
     for (int a = 0; a < 5; ++a) {
         const auto x = static_cast<uint8_t>(40 + 8 * ((seed + 3 * a) % 20) + (a & 1 ? 4 : 1));
         const auto y = static_cast<uint8_t>(40 + 8 * ((seed * 5 + a) % 20) + 4);
-        test::poke(*m, static_cast<uint16_t>(0x4D00 + 2 * a), x);
-        test::poke(*m, static_cast<uint16_t>(0x4D01 + 2 * a), y);
-        test::poke(*m, static_cast<uint16_t>(0x4D31 + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
-        test::poke(*m, static_cast<uint16_t>(0x4D32 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
-        test::poke(*m, static_cast<uint16_t>(0x4D0A + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
-        test::poke(*m, static_cast<uint16_t>(0x4D0B + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_position + 2 * a), x);
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_position + 1 + 2 * a), y);
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_tile + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_tile + 1 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_next_tile + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_next_tile + 1 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
         const uint8_t d = (seed + a) % 4;
-        test::poke(*m, static_cast<uint16_t>(0x4D14 + 2 * a), logic::direction_dx[d]);
-        test::poke(*m, static_cast<uint16_t>(0x4D15 + 2 * a), logic::direction_dy[d]);
-        test::poke(*m, static_cast<uint16_t>(0x4D1E + 2 * a), logic::direction_dx[d]);
-        test::poke(*m, static_cast<uint16_t>(0x4D1F + 2 * a), logic::direction_dy[d]);
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_vector + 2 * a), logic::direction_dx[d]);
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_vector + 1 + 2 * a), logic::direction_dy[d]);
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_wanted_vector + 2 * a), logic::direction_dx[d]);
+        test::poke(*m, static_cast<uint16_t>(ram::ghost_wanted_vector + 1 + 2 * a), logic::direction_dy[d]);
         if (a < 4) {
-            test::poke(*m, static_cast<uint16_t>(0x4DA0 + a), 1);
-            test::poke(*m, static_cast<uint16_t>(0x4DAC + a), 0);
-            test::poke(*m, static_cast<uint16_t>(0x4DA7 + a), 0);
-            test::poke(*m, static_cast<uint16_t>(0x4DB1 + a), 0);
-            test::poke(*m, static_cast<uint16_t>(0x4D28 + a), d);
-            test::poke(*m, static_cast<uint16_t>(0x4D2C + a), d);
+            test::poke(*m, static_cast<uint16_t>(ram::ghost_state + a), 1);
+            test::poke(*m, static_cast<uint16_t>(ram::ghost_stop + a), 0);
+            test::poke(*m, static_cast<uint16_t>(ram::ghost_frightened + a), 0);
+            test::poke(*m, static_cast<uint16_t>(ram::ghost_reversal + a), 0);
+            test::poke(*m, static_cast<uint16_t>(ram::ghost_direction + a), d);
+            test::poke(*m, static_cast<uint16_t>(ram::ghost_wanted_direction + a), d);
         }
     }
-    for (uint16_t a = 0x4D46; a < 0x4D86; ++a) test::poke(*m, a, 0xFF);  // a pixel on every step
-    test::poke(*m, 0x4D30, 0);
-    test::poke(*m, 0x4D3C, 0);
-    test::poke(*m, 0x4D9D, 0xFF);
-    test::poke(*m, 0x4DBF, 0);
-    test::poke(*m, 0x4DD2, 0);
-    test::poke(*m, 0x4E00, 3);
-    test::poke(*m, 0x4E04, 0);
-    test::poke_word(*m, 0x4C80, 0x4CC0);
+    for (uint16_t a = ram::hero_pattern; a < ram::phase_times; ++a) test::poke(*m, a, 0xFF);  // a pixel on every step
+    test::poke(*m, ram::hero_direction, 0);
+    test::poke(*m, ram::hero_wanted_direction, 0);
+    test::poke(*m, ram::hero_pause, 0xFF);
+    test::poke(*m, ram::tunnel_skip, 0);
+    test::poke(*m, ram::bonus_shown, 0);
+    test::poke(*m, ram::main_state, 3);
+    test::poke(*m, ram::sub_state, 0);
+    test::poke_word(*m, ram::task_queue_pointer, ram::task_queue);
     m->board.in0 = m->board.in1 = 0xFF;
     return m;
 }

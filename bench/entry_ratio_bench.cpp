@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "bench_states.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/harness.h"
+#include "native/table.h"
 #include "support/reference_z80.h"
 
 namespace vorblix {
@@ -48,9 +50,9 @@ void steer(Machine& m, uint16_t address, uint32_t seed) {
             m.bc = static_cast<uint16_t>((seed % 21) << 8 | (m.bc & 0xFF));
             break;
         case 0x19CD: {
-            test::poke(m, 0x4D39, x);
-            test::poke(m, 0x4D3A, y);
-            test::poke_word(m, 0x4C80, 0x4CC0);
+            test::poke(m, ram::hero_tile, x);
+            test::poke(m, ram::hero_tile + 1, y);
+            test::poke_word(m, ram::task_queue_pointer, ram::task_queue);
             static constexpr uint8_t tiles[3] = {logic::tile_dot, logic::tile_energizer, 0x40};
             test::poke(m, static_cast<uint16_t>(0x4040 + logic::tile_index(x, y)), tiles[seed % 3]);
             break;
@@ -61,14 +63,14 @@ void steer(Machine& m, uint16_t address, uint32_t seed) {
             break;
         case 0x2730: case 0x276C: case 0x27A9: case 0x27F1: {
             const int g = address == 0x2730 ? 0 : address == 0x276C ? 1 : address == 0x27A9 ? 2 : 3;
-            test::poke(m, static_cast<uint16_t>(0x4D2C + g), static_cast<uint8_t>(seed & 3));
-            test::poke(m, static_cast<uint16_t>(0x4D0A + 2 * g), x);
-            test::poke(m, static_cast<uint16_t>(0x4D0B + 2 * g), y);
+            test::poke(m, static_cast<uint16_t>(ram::ghost_wanted_direction + g), static_cast<uint8_t>(seed & 3));
+            test::poke(m, static_cast<uint16_t>(ram::ghost_next_tile + 2 * g), x);
+            test::poke(m, static_cast<uint16_t>(ram::ghost_next_tile + 1 + 2 * g), y);
             break;
         }
         case 0x2A5A:
             m.bc = static_cast<uint16_t>((seed % 14) << 8 | (m.bc & 0xFF));
-            if (test::peek(m, 0x4E00) == 1) test::poke(m, 0x4E00, 3);
+            if (test::peek(m, ram::main_state) == 1) test::poke(m, ram::main_state, 3);
             break;
         case 0x025B: {
             // The slot pointer and the count of slots left that the task's

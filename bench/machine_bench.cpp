@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "machine/decoded_program.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/synthetic_roms.h"
 #include "video/graphics.h"
 

@@ -11,6 +11,7 @@
 
 #include "machine/decoded_program.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "play/replay.h"
 #include "support/reference_z80.h"
 #include "support/synthetic_roms.h"

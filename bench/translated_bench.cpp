@@ -15,6 +15,7 @@
 #include "machine/routine_table.h"
 #include "native/entries.h"
 #include "native/harness.h"
+#include "native/table.h"
 #include "support/synthetic_roms.h"
 
 namespace vorblix {

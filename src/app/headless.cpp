@@ -4,6 +4,7 @@
 
 #include "app/startup.h"
 #include "log/log.h"
+#include "machine/ram_map.h"
 #include "play/highscore.h"
 #include "play/replay.h"
 #include "video/picture.h"
@@ -43,14 +44,14 @@ int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
         m.board.in1 = ports.in1;
         m.board.dip = machine::pack_dip(ports.dip);
         machine::run_frame(m);
-        if (i >= 420 && start_frame == -1 && machine::read_byte(m.board, 0x4E00) == 3) start_frame = i;
+        if (i >= 420 && start_frame == -1 && machine::read_byte(m.board, ram::main_state) == 3) start_frame = i;
     }
 
     // A picture that cannot be written is reported; the result stands.
     if (options.dump_end_path.empty()) video::draw_machine_picture(roms, m, options);
     else write_picture(roms, m, options, options.dump_end_path);
 
-    const uint8_t dots = machine::read_byte(m.board, 0x4E0E);
+    const uint8_t dots = machine::read_byte(m.board, ram::dots_eaten);
     char line[200];
     std::snprintf(line, sizeof line,
                   "Autoplay: %lld frames run (%.1f s of play after start). Game started at frame %lld.",
@@ -59,9 +60,9 @@ int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
     log::write_line(line);
     std::snprintf(line, sizeof line,
                   "End state: main state %d, level state %d, lives %d, dots eaten %d, score %u, credits %d.",
-                  machine::read_byte(m.board, 0x4E00), machine::read_byte(m.board, 0x4E04),
-                  machine::read_byte(m.board, 0x4E14), dots, play::read_bcd_score(m.board, 0x4E80),
-                  machine::read_byte(m.board, 0x4E6E));
+                  machine::read_byte(m.board, ram::main_state), machine::read_byte(m.board, ram::sub_state),
+                  machine::read_byte(m.board, ram::lives), dots, play::read_bcd_score(m.board, ram::score_1),
+                  machine::read_byte(m.board, ram::credits));
     log::write_line(line);
     if (start_frame != -1 && dots != 0) {
         log::write_line("PASS autoplay: the game started and Gulpo ate dots under joystick control.");

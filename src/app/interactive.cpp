@@ -17,7 +17,9 @@
 #include "log/log.h"
 #include "log/paths.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "play/hash.h"
 #include "play/highscore.h"
 #include "play/pad_snapshots.h"
@@ -192,57 +194,61 @@ void build_closures(Run& r) {
     s.tick_count = &r.pacing.tick_count;
     s.ticks_this_pass = &r.pacing.ticks_this_pass;
 
+    // The tick's records, built here once for the run.
     TickContext& c = r.tick;
-    c.features = r.flags.keeper_in_use;
-    c.purist = r.flags.purist;
-    c.machine = &r.machine;
-    c.options = &r.options;
-    c.invincible = &r.invincible;
-    c.menu_dip = &r.chosen_dip;
-    c.dip_in_force = &r.dip_in_force;
-    c.readable_rules = &r.flags.readable_rules;
-    c.standard_settings = &r.standard_settings;
-    c.ports = &r.ports;
-    c.bindings = &r.bindings;
-    c.triggers = &r.pads.triggers;
-    c.bindings_page_open = &r.bindings_page.open;
-    c.replay_playing = &r.flags.replay_on;
-    c.replay_frame = &r.replay_frame;
-    c.replay = &r.replay;
-    c.replay_cursor = &r.replay_cursor;
-    c.autoplay = &r.autoplay;
-    c.read_devices = [&r](InputDevices& out) {
-        controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
-    };
-    c.one_button = &r.one_button;
-    c.vibration = &r.vibration;
-    c.light_bar = &r.light_bar_hook;
-    c.chip = &r.chip;
-    c.scratch = &r.snapshot;
-    c.rewind = &r.rewind;
-    c.keeper = &r.keeper;
-    c.pump = &r.pump;
-    c.sprites = &r.sprites;
-    c.tick_count = &r.pacing.tick_count;
-    c.ticks_this_pass = &r.pacing.ticks_this_pass;
-    c.events = &r.events;
-    c.run_stats = &r.run_stats;
-    c.summary = &r.summary;
-    c.stats_text = &r.stats_text;
-    c.run_summary = &r.settings.run_summary;
-    c.summary_shown_at = &r.summary_shown_at;
-    c.summary_until = &r.summary_until;
-    c.redraw = &r.flags.redraw;
-    c.now_ms = [] { return SDL_GetTicks(); };
-    c.taken_results = &r.taken_results;
-    c.achievements = &r.achievements;
-    c.toasts = &r.toasts.ids;
-    c.achievements_path = &r.achievements_path;
-    c.personal_bests = &r.personal_bests;
-    c.records_path = &r.records_path;
-    c.hash_log = r.hash_log.file;
-    c.replay_frames = &r.replay.frames;
-    c.running = &r.flags.running;
+    c.board = {.machine = &r.machine,
+               .chip = &r.chip,
+               .sprites = &r.sprites,
+               .tick_count = &r.pacing.tick_count,
+               .ticks_this_pass = &r.pacing.ticks_this_pass};
+    c.run = {.features = r.flags.keeper_in_use,
+             .purist = r.flags.purist,
+             .scripted = &r.options.scripted,
+             .events_path = &r.options.events_path,
+             .test_clear = &r.options.test_clear,
+             .invincible = &r.invincible,
+             .menu_dip = &r.chosen_dip,
+             .dip_in_force = &r.dip_in_force,
+             .readable_rules = &r.flags.readable_rules,
+             .standard_settings = &r.standard_settings,
+             .run_summary = &r.settings.run_summary};
+    c.inputs = {.ports = &r.ports,
+                .bindings = &r.bindings,
+                .triggers = &r.pads.triggers,
+                .bindings_page_open = &r.bindings_page.open,
+                .replay_playing = &r.flags.replay_on,
+                .replay_frame = &r.replay_frame,
+                .replay = &r.replay,
+                .replay_cursor = &r.replay_cursor,
+                .replay_frames = &r.replay.frames,
+                .autoplay = &r.autoplay,
+                .read_devices =
+                    [&r](InputDevices& out) {
+                        controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
+                    },
+                .one_button = &r.one_button};
+    c.outputs = {.pump = &r.pump,
+                 .vibration = &r.vibration,
+                 .light_bar = &r.light_bar_hook,
+                 .hash_log = r.hash_log.file,
+                 .redraw = &r.flags.redraw,
+                 .running = &r.flags.running};
+    c.records = {.keeper = &r.keeper,
+                 .scratch = &r.snapshot,
+                 .rewind = &r.rewind,
+                 .events = &r.events,
+                 .run_stats = &r.run_stats,
+                 .summary = &r.summary,
+                 .stats_text = &r.stats_text,
+                 .summary_shown_at = &r.summary_shown_at,
+                 .summary_until = &r.summary_until,
+                 .now_ms = [] { return SDL_GetTicks(); },
+                 .taken_results = &r.taken_results,
+                 .achievements = &r.achievements,
+                 .toasts = &r.toasts.ids,
+                 .achievements_path = &r.achievements_path,
+                 .personal_bests = &r.personal_bests,
+                 .records_path = &r.records_path};
 
     // The surround follows the SURROUND setting in force, which the menu changes.
     r.surround.compose = [&r](const Canvas& canvas) {
@@ -272,7 +278,7 @@ int run_interactive(Run& r) {
     f.help_panel = r.settings.help_panel;
     f.readable_rules = o.rules_readable || r.settings.rules;
     if (f.settings_in_use && o.rules_file.empty()) read_rules_cfg(r);
-    r.machine.routines = logic::set_rules_mode(f.purist != 0, f.readable_rules != 0);
+    r.machine.routines = native::set_rules_mode(f.purist != 0, f.readable_rules != 0);
     log::write_line(logic::rules_mode_line(f.purist, f.readable_rules));
     r.display = display_choices(o, r.settings);
 
@@ -384,11 +390,10 @@ int run_interactive(Run& r) {
 
 std::string machine_exit_line(const Board& board) {
     char line[200];
-    std::snprintf(line, sizeof line,
-                  "Machine at exit: main state %d, lives %d, dots eaten %d, score %d, credits %d.",
-                  machine::read_byte(board, 0x4E00), machine::read_byte(board, 0x4E14),
-                  machine::read_byte(board, 0x4E0E), static_cast<int>(play::read_bcd_score(board, 0x4E80)),
-                  machine::read_byte(board, 0x4E6E));
+    std::snprintf(line, sizeof line, "Machine at exit: main state %d, lives %d, dots eaten %d, score %d, credits %d.",
+                  machine::read_byte(board, ram::main_state), machine::read_byte(board, ram::lives),
+                  machine::read_byte(board, ram::dots_eaten),
+                  static_cast<int>(play::read_bcd_score(board, ram::score_1)), machine::read_byte(board, ram::credits));
     return line;
 }
 

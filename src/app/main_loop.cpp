@@ -12,6 +12,7 @@
 #include "app/startup.h"
 #include "app/title.h"
 #include "log/log.h"
+#include "machine/ram_map.h"
 #include "video/canvas.h"
 #include "video/frame_plan.h"
 #include "video/graphics.h"
@@ -259,8 +260,8 @@ bool compose(Run& r, uint64_t now) {
     view.help_panel = f.help_panel;
     view.paused = f.paused;
     view.focus_paused = f.focus_paused;
-    view.game_in_play = machine::read_byte(r.machine.board, 0x4E00) == 3 &&
-                        machine::read_byte(r.machine.board, 0x4E04) == 3;
+    view.game_in_play = machine::read_byte(r.machine.board, ram::main_state) == 3 &&
+                        machine::read_byte(r.machine.board, ram::sub_state) == 3;
     view.now_ms = SDL_GetTicks();
     view.now_ms64 = SDL_GetTicks64();
     view.banner_until = r.pads.banner.deadline;

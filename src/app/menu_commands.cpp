@@ -15,6 +15,7 @@
 #include "log/paths.h"
 #include "logic/rules.h"
 #include "logic/rules_file.h"
+#include "native/table.h"
 #include "play/states.h"
 
 namespace vorblix::menu {
@@ -32,11 +33,6 @@ const char* on_off(bool on) { return on ? "on" : "off"; }
 const char* three_step_word(int32_t v) { return v == 0 ? "off" : v == 1 ? "light" : "strong"; }
 
 void message(Run& r, std::string text) { r.menu.message = std::move(text); }
-
-void not_available(Run& r, const char* name) {
-    message(r, "NOT AVAILABLE YET");
-    log::write_line(std::string("Menu: ") + name + " is not available in this version yet");
-}
 
 int32_t step(int32_t value, int32_t argument, int32_t count) {
     return (value + (argument < 0 ? count - 1 : 1)) % count;
@@ -192,7 +188,7 @@ void rules(Run& r) {
         return;
     }
     r.flags.readable_rules = !r.flags.readable_rules;
-    r.machine.routines = logic::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
+    r.machine.routines = native::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
     settings::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Game options: rules " + value_text(cmd_rules, r.ui));
@@ -301,13 +297,6 @@ void close(Run& r) {
 void handle_key(Run& r, int32_t key) {
     refresh_ui_view(r);
     const Action a = navigate(r.menu, key, r.flags.purist);
-    // The ACHIEVEMENTS page needs the achievement table, which the start-up
-    // gives the menu: without it the row says so instead of opening an
-    // empty page.
-    if (r.menu.page == page_achievements && !achievement_table_known()) {
-        r.menu.page = page_main;
-        not_available(r, "the ACHIEVEMENTS page");
-    }
     if (action_command(a) != cmd_none) run_command(r, action_command(a), action_argument(a));
 }
 

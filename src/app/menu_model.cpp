@@ -144,8 +144,6 @@ void set_achievement_table(const AchievementText* table) {
     for (int i = 0; i < achievement_count; ++i) rows.items[i].label = table ? table[i].title : "";
 }
 
-bool achievement_table_known() { return achievement_rows().table != nullptr; }
-
 const char* achievement_description(int i) {
     const AchievementRows& rows = achievement_rows();
     if (!rows.table || i < 0 || i >= achievement_count) return "";

@@ -107,8 +107,6 @@ const MenuItem* achievement_items(int& count);
 // Gives the achievement table (22 rows) whose titles and descriptions the
 // page shows, or takes it away with null.
 void set_achievement_table(const AchievementText* table);
-// Whether an achievement table has been given.
-bool achievement_table_known();
 // The description of achievement i, empty without a table.
 const char* achievement_description(int i);
 

@@ -6,6 +6,7 @@
 #include "app/settings.h"
 #include "log/files.h"
 #include "log/log.h"
+#include "machine/ram_map.h"
 #include "video/graphics.h"
 
 namespace vorblix::app {
@@ -107,7 +108,7 @@ void forget_event_snapshots(Run& r) {
 
 void records_after_load(Run& r, bool achievements_count) {
     forget_event_snapshots(r);
-    achievements::after_load(r.achievements, machine::read_byte(r.machine.board, 0x4E13) + 1, achievements_count);
+    achievements::after_load(r.achievements, machine::read_byte(r.machine.board, ram::level) + 1, achievements_count);
 }
 
 void records_after_rewind(Run& r) {

@@ -5,6 +5,7 @@
 #include "app/records.h"
 #include "log/log.h"
 #include "logic/rules.h"
+#include "native/table.h"
 #include "play/rewind.h"
 #include "romset/romset.h"
 
@@ -21,7 +22,7 @@ void restart_game(Run& r, const std::string& reason) {
     // The ROM set was accepted at start-up, so the reset cannot fail here.
     machine::reset(r.machine, r.roms);
     // A RULES choice made in the menu takes effect here.
-    r.machine.routines = logic::set_rules_mode(f.purist != 0, f.readable_rules != 0);
+    r.machine.routines = native::set_rules_mode(f.purist != 0, f.readable_rules != 0);
     sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
     const std::string high_score_path = r.keeper.path;  // the keeper is cleared before it reads the path
     records::init_high_score_keeper(r.keeper, high_score_path);  // no assists any more

@@ -12,6 +12,7 @@
 #include "logic/rules_file.h"
 #include "machine/decoded_program.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "romset/firstrun.h"
 #include "romset/loader.h"
 #include "video/graphics.h"
@@ -115,11 +116,11 @@ bool load_game(Options& options, RomSet& roms, Machine& machine, int& exit_code)
     if (!native::build_routine_table(error))
         return refuse(exit_code, "The ROM zip was not accepted:\n" + error);
     logic::reset_rules(logic::loaded_rules());
-    machine.routines = logic::set_rules_mode(options.purist != 0, options.rules_readable != 0);
+    machine.routines = native::set_rules_mode(options.purist != 0, options.rules_readable != 0);
     if (!options.rules_file.empty()) {
         if (!read_rules_logged(options.rules_file, false, &error)) log::write_line("Rules file: " + error);
         // A modded file switches to the readable rules, except in Purist mode.
-        machine.routines = logic::set_rules_mode(options.purist != 0, options.rules_readable != 0);
+        machine.routines = native::set_rules_mode(options.purist != 0, options.rules_readable != 0);
     }
     return true;
 }

@@ -1,4 +1,5 @@
 #include "logic/dots.h"
+#include "machine/ram_map.h"
 
 #include <iterator>
 
@@ -14,66 +15,66 @@ uint16_t argument_slot(uint16_t p) { return static_cast<uint16_t>((p & 0xFF00) |
 }  // namespace
 
 bool task_slots_in_copy(const uint8_t* ram) {
-    const uint16_t p = ram_word(ram, 0x4C80);
+    const uint16_t p = ram_word(ram, ram::task_queue_pointer);
     return in_copy(p) && in_copy(argument_slot(p));
 }
 
 uint8_t task_push(uint8_t* ram, uint8_t task, uint8_t argument) {
-    const uint16_t p = ram_word(ram, 0x4C80);
+    const uint16_t p = ram_word(ram, ram::task_queue_pointer);
     // A loaded state can hold any pointer: never write outside the copy.
     if (in_copy(p)) ram_at(ram, p) = task;
     if (in_copy(argument_slot(p))) ram_at(ram, argument_slot(p)) = argument;
     const bool wraps = (p & 0xFF) == 0xFE;
-    ram_at(ram, 0x4C81) = static_cast<uint8_t>(p >> 8);
-    ram_at(ram, 0x4C80) = wraps ? 0xC0 : static_cast<uint8_t>((p & 0xFF) + 2);
+    ram_at(ram, ram::task_queue_pointer + 1) = static_cast<uint8_t>(p >> 8);
+    ram_at(ram, ram::task_queue_pointer) = wraps ? 0xC0 : static_cast<uint8_t>((p & 0xFF) + 2);
     return wraps ? 1 : 0;
 }
 
 // >>dots
 
 uint64_t eat_dot(uint8_t* ram, const MazeView& view) {
-    ram_at(ram, 0x4D9D) = 255;
-    const uint32_t v = tile_index(ram_at(ram, 0x4D39), ram_at(ram, 0x4D3A));
+    ram_at(ram, ram::hero_pause) = 255;
+    const uint32_t v = tile_index(ram_at(ram, ram::hero_tile), ram_at(ram, ram::hero_tile + 1));
     uint8_t* tile = tile_code_at(view, v);
     if (!tile || (*tile != tile_dot && *tile != tile_energizer)) return 0;
     const bool energizer = *tile == tile_energizer;
-    ++ram_at(ram, 0x4E0E);
+    ++ram_at(ram, ram::dots_eaten);
     *tile = tile_eaten;
     const uint8_t wrapped = task_push(ram, 25, energizer ? 1 : 0);
-    ram_at(ram, 0x4D9D) = energizer ? 6 : 1;
+    ram_at(ram, ram::hero_pause) = energizer ? 6 : 1;
 
     uint64_t counter;
-    if (ram_at(ram, 0x4E12) != 0) {
-        ++ram_at(ram, 0x4D9F);
+    if (ram_at(ram, ram::shared_counter_on) != 0) {
+        ++ram_at(ram, ram::shared_house_dots);
         counter = eaten::counter_shared;
-    } else if (ram_at(ram, 0x4DA3) != 0) {
+    } else if (ram_at(ram, ram::ghost_state + 3) != 0) {
         counter = eaten::counter_none;
-    } else if (ram_at(ram, 0x4DA2) != 0) {
-        ++ram_at(ram, 0x4E11);
+    } else if (ram_at(ram, ram::ghost_state + 2) != 0) {
+        ++ram_at(ram, ram::house_dot_counters + 2);
         counter = eaten::counter_ghost3;
-    } else if (ram_at(ram, 0x4DA1) != 0) {
-        ++ram_at(ram, 0x4E10);
+    } else if (ram_at(ram, ram::ghost_state + 1) != 0) {
+        ++ram_at(ram, ram::house_dot_counters + 1);
         counter = eaten::counter_ghost2;
     } else {
-        ++ram_at(ram, 0x4E0F);
+        ++ram_at(ram, ram::house_dot_counters);
         counter = eaten::counter_ghost1;
     }
 
     if (energizer) {
-        ram_at(ram, 0x4DA6) = 1;
-        set_ram_word(ram, 0x4DCB, ram_word(ram, 0x4DBD));
-        for (uint16_t a = 0x4DA7; a <= 0x4DAA; ++a) ram_at(ram, a) = 1;
-        for (uint16_t a = 0x4DB1; a <= 0x4DB5; ++a) ram_at(ram, a) = 1;
-        ram_at(ram, 0x4DC8) = 0;
-        ram_at(ram, 0x4DD0) = 0;
-        for (uint16_t a = 0x4C02; a < 0x4C0A; a += 2) {
+        ram_at(ram, ram::energized) = 1;
+        set_ram_word(ram, ram::frightened_timer, ram_word(ram, ram::frightened_time));
+        for (uint16_t a = ram::ghost_frightened; a <= ram::ghost_frightened + 3; ++a) ram_at(ram, a) = 1;
+        for (uint16_t a = ram::ghost_reversal; a <= ram::reversal_extra; ++a) ram_at(ram, a) = 1;
+        ram_at(ram, ram::energizer_clears) = 0;
+        ram_at(ram, ram::energizer_clears_2) = 0;
+        for (uint16_t a = ram::sprite_codes; a < ram::hero_sprite_code; a += 2) {
             ram_at(ram, a) = 0x1C;
             ram_at(ram, static_cast<uint16_t>(a + 1)) = 0x11;
         }
-        ram_at(ram, 0x4EAC) = static_cast<uint8_t>((ram_at(ram, 0x4EAC) & 0x7F) | 0x20);
+        ram_at(ram, ram::effect_bits) = static_cast<uint8_t>((ram_at(ram, ram::effect_bits) & 0x7F) | 0x20);
     }
-    const uint8_t odd = ram_at(ram, 0x4E0E) & 1;
-    ram_at(ram, 0x4EBC) = static_cast<uint8_t>((ram_at(ram, 0x4EBC) & 0xFC) | (odd ? 2 : 1));
+    const uint8_t odd = ram_at(ram, ram::dots_eaten) & 1;
+    ram_at(ram, ram::effect_bits_3) = static_cast<uint8_t>((ram_at(ram, ram::effect_bits_3) & 0xFC) | (odd ? 2 : 1));
     return eaten::dot | (energizer ? eaten::energizer : 0) | (wrapped ? eaten::queue_wrapped : 0) |
            counter << eaten::counter_shift;
 }
@@ -84,7 +85,7 @@ namespace {
 
 // The score of the current player: three BCD bytes, lowest digits first,
 // then the extra-life-given flag in bit 0.
-uint16_t score_base(const uint8_t* ram) { return ram_at(ram, 0x4E09) != 0 ? 0x4E84 : 0x4E80; }
+uint16_t score_base(const uint8_t* ram) { return ram_at(ram, ram::current_player) != 0 ? ram::score_2 : ram::score_1; }
 
 // Adds the BCD bytes add[0..2] to the score's bytes from the lowest, digit by
 // digit with the decimal carry; a carry out of the highest digit is dropped.
@@ -111,7 +112,7 @@ uint32_t bcd_value(uint8_t b) { return (b >> 4) * 10u + (b & 0x0F); }
 bool below_threshold(const uint8_t* ram, uint16_t s) {
     const uint8_t x = static_cast<uint8_t>((ram_at(ram, static_cast<uint16_t>(s + 2)) & 0x0F) << 4 |
                                            ram_at(ram, static_cast<uint16_t>(s + 1)) >> 4);
-    return static_cast<uint8_t>(ram_at(ram, 0x4E71) - 1) >= x;
+    return static_cast<uint8_t>(ram_at(ram, ram::extra_life_at) - 1) >= x;
 }
 
 // The extra life, once per game and player: both lives bytes and the effect
@@ -120,9 +121,9 @@ int extra_life(uint8_t* ram, uint16_t s) {
     uint8_t& given = ram_at(ram, static_cast<uint16_t>(s + 3));
     if (given & 1) return 1;
     given |= 1;
-    ++ram_at(ram, 0x4E14);
-    ++ram_at(ram, 0x4E15);
-    ram_at(ram, 0x4E9C) |= 1;
+    ++ram_at(ram, ram::lives);
+    ++ram_at(ram, ram::lives_shown);
+    ram_at(ram, ram::sound_request) |= 1;
     return 2;
 }
 

@@ -1,4 +1,5 @@
 #include "logic/level.h"
+#include "machine/ram_map.h"
 
 #include <algorithm>
 #include <bit>
@@ -81,8 +82,8 @@ namespace {
 void copy_ghost_patterns(uint8_t* ram) {
     for (uint16_t ghost = 1; ghost <= 3; ++ghost)
         for (uint16_t k = 0; k < 3; ++k)
-            write_pattern(ram, static_cast<uint16_t>(0x4D56 + 12 * ghost + 4 * k),
-                          read_pattern(ram, static_cast<uint16_t>(0x4D56 + 4 * k)));
+            write_pattern(ram, static_cast<uint16_t>(ram::ghost_pattern + 12 * ghost + 4 * k),
+                          read_pattern(ram, static_cast<uint16_t>(ram::ghost_pattern + 4 * k)));
 }
 
 int level_of(int row) { return std::clamp(row, 0, level_rows - 1) + 1; }
@@ -96,14 +97,16 @@ uint16_t level_setup(uint8_t* ram, int row) {
     const auto& patterns = speed_sets[r.set];
     for (size_t i = 0; i < 7; ++i) write_pattern(ram, pattern_places[i], patterns[i]);
     copy_ghost_patterns(ram);
-    for (uint16_t i = 0; i < 7; ++i) set_ram_word(ram, static_cast<uint16_t>(0x4D86 + 2 * i), phase_timer_rows[r.set][i]);
-    ram_at(ram, 0x4DB0) = r.level_byte;
-    for (uint16_t g = 0; g < 3; ++g) ram_at(ram, static_cast<uint16_t>(0x4DB8 + g)) = house_dot_rows[r.house][g];
-    ram_at(ram, 0x4DBB) = first_speed_up_dots[r.speed_up];
-    ram_at(ram, 0x4DBC) = second_speed_up_dots[r.speed_up];
-    set_ram_word(ram, 0x4DBD, frightened_time(r.frightened));
+    for (uint16_t i = 0; i < 7; ++i)
+        set_ram_word(ram, static_cast<uint16_t>(ram::phase_times + 2 * i), phase_timer_rows[r.set][i]);
+    ram_at(ram, ram::level_byte) = r.level_byte;
+    for (uint16_t g = 0; g < 3; ++g)
+        ram_at(ram, static_cast<uint16_t>(ram::house_dots + g)) = house_dot_rows[r.house][g];
+    ram_at(ram, ram::first_speed_up_dots) = first_speed_up_dots[r.speed_up];
+    ram_at(ram, ram::second_speed_up_dots) = second_speed_up_dots[r.speed_up];
+    set_ram_word(ram, ram::frightened_time, frightened_time(r.frightened));
     const uint16_t idle = idle_limits[r.idle];
-    set_ram_word(ram, 0x4D95, idle);
+    set_ram_word(ram, ram::idle_limit, idle);
     return idle;
 }
 
@@ -125,16 +128,18 @@ void apply_rules(uint8_t* ram, int row, const RulesRecord& rules) {
         write_pattern(ram, place, rescale_pattern(read_pattern(ram, place), percent));
     };
     if (const int32_t p = rules.percent[0][level]; p != 100) {
-        rescale(0x4D46, p);
-        rescale(0x4D4A, p);
+        rescale(ram::hero_pattern, p);
+        rescale(ram::hero_energized_pattern, p);
     }
     if (const int32_t p = rules.percent[1][level]; p != 100) {
-        for (uint16_t place : {0x4D4E, 0x4D52, 0x4D56, 0x4D5A, 0x4D5E}) rescale(place, p);
+        for (uint16_t place : {ram::second_speed_up_pattern, ram::first_speed_up_pattern, ram::ghost_pattern,
+                               ram::ghost_frightened_pattern, ram::ghost_tunnel_pattern})
+            rescale(place, p);
         copy_ghost_patterns(ram);
     }
     if (const int32_t p = rules.percent[2][level]; p != 100) {
         for (uint16_t i = 0; i < 7; ++i) {
-            const uint16_t at = static_cast<uint16_t>(0x4D86 + 2 * i);
+            const uint16_t at = static_cast<uint16_t>(ram::phase_times + 2 * i);
             const uint16_t v = ram_word(ram, at);
             if (v == 0 || v >= 0xFFFE) continue;  // "never" and the unused rows stay
             const int64_t f = int64_t{v} * p;
@@ -142,10 +147,11 @@ void apply_rules(uint8_t* ram, int row, const RulesRecord& rules) {
         }
     }
     if (const int32_t p = rules.percent[3][level]; p != 100) {
-        const int64_t f = int64_t{p} * ram_word(ram, 0x4DBD);
-        set_ram_word(ram, 0x4DBD, f > 0x63FFFF ? 0xFFFF : f < 0 ? 0 : static_cast<uint16_t>(f / 100));
+        const int64_t f = int64_t{p} * ram_word(ram, ram::frightened_time);
+        set_ram_word(ram, ram::frightened_time, f > 0x63FFFF ? 0xFFFF : f < 0 ? 0 : static_cast<uint16_t>(f / 100));
     }
-    static constexpr uint16_t dot_places[5] = {0x4DBB, 0x4DBC, 0x4DB8, 0x4DB9, 0x4DBA};
+    static constexpr uint16_t dot_places[5] = {ram::first_speed_up_dots, ram::second_speed_up_dots, ram::house_dots,
+                                               ram::house_dots + 1, ram::house_dots + 2};
     for (size_t k = 0; k < 5; ++k)
         if (const int32_t d = rules.dots[k][level]; d >= 0) ram_at(ram, dot_places[k]) = static_cast<uint8_t>(d);
 }

@@ -7,6 +7,7 @@
 
 #include "logic/maze_view.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 
 namespace vorblix::logic {
 
@@ -28,7 +29,9 @@ extern const std::array<LevelRow, level_rows> level_table;
 // The seven speed patterns of each set, in the order of their RAM places:
 // hero, hero energized, red second speed-up, red first speed-up, ghost,
 // ghost frightened, ghost in the tunnel.
-inline constexpr uint16_t pattern_places[7] = {0x4D46, 0x4D4A, 0x4D4E, 0x4D52, 0x4D56, 0x4D5A, 0x4D5E};
+inline constexpr uint16_t pattern_places[7] = {
+    ram::hero_pattern,  ram::hero_energized_pattern,   ram::second_speed_up_pattern, ram::first_speed_up_pattern,
+    ram::ghost_pattern, ram::ghost_frightened_pattern, ram::ghost_tunnel_pattern};
 extern const std::array<std::array<uint32_t, 7>, 7> speed_sets;
 // The seven phase end times of each set (0x4D86, 0x4D88, ... 0x4D92).
 extern const std::array<std::array<uint16_t, 7>, 7> phase_timer_rows;

@@ -3,6 +3,8 @@
 // view of the maze's tile codes and colours.
 #include <cstdint>
 
+#include "machine/ram_map.h"
+
 namespace vorblix {
 
 // The maze as the rule steps see it: video RAM (tile codes, 0x4000-0x43FF)
@@ -16,15 +18,14 @@ namespace logic {
 
 // >>work-RAM copy
 
-inline constexpr uint16_t ram_first = 0x4C00;
 inline constexpr uint32_t ram_size = 1008;  // 0x4C00-0x4FEF
 
 // Whether a game address lies inside the copy.
-constexpr bool in_copy(uint32_t address) { return address >= ram_first && address < ram_first + ram_size; }
+constexpr bool in_copy(uint32_t address) { return address >= ram::work_first && address < ram::work_first + ram_size; }
 
 // The copy's byte at a fixed game address (one the steps name, always inside).
-inline uint8_t& ram_at(uint8_t* ram, uint16_t address) { return ram[address - ram_first]; }
-inline uint8_t ram_at(const uint8_t* ram, uint16_t address) { return ram[address - ram_first]; }
+inline uint8_t& ram_at(uint8_t* ram, uint16_t address) { return ram[address - ram::work_first]; }
+inline uint8_t ram_at(const uint8_t* ram, uint16_t address) { return ram[address - ram::work_first]; }
 
 // A 16-bit little-endian word of the copy at a fixed address.
 inline uint16_t ram_word(const uint8_t* ram, uint16_t address) {

@@ -2,6 +2,7 @@
 
 #include "logic/dots.h"
 #include "logic/level.h"
+#include "machine/ram_map.h"
 
 namespace vorblix::logic {
 
@@ -55,7 +56,7 @@ BytePair centred_across(BytePair p, uint8_t direction) {
 // The sixteen 3-byte slots at 0x4C90: the bonus item's points display takes
 // the first free one.
 void claim_points_slot(uint8_t* ram) {
-    for (uint16_t a = 0x4C90; a < 0x4CC0; a = static_cast<uint16_t>(a + 3)) {
+    for (uint16_t a = ram::timed_tasks; a < ram::timed_tasks_end; a = static_cast<uint16_t>(a + 3)) {
         if (ram_at(ram, a) != 0) continue;
         ram_at(ram, a) = 0x54;
         set_ram_word(ram, static_cast<uint16_t>(a + 1), 5);
@@ -64,9 +65,6 @@ void claim_points_slot(uint8_t* ram) {
 }
 
 // >>hero
-
-constexpr uint16_t hero_position = 0x4D08, hero_vector = 0x4D1C, hero_wanted = 0x4D26, hero_tile = 0x4D39;
-constexpr uint16_t hero_direction = 0x4D30, hero_wanted_direction = 0x4D3C;
 
 // The joystick bits in the order tested (left, right, up, down) and the
 // direction each one asks for.
@@ -81,11 +79,11 @@ bool player_moves(uint8_t* ram, const MazeView& view, uint8_t stick, bool tunnel
         // In the tunnel only left and right count, and they turn at once.
         for (int i = 0; i < 2; ++i) {
             if (!pressed(joystick[i].bit)) continue;
-            ram_at(ram, hero_direction) = joystick[i].direction;
-            set_pair(ram, hero_vector, vector_of(joystick[i].direction));
+            ram_at(ram, ram::hero_direction) = joystick[i].direction;
+            set_pair(ram, ram::hero_vector, vector_of(joystick[i].direction));
             break;
         }
-        position = centred_across(moved(position, pair_at(ram, hero_vector)), ram_at(ram, hero_direction));
+        position = centred_across(moved(position, pair_at(ram, ram::hero_vector)), ram_at(ram, ram::hero_direction));
         return true;
     }
 
@@ -93,59 +91,59 @@ bool player_moves(uint8_t* ram, const MazeView& view, uint8_t stick, bool tunnel
     for (int i = 0; i < 4 && chosen < 0; ++i)
         if (pressed(joystick[i].bit)) chosen = i;
     if (chosen >= 0) {
-        ram_at(ram, hero_wanted_direction) = joystick[chosen].direction;
-        set_pair(ram, hero_wanted, vector_of(joystick[chosen].direction));
+        ram_at(ram, ram::hero_wanted_direction) = joystick[chosen].direction;
+        set_pair(ram, ram::hero_wanted_vector, vector_of(joystick[chosen].direction));
     } else {
-        set_pair(ram, hero_wanted, pair_at(ram, hero_vector));
+        set_pair(ram, ram::hero_wanted_vector, pair_at(ram, ram::hero_vector));
     }
-    const BytePair tile = pair_at(ram, hero_tile);
-    const BytePair wanted = pair_at(ram, hero_wanted);
+    const BytePair tile = pair_at(ram, ram::hero_tile);
+    const BytePair wanted = pair_at(ram, ram::hero_wanted_vector);
     if (!wall_at(view, moved(tile, wanted))) {
-        set_pair(ram, hero_vector, wanted);
-        if (chosen >= 0) ram_at(ram, hero_direction) = ram_at(ram, hero_wanted_direction);
+        set_pair(ram, ram::hero_vector, wanted);
+        if (chosen >= 0) ram_at(ram, ram::hero_direction) = ram_at(ram, ram::hero_wanted_direction);
     } else if (chosen < 0) {
-        if (centred_along(position, ram_at(ram, hero_direction))) return false;
+        if (centred_along(position, ram_at(ram, ram::hero_direction))) return false;
         // The stored wanted direction may still hold an earlier, blocked choice.
-        set_pair(ram, hero_vector, wanted);
-        ram_at(ram, hero_direction) = ram_at(ram, hero_wanted_direction);
-    } else if (wall_at(view, moved(tile, pair_at(ram, hero_vector))) &&
-               centred_along(position, ram_at(ram, hero_direction))) {
+        set_pair(ram, ram::hero_vector, wanted);
+        ram_at(ram, ram::hero_direction) = ram_at(ram, ram::hero_wanted_direction);
+    } else if (wall_at(view, moved(tile, pair_at(ram, ram::hero_vector))) &&
+               centred_along(position, ram_at(ram, ram::hero_direction))) {
         return false;
     }
-    position = centred_across(moved(position, pair_at(ram, hero_vector)), ram_at(ram, hero_direction));
+    position = centred_across(moved(position, pair_at(ram, ram::hero_vector)), ram_at(ram, ram::hero_direction));
     return true;
 }
 
 // The demonstration moves: along the current vector, and at a tile centre
 // onto the wanted one (task 23 asks the game to choose the next).
 void demonstration_moves(uint8_t* ram, BytePair& position) {
-    if (at_centre(position, pair_at(ram, hero_vector))) {
-        uint8_t next_y = ram_at(ram, 0x4D13);
+    if (at_centre(position, pair_at(ram, ram::hero_vector))) {
+        uint8_t next_y = ram_at(ram, ram::hero_next_tile + 1);
         if (next_y == 29)
             next_y = 61;
         else if (next_y == 62)
             next_y = 30;
         else if (in_maze_rows(next_y))
             task_push(ram, 23, 0);
-        const BytePair wanted = pair_at(ram, hero_wanted);
-        set_pair(ram, hero_vector, wanted);
-        ram_at(ram, 0x4D12) = static_cast<uint8_t>(ram_at(ram, 0x4D12) + wanted.x);
-        ram_at(ram, 0x4D13) = static_cast<uint8_t>(next_y + wanted.y);
-        ram_at(ram, hero_direction) = ram_at(ram, hero_wanted_direction);
+        const BytePair wanted = pair_at(ram, ram::hero_wanted_vector);
+        set_pair(ram, ram::hero_vector, wanted);
+        ram_at(ram, ram::hero_next_tile) = static_cast<uint8_t>(ram_at(ram, ram::hero_next_tile) + wanted.x);
+        ram_at(ram, ram::hero_next_tile + 1) = static_cast<uint8_t>(next_y + wanted.y);
+        ram_at(ram, ram::hero_direction) = ram_at(ram, ram::hero_wanted_direction);
     }
-    position = moved(position, pair_at(ram, hero_vector));
+    position = moved(position, pair_at(ram, ram::hero_vector));
 }
 
 // The hero stands on the bonus item while it is shown: its points, the
 // points display, and the item taken away.
 void eat_bonus_item(uint8_t* ram) {
-    const uint8_t item = ram_at(ram, 0x4DD4);
+    const uint8_t item = ram_at(ram, ram::bonus_code);
     task_push(ram, 25, item);
     task_push(ram, 28, static_cast<uint8_t>(item + 21));
-    ram_at(ram, 0x4DD2) = 0;
-    ram_at(ram, 0x4DD3) = 0;
+    ram_at(ram, ram::bonus_shown) = 0;
+    ram_at(ram, ram::bonus_shown + 1) = 0;
     claim_points_slot(ram);
-    ram_at(ram, 0x4EBC) |= 4;
+    ram_at(ram, ram::effect_bits_3) |= 4;
 }
 
 }  // namespace
@@ -167,33 +165,34 @@ bool step_pattern(uint8_t* ram, uint16_t address) {
 // >>hero
 
 void hero_step(uint8_t* ram, const MazeView& view, uint16_t inputs, uint8_t eat) {
-    uint8_t& pause = ram_at(ram, 0x4D9D);
+    uint8_t& pause = ram_at(ram, ram::hero_pause);
     if (pause != 255) {
         --pause;
         return;
     }
-    if (!step_pattern(ram, ram_at(ram, 0x4DA6) != 0 ? 0x4D4A : 0x4D46)) return;
-    ram_at(ram, 0x4D9E) = ram_at(ram, 0x4E0E);
-    const bool tunnel = !in_maze_rows(ram_at(ram, 0x4D3A));
-    if (tunnel) ram_at(ram, 0x4DBF) = 1;
+    if (!step_pattern(ram, ram_at(ram, ram::energized) != 0 ? ram::hero_energized_pattern : ram::hero_pattern)) return;
+    ram_at(ram, ram::hero_dots_seen) = ram_at(ram, ram::dots_eaten);
+    const bool tunnel = !in_maze_rows(ram_at(ram, ram::hero_tile + 1));
+    if (tunnel) ram_at(ram, ram::tunnel_skip) = 1;
 
-    BytePair position = pair_at(ram, hero_position);
-    if (ram_at(ram, 0x4E00) == 1 || ram_at(ram, 0x4E04) > 15) {
+    BytePair position = pair_at(ram, ram::hero_position);
+    if (ram_at(ram, ram::main_state) == 1 || ram_at(ram, ram::sub_state) > 15) {
         demonstration_moves(ram, position);
     } else {
         // Player 2 on a cocktail cabinet plays with the second joystick.
-        const bool second = (ram_at(ram, 0x4E09) & ram_at(ram, 0x4E72)) != 0;
+        const bool second = (ram_at(ram, ram::current_player) & ram_at(ram, ram::cocktail)) != 0;
         const uint8_t stick = static_cast<uint8_t>(second ? inputs >> 8 : inputs);
         if (!player_moves(ram, view, stick, tunnel, position)) return;
     }
-    set_pair(ram, hero_position, position);
-    set_pair(ram, hero_tile, tile_pair_of(position));
+    set_pair(ram, ram::hero_position, position);
+    set_pair(ram, ram::hero_tile, tile_pair_of(position));
 
-    uint8_t& skip = ram_at(ram, 0x4DBF);
+    uint8_t& skip = ram_at(ram, ram::tunnel_skip);
     const uint8_t skipped = skip;
     skip = 0;
     if (skipped) return;
-    if (ram_at(ram, 0x4DD2) != 0 && ram_at(ram, 0x4DD4) != 0 && position.x == 0x94 && position.y == 0x80)
+    if (ram_at(ram, ram::bonus_shown) != 0 && ram_at(ram, ram::bonus_code) != 0 && position.x == 0x94 &&
+        position.y == 0x80)
         eat_bonus_item(ram);
     if (eat) eat_dot(ram, view);
 }
@@ -205,38 +204,41 @@ void ghost_step(uint8_t* ram, const MazeView& view, int ghost) {
     const uint16_t g = static_cast<uint16_t>(ghost);
     const auto at = [ram](uint32_t address) -> uint8_t& { return ram_at(ram, static_cast<uint16_t>(address)); };
 
-    const uint8_t state = at(0x4DA0 + g);
-    if ((g == 0 ? state == 0 : state != 1) || at(0x4DAC + g) != 0) return;
+    const uint8_t state = at(ram::ghost_state + g);
+    if ((g == 0 ? state == 0 : state != 1) || at(ram::ghost_stop + g) != 0) return;
 
-    if (g == 0 && at(0x4DA3) != 0) {
+    if (g == 0 && at(ram::ghost_state + 3) != 0) {
         // The red ghost speeds up when few dots are left; the second
         // speed-up never starts before the first.
-        const uint8_t left = static_cast<uint8_t>(244 - at(0x4E0E));
-        if (at(0x4DB6) == 0 && at(0x4DBB) >= left) at(0x4DB6) = 1;
-        if (at(0x4DB6) != 0 && at(0x4DB7) == 0 && at(0x4DBC) >= left) at(0x4DB7) = 1;
+        const uint8_t left = static_cast<uint8_t>(244 - at(ram::dots_eaten));
+        if (at(ram::first_speed_up) == 0 && at(ram::first_speed_up_dots) >= left) at(ram::first_speed_up) = 1;
+        if (at(ram::first_speed_up) != 0 && at(ram::second_speed_up) == 0 && at(ram::second_speed_up_dots) >= left)
+            at(ram::second_speed_up) = 1;
     }
 
-    const BytePair tile = pair_at(ram, static_cast<uint16_t>(0x4D31 + 2 * g));
-    const bool frightened = at(0x4DA7 + g) != 0;
+    const BytePair tile = pair_at(ram, static_cast<uint16_t>(ram::ghost_tile + 2 * g));
+    const bool frightened = at(ram::ghost_frightened + g) != 0;
     uint16_t pattern;
     if (tile_colour(view, tile_index(tile.x, tile.y)) == colour_tunnel) {
-        at(0x4D99 + g) = 1;
-        pattern = static_cast<uint16_t>(0x4D5E + 12 * g);
+        at(ram::ghost_in_tunnel + g) = 1;
+        pattern = static_cast<uint16_t>(ram::ghost_tunnel_pattern + 12 * g);
     } else {
-        at(0x4D99 + g) = 0;
+        at(ram::ghost_in_tunnel + g) = 0;
         if (frightened)
-            pattern = static_cast<uint16_t>(0x4D5A + 12 * g);
+            pattern = static_cast<uint16_t>(ram::ghost_frightened_pattern + 12 * g);
         else if (g != 0)
-            pattern = static_cast<uint16_t>(0x4D56 + 12 * g);
+            pattern = static_cast<uint16_t>(ram::ghost_pattern + 12 * g);
         else
-            pattern = at(0x4DB7) != 0 ? 0x4D4E : at(0x4DB6) != 0 ? 0x4D52 : 0x4D56;
+            pattern = at(ram::second_speed_up) != 0  ? ram::second_speed_up_pattern
+                      : at(ram::first_speed_up) != 0 ? ram::first_speed_up_pattern
+                                                     : ram::ghost_pattern;
     }
     if (!step_pattern(ram, pattern)) return;
 
-    const uint16_t position_at = static_cast<uint16_t>(0x4D00 + 2 * g);
-    const uint16_t next_at = static_cast<uint16_t>(0x4D0A + 2 * g);
-    const uint16_t vector_at = static_cast<uint16_t>(0x4D14 + 2 * g);
-    const uint16_t wanted_at = static_cast<uint16_t>(0x4D1E + 2 * g);
+    const uint16_t position_at = static_cast<uint16_t>(ram::ghost_position + 2 * g);
+    const uint16_t next_at = static_cast<uint16_t>(ram::ghost_next_tile + 2 * g);
+    const uint16_t vector_at = static_cast<uint16_t>(ram::ghost_vector + 2 * g);
+    const uint16_t wanted_at = static_cast<uint16_t>(ram::ghost_wanted_vector + 2 * g);
     BytePair position = pair_at(ram, position_at);
     if (at_centre(position, pair_at(ram, vector_at))) {
         BytePair next = pair_at(ram, next_at);
@@ -252,24 +254,24 @@ void ghost_step(uint8_t* ram, const MazeView& view, int ghost) {
             else if (tile_colour(view, tile_index(next.x, next.y)) != colour_no_choice)
                 task_push(ram, static_cast<uint8_t>(8 + g), 0);
         }
-        if (at(0x4DB1 + g) != 0) {
-            at(0x4DB1 + g) = 0;
-            const uint8_t reverse = static_cast<uint8_t>(at(0x4D28 + g) ^ 2);
-            at(0x4D2C + g) = reverse;
+        if (at(ram::ghost_reversal + g) != 0) {
+            at(ram::ghost_reversal + g) = 0;
+            const uint8_t reverse = static_cast<uint8_t>(at(ram::ghost_direction + g) ^ 2);
+            at(ram::ghost_wanted_direction + g) = reverse;
             set_pair(ram, wanted_at, vector_of(reverse));
-            if (at(0x4E02) == 34) {
+            if (at(ram::reversal_mode) == 34) {
                 set_pair(ram, vector_at, vector_of(reverse));
-                at(0x4D28 + g) = reverse;
+                at(ram::ghost_direction + g) = reverse;
             }
         }
         const BytePair wanted = pair_at(ram, wanted_at);
         set_pair(ram, next_at, moved(next, wanted));
         set_pair(ram, vector_at, wanted);
-        at(0x4D28 + g) = at(0x4D2C + g);
+        at(ram::ghost_direction + g) = at(ram::ghost_wanted_direction + g);
     }
     position = moved(position, pair_at(ram, vector_at));
     set_pair(ram, position_at, position);
-    set_pair(ram, static_cast<uint16_t>(0x4D31 + 2 * g), tile_pair_of(position));
+    set_pair(ram, static_cast<uint16_t>(ram::ghost_tile + 2 * g), tile_pair_of(position));
 }
 
 // >>direction chooser
@@ -279,22 +281,22 @@ uint32_t choose_direction(uint8_t* ram, const MazeView& view, uint16_t position,
     const BytePair from{static_cast<uint8_t>(position), static_cast<uint8_t>(position >> 8)};
     const BytePair to{static_cast<uint8_t>(target), static_cast<uint8_t>(target >> 8)};
     const uint8_t reverse = static_cast<uint8_t>(direction ^ 2);
-    ram_at(ram, 0x4D3B) = direction;
-    ram_at(ram, 0x4D3D) = reverse;
-    set_pair(ram, 0x4D3E, from);
-    set_pair(ram, 0x4D40, to);
-    set_ram_word(ram, 0x4D44, 0xFFFF);
+    ram_at(ram, ram::chosen_direction) = direction;
+    ram_at(ram, ram::reverse_direction) = reverse;
+    set_pair(ram, ram::chooser_from, from);
+    set_pair(ram, ram::chooser_target, to);
+    set_ram_word(ram, ram::best_distance, 0xFFFF);
 
     uint8_t chosen = direction;
     uint16_t best = 0xFFFF;
     for (uint8_t i = 0; i < 4; ++i) {
-        ram_at(ram, 0x4DC7) = i;
+        ram_at(ram, ram::tested_direction) = i;
         DirectionReport report;
         if (i == reverse) {
             report.reverse = 1;
         } else {
             const BytePair candidate = moved(from, vector_of(i));
-            set_pair(ram, 0x4D42, candidate);
+            set_pair(ram, ram::chooser_candidate, candidate);
             report.tile = static_cast<uint16_t>(candidate.y << 8 | candidate.x);
             if (wall_at(view, candidate)) {
                 report.wall = 1;
@@ -309,15 +311,15 @@ uint32_t choose_direction(uint8_t* ram, const MazeView& view, uint16_t position,
                 if (distance <= best) {
                     report.best = 1;
                     best = distance;
-                    set_ram_word(ram, 0x4D44, distance);
-                    ram_at(ram, 0x4D3B) = i;
+                    set_ram_word(ram, ram::best_distance, distance);
+                    ram_at(ram, ram::chosen_direction) = i;
                     chosen = i;
                 }
             }
         }
         if (reports) reports[i] = report;
     }
-    ram_at(ram, 0x4DC7) = 4;
+    ram_at(ram, ram::tested_direction) = 4;
     const BytePair v = vector_of(chosen);
     return static_cast<uint32_t>(chosen) | static_cast<uint32_t>(v.x) << 16 | static_cast<uint32_t>(v.y) << 24;
 }

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "machine/routine_table.h"
-
 namespace vorblix {
 
 RulesRecord::RulesRecord() { logic::reset_rules(*this); }
@@ -47,11 +45,6 @@ bool readable_rules_on(bool purist, bool readable) {
 
 void choose_rules_mode(bool purist, bool readable) {
     original_rules = readable_rules_on(purist, readable) ? 0 : 1;
-}
-
-const NativeRoutine* set_rules_mode(const bool& purist, const bool& readable) {
-    choose_rules_mode(purist, readable);
-    return native::routine_table();
 }
 
 const char* rules_mode_line(bool purist, bool readable) {

@@ -44,11 +44,9 @@ const RulesRecord& active_rules();
 void reset_rules(RulesRecord& record);
 
 // The rules-mode rule: purist -> original; else readable -> readable; else
-// readable exactly when the loaded record is modded. Sets original_rules.
+// readable exactly when the loaded record is modded. Sets original_rules
+// (native::set_rules_mode does this and hands the machine its table).
 void choose_rules_mode(bool purist, bool readable);
-// choose_rules_mode, then the routine table for the machine to store (the
-// same table in both modes: the mode only picks the record the game reads).
-const NativeRoutine* set_rules_mode(const bool& purist, const bool& readable);
 // Whether the readable rules are in force for these flags (the opposite of
 // original_rules after choose_rules_mode with the same flags).
 bool readable_rules_on(bool purist, bool readable);

@@ -8,6 +8,7 @@
 
 #include "machine/exec_state.h"
 #include "machine/machine.h"
+#include "machine/ram_map.h"
 
 namespace vorblix::native {
 
@@ -201,7 +202,7 @@ constexpr uint8_t flags_block_compare(uint8_t f, uint8_t a, uint8_t v, uint16_t 
 inline uint8_t read_mem(const ExecState& s, uint16_t address) { return machine::read_byte(s.machine.board, address); }
 inline void write_mem(ExecState& s, uint16_t address, uint8_t v) {
     if (s.confine != 0) [[unlikely]] {
-        if (address < 0x4C00 || address >= 0x4FF0) {
+        if (address < ram::work_first || address >= ram::work_end) {
             s.strayed = 1;
             return;
         }

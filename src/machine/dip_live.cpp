@@ -3,20 +3,20 @@
 #include <cstring>
 #include <memory>
 
-#include "machine/routine_table.h"
+#include "machine/ram_map.h"
 
 namespace vorblix::machine {
 
 bool apply_dip_live(Machine& m, uint8_t dip) {
-    const NativeRoutine* table = native::routine_table();
+    const NativeRoutine* table = m.routines;
     if (!table) return false;
     // A machine is about 20 KB: the copy lives on the heap, and the call is rare.
     auto copy = std::make_unique<Machine>(m);
     Machine& c = *copy;
     // The routine's final RET pops 0x0000 from the copy's sprite attributes.
-    write_byte(c.board, 0x4FF0, 0);
-    write_byte(c.board, 0x4FF1, 0);
-    c.sp = 0x4FF0;
+    write_byte(c.board, ram::sprite_attributes, 0);
+    write_byte(c.board, ram::sprite_attributes + 1, 0);
+    c.sp = ram::sprite_attributes;
     c.pc = dip_setup_routine;
     c.routines = table;
     c.frame_cycles = 0;
@@ -26,7 +26,7 @@ bool apply_dip_live(Machine& m, uint8_t dip) {
         dispatch(c);
         if (c.pc == 0x0000) {
             // 0x4FE8-0x4FEF were the copy's stack: the machine keeps its own.
-            constexpr size_t kept = 0x4FE8 - 0x4C00;
+            constexpr size_t kept = ram::stack_top_bytes - ram::work_first;
             std::memcpy(m.board.ram, c.board.ram, kept);
             m.board.dip = dip;
             return true;

@@ -5,6 +5,7 @@
 #include "machine/alu.h"
 #include "machine/decoded_program.h"
 #include "machine/program_layout.h"
+#include "machine/ram_map.h"
 
 namespace vorblix::native {
 namespace {
@@ -186,7 +187,7 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
     s.a = s.b;
     s.f = flags_and_self(s.a);
     charge(s, 8, 1);
-    if (s.b == 0 || read_mem(s, static_cast<uint16_t>(0x4DA6 + s.b)) == 0) {
+    if (s.b == 0 || read_mem(s, static_cast<uint16_t>(ram::energized + s.b)) == 0) {
         s.a = 0;
         s.f = 0x44;
         charge(s, 64, 2);
@@ -194,8 +195,8 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
         out.next_pc = s.wz;
         return false;
     }
-    write_mem(s, 0x4DA4, s.b);
-    write_mem(s, 0x4DA5, 0);
+    write_mem(s, ram::sprite_swap_index, s.b);
+    write_mem(s, ram::hero_dying, 0);
     s.a = 0;
     s.f = 0x44;
     charge(s, 82, 1);

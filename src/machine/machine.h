@@ -4,6 +4,7 @@
 // that runs one frame by dispatching native routines by program counter.
 #include <cstdint>
 
+#include "machine/ram_map.h"
 #include "romset/romset.h"
 
 namespace vorblix {
@@ -95,9 +96,9 @@ inline uint8_t read_byte(const Board& b, uint16_t address) {
     const uint16_t a = address & 0x5FFF;
     if (a < 0x4400) return b.video[a - 0x4000];
     if (a < 0x4800) return b.colour[a - 0x4400];
-    if (a < 0x4C00) return 0xBF;
-    if (a < 0x4FF0) return b.ram[a - 0x4C00];
-    if (a < 0x5000) return b.sprite_attr[a - 0x4FF0];
+    if (a < ram::work_first) return 0xBF;
+    if (a < ram::work_end) return b.ram[a - ram::work_first];
+    if (a < 0x5000) return b.sprite_attr[a - ram::sprite_attributes];
     switch ((a >> 6) & 3) {
         case 0: return b.in0;
         case 1: return b.in1;
@@ -114,12 +115,12 @@ inline void write_byte(Board& b, uint16_t address, uint8_t value) {
         b.video[a - 0x4000] = value;
     } else if (a < 0x4800) {
         b.colour[a - 0x4400] = value;
-    } else if (a < 0x4C00) {
+    } else if (a < ram::work_first) {
         // no memory here
-    } else if (a < 0x4FF0) {
-        b.ram[a - 0x4C00] = value;
+    } else if (a < ram::work_end) {
+        b.ram[a - ram::work_first] = value;
     } else if (a < 0x5000) {
-        b.sprite_attr[a - 0x4FF0] = value;
+        b.sprite_attr[a - ram::sprite_attributes] = value;
     } else {
         const uint8_t low = a & 0xFF;
         if (low < 0x40) b.latch[low & 7] = value & 1;

@@ -11,11 +11,10 @@
 namespace vorblix::native {
 
 NativeRoutine routines[65536] = {};
+NativeRoutine generic_routines[65536] = {};
 bool routines_built = false;
 
 namespace {
-
-NativeRoutine generic_routines[65536] = {};
 
 // A generic step needs at least this much of the frame for its whole run.
 constexpr uint32_t unbounded_room = 2500;
@@ -68,7 +67,7 @@ void store_generic_entries(NativeRoutine* table) {
         if (is_start(a)) table[a] = exec_step_unbounded;
 }
 
-bool build_routine_table(std::string& error) {
+bool build_routine_table(std::span<const TranslatedEntry> translated, std::string& error) {
     routines_built = false;
     std::fill(std::begin(routines), std::end(routines), nullptr);
     std::fill(std::begin(generic_routines), std::end(generic_routines), nullptr);
@@ -86,7 +85,7 @@ bool build_routine_table(std::string& error) {
 
     store_generic_entries(generic_routines);
     store_generic_entries(routines);
-    for (const TranslatedEntry& t : translated_routines()) routines[t.address] = t.routine;
+    for (const TranslatedEntry& t : translated) routines[t.address] = t.routine;
 
     // A halted machine idles in the ordinary step at the address after HALT.
     for (const DecodedInstr& d : decoded_program()) {
@@ -107,16 +106,6 @@ bool build_routine_table(std::string& error) {
     routines_built = true;
     return true;
 }
-
-const NativeRoutine* routine_table() {
-    if (!routines_built) {
-        std::string error;
-        if (!build_routine_table(error)) return nullptr;
-    }
-    return routines;
-}
-
-const NativeRoutine* generic_routine_table() { return routine_table() ? generic_routines : nullptr; }
 
 void exec_step(Machine& m, uint16_t pc) {
     if (m.halted) {

@@ -38,32 +38,27 @@ struct TranslatedEntry {
 // The 132 entry addresses of the translated routines (the 17 resume addresses
 // of the dot-clearing loop among them), ascending.
 std::span<const uint16_t> translated_addresses();
-// The translated routines that exist (src/native/entries.cpp); an entry
-// address without one keeps the ordinary generic step.
-std::span<const TranslatedEntry> translated_routines();
 
-// The table that machines dispatch through, and whether it is complete.
+// The table that machines dispatch through, the same table with a generic
+// step at every translated address, and whether they are complete. The
+// translated routines are put in by the layer above (native/table.h), which
+// sees both the machine and them.
 extern NativeRoutine routines[65536];
+extern NativeRoutine generic_routines[65536];
 extern bool routines_built;
 
-// Builds the table (and the all-generic table beside it) from the installed
-// decoded program. False with a message, leaving the tables empty, when the
-// program breaks one of the table's rules: every translated, unbounded-step
-// and stop address an instruction start, and an ordinary step after every
-// HALT.
-bool build_routine_table(std::string& error);
+// Builds the table, with the translated routines given at their addresses
+// (an entry address without one keeps the ordinary generic step), and the
+// all-generic table beside it, from the installed decoded program. False
+// with a message, leaving the tables empty, when the program breaks one of
+// the table's rules: every translated, unbounded-step and stop address an
+// instruction start, and an ordinary step after every HALT.
+bool build_routine_table(std::span<const TranslatedEntry> translated, std::string& error);
 // Stores the generic entries of the installed program into table (65,536
 // entries): the ordinary step at every instruction start, the unbounded step
 // at those of its addresses that are instruction starts, the prefix resume
 // after every DD/FD prefix byte. Other entries are left as they are.
 void store_generic_entries(NativeRoutine* table);
-// The table, built on the first call; null when the installed program cannot
-// make one.
-const NativeRoutine* routine_table();
-// The same table with a generic step at every translated address, to compare
-// translated routines against.
-const NativeRoutine* generic_routine_table();
-
 // The generic entries.
 void exec_step(Machine& m, uint16_t pc);
 void exec_step_unbounded(Machine& m, uint16_t pc);

@@ -1,6 +1,7 @@
 #include "native/coins.h"
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/entry_run.h"
 #include "native/steps.h"
@@ -18,11 +19,11 @@ constexpr uint32_t count_coin_bound = 146;
 // with a RET that sets it again, so their targets are passed as 0.
 
 constexpr uint16_t count_coin = 0x02DF;
-constexpr uint16_t credits = 0x4E6E;
-constexpr uint16_t pending_pulses = 0x4E69;
-constexpr uint16_t pulse_frame = 0x4E6A;
+constexpr uint16_t credits = ram::credits;
+constexpr uint16_t pending_pulses = ram::pending_pulses;
+constexpr uint16_t pulse_frame = ram::pulse_frame;
 constexpr uint16_t counter_latch = 0x5007;
-constexpr uint16_t blink_counter = 0x4DCE;
+constexpr uint16_t blink_counter = ram::blink_counter;
 
 // The call of 0x02DF performed in place by a register-record body: the
 // CALL's push and cost, the routine on the same registers, its RET.
@@ -92,13 +93,13 @@ void body_0267(RoutineExit& x, ExecState& s, uint16_t& sp) {
     load_a_abs(s, 0x5000);
     move(s, s.b, s.a);
     rotate_b_left(s);
-    shift_history(s, 0x4E66);  // ... CALL Z,0x02DF
+    shift_history(s, ram::coin_histories);  // ... CALL Z,0x02DF
     call_count_coin(s, sp, s.f & flag::z, 0x0286);
     rotate_b_left(s);
-    shift_history(s, 0x4E67);
+    shift_history(s, ram::coin_histories + 1);
     add_pulse_when_due(s);
     rotate_b_left(s);
-    shift_history(s, 0x4E68);  // ... RET NZ; LD HL,0x4E69; INC (HL); RET
+    shift_history(s, ram::coin_histories + 2);  // ... RET NZ; LD HL,0x4E69; INC (HL); RET
     if (ret_if(s, !(s.f & flag::z))) return;
     load_hl(s, pending_pulses);
     inc_mem(s, s.hl());
@@ -157,12 +158,12 @@ void body_02DF(Machine& m, RegisterBytes& r, CycleTally& t) {
     const auto peek = [&](uint16_t a) { return machine::read_byte(m.board, a); };
     const auto poke = [&](uint16_t a, uint8_t v) { machine::write_byte(m.board, a, v); };
     // LD HL,0x4E6C; INC (HL); LD A,(0x4E6B); SUB (HL); RET NZ.
-    set_hl(r, 0x4E6C);
-    const uint8_t coins = peek(0x4E6C);
+    set_hl(r, ram::coins_counted);
+    const uint8_t coins = peek(ram::coins_counted);
     r.f = flags_inc(coins, r.f);
-    poke(0x4E6C, static_cast<uint8_t>(coins + 1));
-    load_a(m, r, 0x4E6B, t);
-    r.f = sub8(r.a, peek(0x4E6C), r.a);
+    poke(ram::coins_counted, static_cast<uint8_t>(coins + 1));
+    load_a(m, r, ram::coins_per_step, t);
+    r.f = sub8(r.a, peek(ram::coins_counted), r.a);
     t.add(10 + 11 + 7, 3);
     if (r.a != 0) {
         t.add(11, 1);
@@ -171,9 +172,9 @@ void body_02DF(Machine& m, RegisterBytes& r, CycleTally& t) {
     t.add(5, 1);
     // LD (HL),A; LD A,(0x4E6D); LD HL,0x4E6E; ADD A,(HL); DAA; JP NC,+5;
     // LD A,0x99; LD (HL),A: the credits of one step, BCD, capped at 99.
-    poke(0x4E6C, r.a);
+    poke(ram::coins_counted, r.a);
     t.add(7, 1);
-    load_a(m, r, 0x4E6D, t);
+    load_a(m, r, ram::credits_per_step, t);
     set_hl(r, credits);
     r.f = add8(r.a, peek(credits), 0, r.a);
     r.f = daa(r.a, r.f);
@@ -184,8 +185,8 @@ void body_02DF(Machine& m, RegisterBytes& r, CycleTally& t) {
     }
     poke(credits, r.a);
     // LD HL,0x4E9C; SET 1,(HL); RET: the credit sound.
-    set_hl(r, 0x4E9C);
-    poke(0x4E9C, static_cast<uint8_t>(peek(0x4E9C) | 0x02));
+    set_hl(r, ram::sound_request);
+    poke(ram::sound_request, static_cast<uint8_t>(peek(ram::sound_request) | 0x02));
     t.add(7 + 10 + 15 + 10, 1 + 1 + 2 + 1);
 }
 
@@ -207,7 +208,7 @@ void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
         load_a_mem(s, s.hl());
         for (int i = 0; i < 4; ++i) rrca(s);
         move(s, s.b, s.a);
-        load_a_abs(s, 0x4DD6);
+        load_a_abs(s, ram::blink_mask);
         s.a = static_cast<uint8_t>(~s.a);
         s.f = flags_cpl(s.f, s.a);
         charge(s, 4, 1);
@@ -241,12 +242,12 @@ void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
     charge(s, 2 * 14, 2 * 2);
     // LD A,(0x4E00); CP 3; JR Z,blink; LD A,(0x4E03); CP 2; JR NC,blink;
     // CALL 0x0369; CALL 0x0376; RET: outside play both labels show.
-    load_a_abs(s, 0x4E00);
+    load_a_abs(s, ram::main_state);
     cp_a(s, 3);
     bool blink = s.f & flag::z;
     jr_if(s, blink, 0x0344);
     if (!blink) {
-        load_a_abs(s, 0x4E03);
+        load_a_abs(s, ram::attract_step);
         cp_a(s, 2);
         blink = !(s.f & flag::c);
         jr_if(s, blink, 0x0344);
@@ -259,7 +260,7 @@ void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
     }
     // LD A,(0x4E09); AND A; LD A,(0x4DCE); JP NZ,0x0359; then per player
     // BIT 4,A; CALL Z,draw; CALL NZ,blank (JP 0x0361 after player 1).
-    load_a_abs(s, 0x4E09);
+    load_a_abs(s, ram::current_player);
     and_a_self(s);
     const bool second = s.a != 0;
     load_a_abs(s, blink_counter);
@@ -277,7 +278,7 @@ void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
         call_label(s, sp, !shown, blank_second, 0x0361);
     }
     // LD A,(0x4E70); AND A; CALL Z,0x0390; RET: one player only, no "PU2".
-    load_a_abs(s, 0x4E70);
+    load_a_abs(s, ram::two_players);
     and_a_self(s);
     call_label(s, sp, s.a == 0, blank_second, 0x0368);
     charge(s, 10, 1);
@@ -288,29 +289,29 @@ void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp) {
 void body_039D(RoutineExit& x, ExecState& s) {
     x.kind = exit_kind::ret;
     // LD A,(0x4E06); SUB 5; RET C.
-    load_a_abs(s, 0x4E06);
+    load_a_abs(s, ram::scene_steps);
     subtract_a_imm(s, 5);
     if (ret_if(s, s.f & flag::c)) return;
     // LD HL,(0x4D08): L and H, the hero's position.
-    s.set_hl(static_cast<uint16_t>(read_mem(s, 0x4D09) << 8 | read_mem(s, 0x4D08)));
-    s.wz = 0x4D09;
+    s.set_hl(static_cast<uint16_t>(read_mem(s, ram::hero_position + 1) << 8 | read_mem(s, ram::hero_position)));
+    s.wz = ram::hero_position + 1;
     charge(s, 16, 1);
     // LD A,L; two stores; SUB 0x10; two stores; LD A,H; ADD A,8; two stores;
     // LD A,H; SUB 8; two stores; RET.
     move(s, s.a, s.l);
-    store_a_abs(s, 0x4D06);
-    store_a_abs(s, 0x4DD2);
+    store_a_abs(s, ram::ghost_position + 6);
+    store_a_abs(s, ram::bonus_shown);
     subtract_a_imm(s, 0x10);
-    store_a_abs(s, 0x4D02);
-    store_a_abs(s, 0x4D04);
+    store_a_abs(s, ram::ghost_position + 2);
+    store_a_abs(s, ram::ghost_position + 4);
     move(s, s.a, s.h);
     add_a(s, 0x08, 7);
-    store_a_abs(s, 0x4D03);
-    store_a_abs(s, 0x4D07);
+    store_a_abs(s, ram::ghost_position + 3);
+    store_a_abs(s, ram::ghost_position + 7);
     move(s, s.a, s.h);
     subtract_a_imm(s, 0x08);
-    store_a_abs(s, 0x4D05);
-    store_a_abs(s, 0x4DD3);
+    store_a_abs(s, ram::ghost_position + 5);
+    store_a_abs(s, ram::bonus_shown + 1);
     charge(s, 10, 1);
 }
 

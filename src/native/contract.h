@@ -10,6 +10,7 @@
 
 #include "machine/exec_state.h"
 #include "machine/machine.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
 
 namespace vorblix::native {
@@ -75,8 +76,8 @@ struct RamWrite {
 struct RamCopyContext {
     static constexpr uint32_t log_capacity = 400;
     static constexpr uint32_t journal_capacity = 256;
-    static constexpr uint16_t ram_first = 0x4C00;
-    static constexpr uint16_t ram_end = 0x4FF0;  // one past work RAM
+    static constexpr uint16_t ram_first = ram::work_first;
+    static constexpr uint16_t ram_end = ram::work_end;  // one past work RAM
 
     Machine* machine = nullptr;
     uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
@@ -188,12 +189,16 @@ inline ExecState exec_state_of(Machine& m) {
     return s;
 }
 
-// The return address an inner CALL left below the routine's own: low byte
-// at SP-2, high byte at SP-1, SP not moved.
-inline void write_stack_word(Machine& m, uint16_t word) {
-    machine::write_byte(m.board, static_cast<uint16_t>(m.sp - 2), static_cast<uint8_t>(word));
-    machine::write_byte(m.board, static_cast<uint16_t>(m.sp - 1), static_cast<uint8_t>(word >> 8));
+// A PUSH (or a CALL's return address) at sp: the high byte at sp-1, the low
+// byte at sp-2. The caller lowers its own SP.
+inline void push_at(Machine& m, uint16_t sp, uint16_t word) {
+    machine::write_byte(m.board, static_cast<uint16_t>(sp - 2), static_cast<uint8_t>(word));
+    machine::write_byte(m.board, static_cast<uint16_t>(sp - 1), static_cast<uint8_t>(word >> 8));
 }
+
+// The return address an inner CALL left below the routine's own, SP not
+// moved.
+inline void write_stack_word(Machine& m, uint16_t word) { push_at(m, m.sp, word); }
 
 // A call or restart exit: push return_address (high byte at SP-1, low at
 // SP-2), SP -= 2, then continue at target as native::return_to does.

@@ -4,6 +4,7 @@
 // the restart; the table jump itself is the entry at 0x0020.
 #include "native/entries.h"
 
+#include "machine/ram_map.h"
 #include "native/contract.h"
 
 namespace vorblix::native {
@@ -20,10 +21,10 @@ void dispatch_on(Machine& m, uint16_t entry, uint16_t state) {
 
 }  // namespace
 
-void at_03C8(Machine& m, uint16_t) { dispatch_on(m, 0x03C8, 0x4E00); }  // main state
-void at_03D4(Machine& m, uint16_t) { dispatch_on(m, 0x03D4, 0x4E01); }
-void at_05E5(Machine& m, uint16_t) { dispatch_on(m, 0x05E5, 0x4E03); }
-void at_06BE(Machine& m, uint16_t) { dispatch_on(m, 0x06BE, 0x4E04); }  // play sub-state
+void at_03C8(Machine& m, uint16_t) { dispatch_on(m, 0x03C8, ram::main_state); }  // main state
+void at_03D4(Machine& m, uint16_t) { dispatch_on(m, 0x03D4, ram::state_1); }
+void at_05E5(Machine& m, uint16_t) { dispatch_on(m, 0x05E5, ram::attract_step); }
+void at_06BE(Machine& m, uint16_t) { dispatch_on(m, 0x06BE, ram::sub_state); }  // play sub-state
 
 std::span<const TranslatedEntry> dispatch_entries() {
     using enum Form;

@@ -5,6 +5,7 @@
 
 #include "machine/routine_table.h"
 #include "native/contract.h"
+#include "native/table.h"
 
 namespace vorblix::native {
 

@@ -13,6 +13,7 @@
 
 #include "machine/alu.h"
 #include "native/contract.h"
+#include "native/steps.h"
 
 namespace vorblix::native {
 namespace {
@@ -32,17 +33,8 @@ constexpr uint32_t routine_ret_t = 10, routine_ret_m1 = 1;
 // B = 0 fills 256 bytes.
 uint32_t bytes_of(uint8_t b) { return b ? b : 256u; }
 
-uint16_t hl_of(const RegisterBytes& r) { return static_cast<uint16_t>(r.h << 8 | r.l); }
-void set_hl(RegisterBytes& r, uint16_t v) {
-    r.h = static_cast<uint8_t>(v >> 8);
-    r.l = static_cast<uint8_t>(v);
-}
-
-// The restart's push: high byte at SP-1, low byte at SP-2.
-void push_return(Machine& m, uint16_t sp, uint16_t address) {
-    machine::write_byte(m.board, static_cast<uint16_t>(sp - 1), static_cast<uint8_t>(address >> 8));
-    machine::write_byte(m.board, static_cast<uint16_t>(sp - 2), static_cast<uint8_t>(address));
-}
+using step::hl_of;
+using step::set_hl;
 
 }  // namespace
 
@@ -70,7 +62,7 @@ namespace {
 // One call of the fill loop: the restart's push, then the loop and its RET.
 // Returns the word the RET took.
 uint16_t fill_call(Machine& m, RegisterBytes& r, uint16_t sp, uint16_t return_address, CycleTally& tally) {
-    push_return(m, sp, return_address);
+    push_at(m, sp, return_address);
     tally.add(rst_t, 1);
     return body_0008(m, r, static_cast<uint16_t>(sp - 2), tally);
 }
@@ -136,7 +128,7 @@ ResumeResult fill_passes(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& 
     }
     // The restart always starts before the frame's end here (the tally is
     // below the budget), as the generic step would start it.
-    push_return(m, sp, return_address);
+    push_at(m, sp, return_address);
     tally.add(rst_t, 1);
     const uint32_t n = bytes_of(r.b);
     uint16_t hl = hl_of(r);

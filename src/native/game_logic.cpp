@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 
 namespace vorblix::native {
@@ -58,7 +59,7 @@ const BonusItem& bonus_item(uint8_t level) {
 constexpr std::array<uint8_t, 3> removal_task = {0x8A, 0x04, 0x00};
 constexpr uint16_t task_return = 0x0EF9;
 constexpr uint16_t after_task = 0x0EFC;
-constexpr uint16_t timed_tasks = 0x4C90;
+constexpr uint16_t timed_tasks = ram::timed_tasks;
 constexpr int timed_task_slots = 16;
 
 // The dearest release: at 170 dots, from level 20 on, into the last slot.
@@ -81,20 +82,20 @@ void bonus_returns(Machine& m, uint8_t a, uint8_t f, uint32_t t_states, uint32_t
 // whose bytes follow it; RET.
 void at_0EAD(Machine& m, uint16_t) {
     // The tests read the machine; only a release works on a copy.
-    uint8_t a = peek(m, 0x4DA5);
+    uint8_t a = peek(m, ram::hero_dying);
     if (a != 0) return bonus_returns(m, a, flags_and_self(a), 28, 3);
-    a = peek(m, 0x4DD4);
+    a = peek(m, ram::bonus_code);
     if (a != 0) return bonus_returns(m, a, flags_and_self(a), 50, 6);
-    const uint8_t dots = peek(m, 0x4E0E);
+    const uint8_t dots = peek(m, ram::dots_eaten);
     uint16_t mark = 0;
     uint32_t t_states = 0, fetches = 0;
     if (dots == 70) {
-        mark = 0x4E0C;
+        mark = ram::item_at_70;
         t_states = 119, fetches = 14;
         a = peek(m, mark);
         if (a != 0) return bonus_returns(m, a, flags_and_self(a), 104, 12);
     } else if (dots == 170) {
-        mark = 0x4E0D;
+        mark = ram::item_at_170;
         t_states = 138, fetches = 17;
         a = peek(m, mark);
         if (a != 0) return bonus_returns(m, a, flags_and_self(a), 111, 14);
@@ -106,13 +107,13 @@ void at_0EAD(Machine& m, uint16_t) {
     std::memcpy(ram.bytes, m.board.ram, sizeof ram.bytes);
     // The release, in the ROM's order on the copy.
     ram.at(mark) = 1;
-    ram.at(0x4DD2) = 0x94;  // x
-    ram.at(0x4DD3) = 0x80;  // y
-    const uint8_t level = ram.at(0x4E13);
+    ram.at(ram::bonus_shown) = 0x94;  // x
+    ram.at(ram::bonus_shown + 1) = 0x80;  // y
+    const uint8_t level = ram.at(ram::level);
     const BonusItem& item = bonus_item(level);
-    ram.at(0x4C0C) = item.code;
-    ram.at(0x4C0D) = item.colour;
-    ram.at(0x4DD4) = item.points;
+    ram.at(ram::bonus_sprite_code) = item.code;
+    ram.at(ram::bonus_sprite_code + 1) = item.colour;
+    ram.at(ram::bonus_code) = item.points;
     if (level < 20)
         t_states += 68, fetches += 6;
     else
@@ -140,7 +141,7 @@ void at_0EAD(Machine& m, uint16_t) {
     const uint8_t e = static_cast<uint8_t>(0x93 + 3 * j);
     set_af(m, 0x00, flags_inc(static_cast<uint8_t>(e - 1), 0));
     m.bc = static_cast<uint16_t>(m.bc & 0x00FF);
-    m.de = static_cast<uint16_t>(0x4C00 | e);
+    m.de = static_cast<uint16_t>(ram::work_first | e);
     m.hl = after_task;
     ret(m, t_states, fetches);
 }
@@ -149,9 +150,9 @@ void at_0EAD(Machine& m, uint16_t) {
 void at_1000(Machine& m, uint16_t) {
     if (over_bound(m, 1500)) return fallback(m);
     set_af(m, 0x00, flags_logic(0, 0));
-    poke(m, 0x4DD4, 0);
-    poke(m, 0x4DD2, 0);
-    poke(m, 0x4DD3, 0);
+    poke(m, ram::bonus_code, 0);
+    poke(m, ram::bonus_shown, 0);
+    poke(m, ram::bonus_shown + 1, 0);
     m.hl = 0;
     ret(m, 53, 5);
 }
@@ -159,8 +160,8 @@ void at_1000(Machine& m, uint16_t) {
 // LD HL,0; LD (4DD2),HL; RET.
 void at_1004(Machine& m, uint16_t) {
     if (over_bound(m, 1500)) return fallback(m);
-    poke(m, 0x4DD2, 0);
-    poke(m, 0x4DD3, 0);
+    poke(m, ram::bonus_shown, 0);
+    poke(m, ram::bonus_shown + 1, 0);
     m.hl = 0;
     ret(m, 36, 3);
 }
@@ -174,7 +175,7 @@ void at_1004(Machine& m, uint16_t) {
 void at_1066(Machine& m, uint16_t) {
     RamCopyContext c;
     begin_ram_copy(c, m);
-    const uint8_t code = c.read(0x4DAB);
+    const uint8_t code = c.read(ram::pending_ghost_state);
     uint8_t a = code;
     uint8_t f = flags_and_self(a);
     c.charge(13 + 4, 2);
@@ -194,10 +195,10 @@ void at_1066(Machine& m, uint16_t) {
         if (k < 3) {
             f = flags_inc(a, f);
             ++a;
-            store = static_cast<uint16_t>(0x4DAC + k);
+            store = static_cast<uint16_t>(ram::ghost_stop + k);
             stored = a;
         } else {
-            store = 0x4DAF;
+            store = ram::ghost_stop + 3;
             stored = a;
             f = flags_dec(a, f);
             --a;
@@ -210,7 +211,7 @@ void at_1066(Machine& m, uint16_t) {
     if (ram_copy_given_up(m, c)) return fallback(m);
     if (code != 0) {
         poke(m, store, stored);
-        poke(m, 0x4DAB, code >= 4 ? a : 0);
+        poke(m, ram::pending_ghost_state, code >= 4 ? a : 0);
     }
     commit_ram_copy(m, c, ram_exit::ret, m.board.ram);
 }
@@ -222,12 +223,12 @@ void at_1066(Machine& m, uint16_t) {
 // sprite routines at 0x1514, which return to 0x151C.
 void at_14FE(Machine& m, uint16_t) {
     if (over_bound(m, 1500)) return fallback(m);
-    uint8_t a = peek(m, 0x4DA5);
+    uint8_t a = peek(m, ram::hero_dying);
     if (a != 0) {
         set_af(m, a, flags_and_self(a));
         return return_to(m, 0x154B, 27, 3);
     }
-    a = peek(m, 0x4DA4);
+    a = peek(m, ram::sprite_swap_index);
     if (a != 0) {
         set_af(m, a, flags_and_self(a));
         return return_to(m, 0x15B4, 54, 6);
@@ -235,7 +236,7 @@ void at_14FE(Machine& m, uint16_t) {
     m.hl = 0x151C;
     write_stack_word(m, 0x151C);  // PUSH HL
     m.sp = static_cast<uint16_t>(m.sp - 2);
-    a = peek(m, 0x4D30);  // after the push, as the ROM reads it
+    a = peek(m, ram::hero_direction);  // after the push, as the ROM reads it
     set_af(m, a, flags_and_self(0));
     call_exit(m, 0x1514, 0x0020, 99, 10);
 }
@@ -264,7 +265,7 @@ void at_15BD(Machine& m, uint16_t) {
         set_af(m, 0, flags_and_self(0));
         return ret(m, 19, 3);
     }
-    static constexpr uint16_t codes[] = {0x4C02, 0x4C04, 0x4C06, 0x4C08, 0x4C0C};
+    static constexpr uint16_t codes[] = {ram::sprite_codes, ram::sprite_codes + 2, ram::sprite_codes + 4, ram::sprite_codes + 6, ram::bonus_sprite_code};
     uint8_t a = 0;
     for (uint16_t address : codes) {
         a = static_cast<uint8_t>(peek(m, address) | 0xC0);
@@ -282,21 +283,21 @@ void at_15BD(Machine& m, uint16_t) {
 // cleared, each ghost's frightened code and colour, and the sound bit.
 void at_1A70(Machine& m, uint16_t) {
     if (over_bound(m, 415)) return fallback(m);
-    poke(m, 0x4DCB, peek(m, 0x4DBD));
-    poke(m, 0x4DCC, peek(m, 0x4DBE));
-    poke(m, 0x4DA6, 1);
-    for (uint16_t address = 0x4DA7; address <= 0x4DAA; ++address) poke(m, address, 1);
-    for (uint16_t address = 0x4DB1; address <= 0x4DB5; ++address) poke(m, address, 1);
-    poke(m, 0x4DC8, 0);
-    poke(m, 0x4DD0, 0);
+    poke(m, ram::frightened_timer, peek(m, ram::frightened_time));
+    poke(m, ram::frightened_timer + 1, peek(m, ram::frightened_time + 1));
+    poke(m, ram::energized, 1);
+    for (uint16_t address = ram::ghost_frightened; address <= ram::ghost_frightened + 3; ++address) poke(m, address, 1);
+    for (uint16_t address = ram::ghost_reversal; address <= ram::reversal_extra; ++address) poke(m, address, 1);
+    poke(m, ram::energizer_clears, 0);
+    poke(m, ram::energizer_clears_2, 0);
     for (uint16_t g = 0; g < 4; ++g) {
-        poke(m, static_cast<uint16_t>(0x4C02 + 2 * g), 0x1C);
-        poke(m, static_cast<uint16_t>(0x4C03 + 2 * g), 0x11);
+        poke(m, static_cast<uint16_t>(ram::sprite_codes + 2 * g), 0x1C);
+        poke(m, static_cast<uint16_t>(ram::sprite_codes + 1 + 2 * g), 0x11);
     }
-    poke(m, 0x4EAC, static_cast<uint8_t>((peek(m, 0x4EAC) & 0x7F) | 0x20));
+    poke(m, ram::effect_bits, static_cast<uint8_t>((peek(m, ram::effect_bits) & 0x7F) | 0x20));
     set_af(m, 0, flags_logic(0, 0));
-    m.hl = 0x4EAC;
-    m.ix = 0x4C00;
+    m.hl = ram::effect_bits;
+    m.ix = ram::work_first;
     ret(m, 415, 40);
 }
 

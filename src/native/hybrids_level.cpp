@@ -10,6 +10,7 @@
 #include "logic/dots.h"
 #include "logic/level.h"
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/levels.h"
@@ -34,7 +35,7 @@ void at_070E(Machine& m, uint16_t) {
     commit_ram_copy(m, c, ram_exit::to_0792, fresh);
     // The routine falls through to 0x0792 after LD (4D95),HL, which leaves
     // WZ at 0x4D96; later instructions can show WZ in their flags.
-    m.wz = 0x4D96;
+    m.wz = ram::idle_limit + 1;
 }
 
 // >>eating a dot
@@ -54,7 +55,7 @@ void push_byte(Machine& m, uint16_t offset, uint8_t v) {
 
 void at_19CD(Machine& m, uint16_t) {
     const uint8_t* work = m.board.ram;
-    const uint32_t i = logic::tile_index(ram_at(work, 0x4D39), ram_at(work, 0x4D3A));
+    const uint32_t i = logic::tile_index(ram_at(work, ram::hero_tile), ram_at(work, ram::hero_tile + 1));
     if (i + 64 > 1023) return fallback(m);
     uint8_t ram[sizeof m.board.ram];
     uint8_t video[sizeof m.board.video];
@@ -71,7 +72,7 @@ void at_19CD(Machine& m, uint16_t) {
     const uint8_t energizer = static_cast<uint8_t>(r >> 8);
     const uint32_t wrapped = (r >> 16 & 0xFF) != 0 ? 1 : 0;
     const uint32_t counter = static_cast<uint32_t>(r >> 32);
-    const uint8_t count = ram_at(ram, 0x4E0E);
+    const uint8_t count = ram_at(ram, ram::dots_eaten);
 
     uint8_t a, f;
     uint16_t bc = m.bc, hl, ix = m.ix, back;
@@ -88,11 +89,11 @@ void at_19CD(Machine& m, uint16_t) {
         const uint8_t high = energizer ? 0x44 : 0x80;
         t = (energizer ? 1018 : 598) + 2 * wrapped + counter_t[counter] + 5 * (count & 1);
         m1 = (energizer ? 120 : 77) + wrapped + counter_m1[counter];
-        ix = energizer ? 0x4C00 : 0x4E0E;
+        ix = energizer ? ram::work_first : ram::dots_eaten;
         a = static_cast<uint8_t>(count >> 1 | count << 7);  // RRCA
         f = static_cast<uint8_t>((a & 0x28) | (count & 1) | high);
         bc = static_cast<uint16_t>(0x1900 | energizer);
-        hl = 0x4EBC;
+        hl = ram::effect_bits_3;
         back = 0x1A06;
     }
     if (m.frame_cycles + t > last_frame_cycle) return fallback(m);
@@ -117,7 +118,7 @@ void at_19CD(Machine& m, uint16_t) {
 // >>points
 
 void at_2A5A(Machine& m, uint16_t) {
-    if (ram_at(m.board.ram, 0x4E00) == 1) {
+    if (ram_at(m.board.ram, ram::main_state) == 1) {
         // The attract mode scores nothing: LD A,(4E00); CP 1; RET Z.
         if (over_bound(m, 31)) return fallback(m);
         m.af = 0x0142;
@@ -130,17 +131,17 @@ void at_2A5A(Machine& m, uint16_t) {
     const RulesRecord& rules = logic::active_rules();
     const int life = rules.modded ? logic::add_score_rules(ram, index, rules) : logic::add_score(ram, index);
     static constexpr uint32_t cost_t[3] = {363, 413, 496}, cost_m1[3] = {51, 58, 68};
-    const bool second = ram_at(ram, 0x4E09) != 0;
+    const bool second = ram_at(ram, ram::current_player) != 0;
     const uint32_t t = cost_t[life] + (second ? 14 : 0);
     const uint32_t m1 = cost_m1[life] + (second ? 2 : 0);
     if (m.frame_cycles + t > last_frame_cycle) return fallback(m);
 
     std::memcpy(m.board.ram, ram, sizeof ram);
-    m.de = second ? 0x4E86 : 0x4E82;
+    m.de = second ? ram::score_2 + 2 : ram::score_1 + 2;
     if (life == 2) {
         // The lives are drawn again: CALL 2B4A, which returns to 0x2A86.
         call_exit(m, 0x2A86, 0x2B4A, t, m1);
-        m.bc = static_cast<uint16_t>(ram_at(ram, 0x4E15) << 8 | (m.bc & 0xFF));
+        m.bc = static_cast<uint16_t>(ram_at(ram, ram::lives_shown) << 8 | (m.bc & 0xFF));
     } else {
         return_to(m, 0x2A86, t, m1);
     }

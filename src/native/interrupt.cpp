@@ -1,6 +1,7 @@
 #include "native/interrupt.h"
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/entry_run.h"
 #include "native/steps.h"
@@ -113,31 +114,31 @@ void at_008D(Machine& m, uint16_t) { run_result_body(m, path_bound, body_008D); 
 
 void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTally& t) {
     // 1. The sixteen sound values to the sound registers 0x5050-0x505F.
-    copy_block(m, r, 0x4E8C, 0x5050, 16, t);
+    copy_block(m, r, ram::sound_out, 0x5050, 16, t);
 
     // 2. Each voice's waveform: LD A,(on); AND A; JR Z,idle; LD A,(wave);
     //    JR store; idle: LD A,(idle wave); store: LD (register),A.
     for (uint16_t k = 0; k < 3; ++k) {
-        load_a(m, r, static_cast<uint16_t>(0x4ECC + 16 * k), t);
+        load_a(m, r, static_cast<uint16_t>(ram::voice_override + 16 * k), t);
         r.f = flags_and_self(r.a);
         t.add(4, 1);
         if (r.f & flag::z) {
             t.add(12, 1);
-            load_a(m, r, static_cast<uint16_t>(0x4E9F + 16 * k), t);
+            load_a(m, r, static_cast<uint16_t>(ram::voice_waveform + 16 * k), t);
         } else {
             t.add(7, 1);
-            load_a(m, r, static_cast<uint16_t>(0x4ECF + 16 * k), t);
+            load_a(m, r, static_cast<uint16_t>(ram::voice_override_waveform + 16 * k), t);
             t.add(12, 1);
         }
         store_a(m, r, static_cast<uint16_t>(0x5045 + 5 * k), t);
     }
 
     // 3. The game's sprite list into the working copy.
-    copy_block(m, r, 0x4C02, 0x4C22, 28, t);
+    copy_block(m, r, ram::sprite_codes, ram::sprite_out_codes, 28, t);
 
     // 4. LD IX,0x4C20, then the six attribute bytes rotated left twice:
     //    LD A,(IX+d); RLCA; RLCA; LD (IX+d),A.
-    ix = 0x4C20;
+    ix = ram::sprite_out_base;
     t.add(14, 2);
     for (uint16_t d = 2; d <= 12; d += 2) {
         const uint16_t at = static_cast<uint16_t>(ix + d);
@@ -153,14 +154,14 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
     //    trades places with entry 2 (attributes and coordinates):
     //    LD IX,0x4C20; LD A,(0x4DA4); ADD A,A; LD E,A; LD D,0; ADD IX,DE;
     //    two swaps.
-    load_a(m, r, 0x4DD1, t);
+    load_a(m, r, ram::sprite_swap_on, t);
     r.f = flags_cp(r.a, 1);
     t.add(7, 1);
     if (r.f & flag::z) {
         t.add(7, 1);
-        ix = 0x4C20;
+        ix = ram::sprite_out_base;
         t.add(14, 2);
-        load_a(m, r, 0x4DA4, t);
+        load_a(m, r, ram::sprite_swap_index, t);
         r.f = add8(r.a, r.a, 0, r.a);
         r.e = r.a;
         r.d = 0;
@@ -170,28 +171,28 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
         add16(wide, ix, de_of(r), 15);
         r.f = wide.f;
         t.add(wide.t_states, wide.m1);
-        swap_with_index(m, r, ix, 0, 0x4C24, t);
-        swap_with_index(m, r, ix, 16, 0x4C34, t);
+        swap_with_index(m, r, ix, 0, ram::sprite_out_codes + 2, t);
+        swap_with_index(m, r, ix, 16, ram::sprite_out_coordinates + 2, t);
     } else {
         t.add(12, 1);
     }
 
     // 6. LD A,(0x4DA6); AND A; JR Z: when set, entries 1 and 5 trade places.
-    load_a(m, r, 0x4DA6, t);
+    load_a(m, r, ram::energized, t);
     r.f = flags_and_self(r.a);
     t.add(4, 1);
     if (r.f & flag::z) {
         t.add(12, 1);
     } else {
         t.add(7, 1);
-        swap_words(m, r, 0x4C22, 0x4C2A, t);
-        swap_words(m, r, 0x4C32, 0x4C3A, t);
+        swap_words(m, r, ram::sprite_out_codes, ram::sprite_out_codes + 8, t);
+        swap_words(m, r, ram::sprite_out_coordinates, ram::sprite_out_coordinates + 8, t);
     }
 
     // 7. Attributes and coordinates to the sprite registers. The last LDIR
     //    lies at 0x018A; its repeating steps leave WZ at its address + 1.
-    copy_block(m, r, 0x4C22, 0x4FF2, 12, t);
-    copy_block(m, r, 0x4C32, 0x5062, 12, t);
+    copy_block(m, r, ram::sprite_out_codes, ram::sprite_attributes + 2, 12, t);
+    copy_block(m, r, ram::sprite_out_coordinates, 0x5062, 12, t);
     wz = 0x018B;
 }
 
@@ -231,13 +232,13 @@ void at_0195(Machine& m, uint16_t) {
         fallback(m);
         return;
     }
-    const uint8_t state = peek(m, 0x4E00);
+    const uint8_t state = peek(m, ram::main_state);
     m.af = static_cast<uint16_t>(state << 8 | flags_and_self(state));
     if (state == 0) {
         return_to(m, 0x01AD, 29, 3);
     } else {
         return_to(m, 0x019B, 24, 3);
-        m.wz = 0x4E01;  // from the LD A,(nn)
+        m.wz = ram::state_1;  // from the LD A,(nn)
     }
 }
 
@@ -248,15 +249,15 @@ void at_01AD(Machine& m, uint16_t) {
         fallback(m);
         return;
     }
-    const uint8_t state = peek(m, 0x4E00);
+    const uint8_t state = peek(m, ram::main_state);
     const uint8_t a = static_cast<uint8_t>(state - 1);
     m.af = static_cast<uint16_t>(a << 8 | flags_dec(state, static_cast<uint8_t>(m.af)));
     if (a != 0) {
         return_to(m, 0x01B9, 29, 3);
         return;
     }
-    poke(m, 0x4EAC, a);
-    poke(m, 0x4EBC, a);
+    poke(m, ram::effect_bits, a);
+    poke(m, ram::effect_bits_3, a);
     return_to(m, 0x01B9, 50, 5);
     m.wz = 0x00BD;  // from LD (0x4EBC),A with A = 0
 }
@@ -271,7 +272,7 @@ void body_01BF(ExecResult& out, ExecState& s, uint16_t& sp) {
     s.set_de(pop_word(s, sp));
     s.set_bc(pop_word(s, sp));
     charge(s, 3 * 10, 3);
-    load_a_abs(s, 0x4E00);  // LD A,(0x4E00); AND A; JR Z,0x01D4
+    load_a_abs(s, ram::main_state);  // LD A,(0x4E00); AND A; JR Z,0x01D4
     and_a_self(s);
     const bool start_up = s.a == 0;
     jr_if(s, start_up, 0x01D4);

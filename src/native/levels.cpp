@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "logic/maze_view.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/ram_copy.h"
 
@@ -29,7 +30,7 @@ int body_070E(RamCopyContext& c) {
     const bool given = !z.zero();
     z.jp();
     if (!given) {
-        z.ld_hl_from(0x4E0A);
+        z.ld_hl_from(ram::level_row_pointer);
         c.a = z.at_hl();
     }
     if (c.a > 20) return 255;  // past the level table: left to the ROM's own code
@@ -66,7 +67,7 @@ int body_070E(RamCopyContext& c) {
     // 0x0814: the seven patterns, the ghosts' three patterns three times over
     // (back 12 bytes before each copy: LD BC,12; AND A; SBC HL,BC; LDIR), the
     // phase times.
-    z.ld_de(0x4D46);
+    z.ld_de(ram::hero_pattern);
     z.ld_bc(28);
     z.ldir();
     for (int ghost = 1; ghost <= 3; ++ghost) {
@@ -82,7 +83,7 @@ int body_070E(RamCopyContext& c) {
     // LD A,(IX+2); LD C,A; ADD A,A; ADD A,C; LD E,A; LD D,0; LD HL,0843;
     // ADD HL,DE; CALL 083A
     c.a = z.at_index(c.ix, 1);
-    z.ld_to_a(0x4DB0);
+    z.ld_to_a(ram::level_byte);
     c.a = z.at_index(c.ix, 2);
     z.ld_r(c.c, c.a);
     z.add_a(c.a);
@@ -93,7 +94,7 @@ int body_070E(RamCopyContext& c) {
     z.add_hl(z.de());
     z.call(0x0750);
     // 0x083A: LD DE,4DB8; LD BC,3; LDIR; RET
-    z.ld_de(0x4DB8);
+    z.ld_de(ram::house_dots);
     z.ld_bc(3);
     z.ldir();
     z.ret_from_call();
@@ -102,7 +103,7 @@ int body_070E(RamCopyContext& c) {
     static constexpr struct {
         int8_t column;
         uint16_t table, place;
-    } words[] = {{3, 0x084F, 0x4DBB}, {4, 0x0861, 0x4DBD}, {5, 0x0873, 0x4D95}};
+    } words[] = {{3, 0x084F, ram::first_speed_up_dots}, {4, 0x0861, ram::frightened_time}, {5, 0x0873, ram::idle_limit}};
     for (const auto& w : words) {
         c.a = z.at_index(c.ix, w.column);
         z.add_a(c.a);
@@ -122,11 +123,11 @@ int body_070E(RamCopyContext& c) {
 int body_0E36(RamCopyContext& c) {
     RamOps z(c);
     // LD A,(4DA6); AND A; RET NZ: no phases while the energizer runs.
-    z.ld_a_from(0x4DA6);
+    z.ld_a_from(ram::energized);
     z.and_a();
     if (z.ret_if(!z.zero())) return 0;
     // LD A,(4DC1); CP 7; RET Z: the last phase lasts.
-    z.ld_a_from(0x4DC1);
+    z.ld_a_from(ram::phase_index);
     z.cp_n(7);
     if (z.ret_if(z.zero())) return 0;
     // The phase's end time at 0x4D86 + 2i: LD L,A; LD H,0; ADD HL,HL;
@@ -134,38 +135,38 @@ int body_0E36(RamCopyContext& c) {
     z.ld_r(c.l, c.a);
     z.ld_n(c.h, 0);
     z.add_hl(z.hl());
-    z.ld_de(0x4D86);
+    z.ld_de(ram::phase_times);
     z.add_hl(z.de());
     c.c = z.at_hl();
     z.inc_hl();
     c.b = z.at_hl();
     // LD HL,(4DC2); INC HL; LD (4DC2),HL; AND A; SBC HL,BC; RET NZ
-    z.ld_hl_from(0x4DC2);
+    z.ld_hl_from(ram::phase_timer);
     z.inc_hl();
-    z.ld_to_hl(0x4DC2);
+    z.ld_to_hl(ram::phase_timer);
     z.and_a();
     z.sbc_hl(z.bc());
     if (z.ret_if(!z.zero())) return 0;
     // The next phase, and every ghost turns round:
     // LD HL,4DC1; INC (HL); LD HL,0101; LD (4DB1),HL; LD (4DB3),HL; RET
-    z.ld_hl(0x4DC1);
+    z.ld_hl(ram::phase_index);
     z.inc_at_hl();
     z.ld_hl(0x0101);
-    z.ld_to_hl(0x4DB1);
-    z.ld_to_hl(0x4DB3);
+    z.ld_to_hl(ram::ghost_reversal);
+    z.ld_to_hl(ram::ghost_reversal + 2);
     z.ret();
     return 0;
 }
 
 void phase_timer_effect(uint8_t* ram) {
-    if (ram_at(ram, 0x4DA6) != 0) return;
-    const uint8_t i = ram_at(ram, 0x4DC1);
+    if (ram_at(ram, ram::energized) != 0) return;
+    const uint8_t i = ram_at(ram, ram::phase_index);
     if (i == 7) return;
-    const uint16_t timer = static_cast<uint16_t>(ram_word(ram, 0x4DC2) + 1);
-    set_ram_word(ram, 0x4DC2, timer);
-    if (timer != ram_word(ram, static_cast<uint16_t>(0x4D86 + 2 * i))) return;  // at most 0x4F84
-    ram_at(ram, 0x4DC1) = static_cast<uint8_t>(i + 1);
-    for (uint16_t a = 0x4DB1; a <= 0x4DB4; ++a) ram_at(ram, a) = 1;
+    const uint16_t timer = static_cast<uint16_t>(ram_word(ram, ram::phase_timer) + 1);
+    set_ram_word(ram, ram::phase_timer, timer);
+    if (timer != ram_word(ram, static_cast<uint16_t>(ram::phase_times + 2 * i))) return;  // at most 0x4F84
+    ram_at(ram, ram::phase_index) = static_cast<uint8_t>(i + 1);
+    for (uint16_t a = ram::ghost_reversal; a <= ram::ghost_reversal + 3; ++a) ram_at(ram, a) = 1;
 }
 
 // >>end of the energizer time
@@ -173,26 +174,26 @@ void phase_timer_effect(uint8_t* ram) {
 int body_1376(RamCopyContext& c) {
     RamOps z(c);
     // LD A,(4DA6); AND A; RET Z
-    z.ld_a_from(0x4DA6);
+    z.ld_a_from(ram::energized);
     z.and_a();
     if (z.ret_if(z.zero())) return 0;
     // Any ghost still frightened: LD IX,4DA7; LD A,(IX+0); OR (IX+1);
     // OR (IX+2); OR (IX+3); JR Z,over
-    z.ld_index(c.ix, 0x4DA7);
+    z.ld_index(c.ix, ram::ghost_frightened);
     c.a = z.at_index(c.ix, 0);
     for (int8_t g = 1; g < 4; ++g) z.or_a(c.read(static_cast<uint16_t>(c.ix + g)), 19);
     if (!z.jr(z.zero())) {
         // LD HL,(4DCB); DEC HL; LD (4DCB),HL; LD A,H; OR L; RET NZ
-        z.ld_hl_from(0x4DCB);
+        z.ld_hl_from(ram::frightened_timer);
         z.dec_hl();
-        z.ld_to_hl(0x4DCB);
+        z.ld_to_hl(ram::frightened_timer);
         z.ld_r(c.a, c.h);
         z.or_a(c.l);
         if (z.ret_if(!z.zero())) return 0;
     }
     // over: LD A,9; LD (4C0B),A
     z.ld_n(c.a, 9);
-    z.ld_to_a(0x4C0B);
+    z.ld_to_a(ram::hero_sprite_code + 1);
     // Each ghost that is not stopped is frightened no more:
     // LD A,(IX+5+g); AND A; JR NZ,next; LD (IX+g),A
     for (int8_t g = 0; g < 4; ++g) {
@@ -202,9 +203,9 @@ int body_1376(RamCopyContext& c) {
     }
     // XOR A; LD (4DCB),A; LD (4DCC),A; LD (4DA6),A; LD (4DC8),A; LD (4DD0),A
     z.xor_a();
-    for (uint16_t a : {0x4DCB, 0x4DCC, 0x4DA6, 0x4DC8, 0x4DD0}) z.ld_to_a(a);
+    for (uint16_t a : {ram::frightened_timer, uint16_t{ram::frightened_timer + 1}, ram::energized, ram::energizer_clears, ram::energizer_clears_2}) z.ld_to_a(a);
     // LD HL,4EAC; RES 5,(HL); RES 7,(HL); RET
-    z.ld_hl(0x4EAC);
+    z.ld_hl(ram::effect_bits);
     z.res_at_hl(5);
     z.res_at_hl(7);
     z.ret();
@@ -212,19 +213,19 @@ int body_1376(RamCopyContext& c) {
 }
 
 void energizer_end_effect(uint8_t* ram) {
-    if (ram_at(ram, 0x4DA6) == 0) return;
+    if (ram_at(ram, ram::energized) == 0) return;
     bool frightened = false;
-    for (uint16_t a = 0x4DA7; a <= 0x4DAA; ++a) frightened = frightened || ram_at(ram, a) != 0;
+    for (uint16_t a = ram::ghost_frightened; a <= ram::ghost_frightened + 3; ++a) frightened = frightened || ram_at(ram, a) != 0;
     if (frightened) {
-        const uint16_t left = static_cast<uint16_t>(ram_word(ram, 0x4DCB) - 1);
-        set_ram_word(ram, 0x4DCB, left);
+        const uint16_t left = static_cast<uint16_t>(ram_word(ram, ram::frightened_timer) - 1);
+        set_ram_word(ram, ram::frightened_timer, left);
         if (left != 0) return;
     }
-    ram_at(ram, 0x4C0B) = 9;
+    ram_at(ram, ram::hero_sprite_code + 1) = 9;
     for (uint16_t g = 0; g < 4; ++g)
-        if (ram_at(ram, static_cast<uint16_t>(0x4DAC + g)) == 0) ram_at(ram, static_cast<uint16_t>(0x4DA7 + g)) = 0;
-    for (uint16_t a : {0x4DCB, 0x4DCC, 0x4DA6, 0x4DC8, 0x4DD0}) ram_at(ram, a) = 0;
-    ram_at(ram, 0x4EAC) &= static_cast<uint8_t>(~0xA0);
+        if (ram_at(ram, static_cast<uint16_t>(ram::ghost_stop + g)) == 0) ram_at(ram, static_cast<uint16_t>(ram::ghost_frightened + g)) = 0;
+    for (uint16_t a : {ram::frightened_timer, uint16_t{ram::frightened_timer + 1}, ram::energized, ram::energizer_clears, ram::energizer_clears_2}) ram_at(ram, a) = 0;
+    ram_at(ram, ram::effect_bits) &= static_cast<uint8_t>(~0xA0);
 }
 
 // >>idle release timer
@@ -232,36 +233,36 @@ void energizer_end_effect(uint8_t* ram) {
 int body_13DD(RamCopyContext& c) {
     RamOps z(c);
     // LD A,(4D9E); LD HL,4E0E; CP (HL); JR Z,idle
-    z.ld_a_from(0x4D9E);
-    z.ld_hl(0x4E0E);
+    z.ld_a_from(ram::hero_dots_seen);
+    z.ld_hl(ram::dots_eaten);
     z.cp(c.read(z.hl()), 7);
     if (!z.jr(z.zero())) {
         // A dot was eaten since the hero's last step: XOR A; LD (4D97),A;
         // LD (4D98),A; RET
         z.xor_a();
-        z.ld_to_a(0x4D97);
-        z.ld_to_a(0x4D98);
+        z.ld_to_a(ram::idle_timer);
+        z.ld_to_a(ram::idle_timer + 1);
         z.ret();
         return 0;
     }
     // idle: LD HL,(4D97); INC HL; LD (4D97),HL; LD DE,(4D95); AND A;
     // SBC HL,DE; RET NZ; LD HL,0; LD (4D97),HL
-    z.ld_hl_from(0x4D97);
+    z.ld_hl_from(ram::idle_timer);
     z.inc_hl();
-    z.ld_to_hl(0x4D97);
-    z.ld_de_from(0x4D95);
+    z.ld_to_hl(ram::idle_timer);
+    z.ld_de_from(ram::idle_limit);
     z.and_a();
     z.sbc_hl(z.de());
     if (z.ret_if(!z.zero())) return 0;
     z.ld_hl(0);
-    z.ld_to_hl(0x4D97);
+    z.ld_to_hl(ram::idle_timer);
     // The first ghost still at home leaves: LD A,(state); AND A; then for
     // the first two PUSH AF; CALL Z,release; POP AF; RET Z (the test kept
     // across the call), for the last CALL Z,release; RET.
     static constexpr struct {
         uint16_t state, return_address;
         uint8_t value;
-    } ghosts[] = {{0x4DA1, 0x140B, 2}, {0x4DA2, 0x1415, 3}, {0x4DA3, 0x141E, 3}};
+    } ghosts[] = {{ram::ghost_state + 1, 0x140B, 2}, {ram::ghost_state + 2, 0x1415, 3}, {ram::ghost_state + 3, 0x141E, 3}};
     for (size_t g = 0; g < 3; ++g) {
         const bool last = g == 2;
         z.ld_a_from(ghosts[g].state);
@@ -287,19 +288,19 @@ int body_13DD(RamCopyContext& c) {
 }
 
 void idle_release_effect(uint8_t* ram) {
-    if (ram_at(ram, 0x4E0E) != ram_at(ram, 0x4D9E)) {
-        set_ram_word(ram, 0x4D97, 0);
+    if (ram_at(ram, ram::dots_eaten) != ram_at(ram, ram::hero_dots_seen)) {
+        set_ram_word(ram, ram::idle_timer, 0);
         return;
     }
-    const uint16_t idle = static_cast<uint16_t>(ram_word(ram, 0x4D97) + 1);
-    if (idle != ram_word(ram, 0x4D95)) {
-        set_ram_word(ram, 0x4D97, idle);
+    const uint16_t idle = static_cast<uint16_t>(ram_word(ram, ram::idle_timer) + 1);
+    if (idle != ram_word(ram, ram::idle_limit)) {
+        set_ram_word(ram, ram::idle_timer, idle);
         return;
     }
-    set_ram_word(ram, 0x4D97, 0);
-    if (ram_at(ram, 0x4DA1) == 0) ram_at(ram, 0x4DA1) = 2;
-    else if (ram_at(ram, 0x4DA2) == 0) ram_at(ram, 0x4DA2) = 3;
-    else if (ram_at(ram, 0x4DA3) == 0) ram_at(ram, 0x4DA3) = 3;
+    set_ram_word(ram, ram::idle_timer, 0);
+    if (ram_at(ram, ram::ghost_state + 1) == 0) ram_at(ram, ram::ghost_state + 1) = 2;
+    else if (ram_at(ram, ram::ghost_state + 2) == 0) ram_at(ram, ram::ghost_state + 2) = 3;
+    else if (ram_at(ram, ram::ghost_state + 3) == 0) ram_at(ram, ram::ghost_state + 3) = 3;
 }
 
 // >>house release tests
@@ -315,33 +316,33 @@ constexpr uint8_t release_state(int k) { return k == 0 ? 2 : 3; }
 
 int body_2069(RamCopyContext& c, int k) {
     RamOps z(c);
-    const uint16_t state = static_cast<uint16_t>(0x4DA1 + k);
+    const uint16_t state = static_cast<uint16_t>(ram::ghost_state + 1 + k);
     // LD A,(state); AND A; RET NZ
     z.ld_a_from(state);
     z.and_a();
     if (z.ret_if(!z.zero())) return 0;
     // LD A,(4E12); AND A; JR Z,own
-    z.ld_a_from(0x4E12);
+    z.ld_a_from(ram::shared_counter_on);
     z.and_a();
     if (!z.jr(z.zero())) {
         // The shared counter: LD A,(4D9F); CP n; RET NZ
-        z.ld_a_from(0x4D9F);
+        z.ld_a_from(ram::shared_house_dots);
         z.cp_n(shared_release[k]);
         if (z.ret_if(!z.zero())) return 0;
         if (k == 2) {
             // XOR A; LD (4E12),A; LD (4D9F),A; RET
             z.xor_a();
-            z.ld_to_a(0x4E12);
-            z.ld_to_a(0x4D9F);
+            z.ld_to_a(ram::shared_counter_on);
+            z.ld_to_a(ram::shared_house_dots);
             z.ret();
             return 0;
         }
         z.jp();  // JP release
     } else {
         // own: LD A,(limit); LD C,A; LD A,(counter); CP C; RET C
-        z.ld_a_from(static_cast<uint16_t>(0x4DB8 + k));
+        z.ld_a_from(static_cast<uint16_t>(ram::house_dots + k));
         z.ld_r(c.c, c.a);
-        z.ld_a_from(static_cast<uint16_t>(0x4E0F + k));
+        z.ld_a_from(static_cast<uint16_t>(ram::house_dot_counters + k));
         z.cp(c.c, 4);
         if (z.ret_if(z.carry())) return 0;
     }
@@ -353,16 +354,16 @@ int body_2069(RamCopyContext& c, int k) {
 }
 
 void house_release_effect(uint8_t* ram, int k) {
-    const uint16_t state = static_cast<uint16_t>(0x4DA1 + k);
+    const uint16_t state = static_cast<uint16_t>(ram::ghost_state + 1 + k);
     if (ram_at(ram, state) != 0) return;
-    if (ram_at(ram, 0x4E12) != 0) {
-        if (ram_at(ram, 0x4D9F) != shared_release[k]) return;
+    if (ram_at(ram, ram::shared_counter_on) != 0) {
+        if (ram_at(ram, ram::shared_house_dots) != shared_release[k]) return;
         if (k == 2) {
-            ram_at(ram, 0x4E12) = 0;
-            ram_at(ram, 0x4D9F) = 0;
+            ram_at(ram, ram::shared_counter_on) = 0;
+            ram_at(ram, ram::shared_house_dots) = 0;
             return;
         }
-    } else if (ram_at(ram, static_cast<uint16_t>(0x4E0F + k)) < ram_at(ram, static_cast<uint16_t>(0x4DB8 + k))) {
+    } else if (ram_at(ram, static_cast<uint16_t>(ram::house_dot_counters + k)) < ram_at(ram, static_cast<uint16_t>(ram::house_dots + k))) {
         return;
     }
     ram_at(ram, state) = release_state(k);

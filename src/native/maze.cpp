@@ -1,4 +1,5 @@
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/routine_models.h"
@@ -16,12 +17,12 @@ constexpr uint16_t colour_offset = 0x0400;
 constexpr uint8_t tunnel_colour = 0x1B;
 
 // The dot memory: one bit per dot, then the tiles under the four energizers.
-constexpr uint16_t dot_bitmap = 0x4E16;
+constexpr uint16_t dot_bitmap = ram::dot_bitmap;
 constexpr uint8_t dot_bitmap_bytes = 30;
-constexpr uint16_t energizer_tiles = 0x4E34;
+constexpr uint16_t energizer_tiles = ram::energizer_tiles;
 constexpr uint8_t energizer_count = 4;
 constexpr uint8_t energizer_tile = 0x14;
-constexpr uint16_t dot_memory_last = 0x4E37;
+constexpr uint16_t dot_memory_last = ram::energizer_tiles + 3;
 // The second fill starts where the first ends.
 static_assert(dot_bitmap + dot_bitmap_bytes == energizer_tiles);
 static_assert(energizer_tiles + energizer_count - 1 == dot_memory_last);
@@ -70,7 +71,7 @@ void charge(ExecState& s, Cost c) { native::charge(s, c.t_states, c.m1); }
 int32_t ram_cell(uint16_t address) {
     if (!(address & 0x4000)) return -1;
     const uint16_t a = address & 0x5FFF;
-    return a < 0x4800 || (a >= 0x4C00 && a < 0x5000) ? a : -1;
+    return a < 0x4800 || (a >= ram::work_first && a < 0x5000) ? a : -1;
 }
 
 // True when the slots bytes below sp read back what is written there and lie

@@ -7,6 +7,7 @@
 #include "native/entries.h"
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 
 namespace vorblix::native {
@@ -31,7 +32,7 @@ void continue_at(Machine& m, uint16_t next, uint32_t t_states, uint32_t fetches)
 constexpr uint16_t store_loop = 0x2498;
 constexpr uint16_t store_byte_loop = 0x2496;  // LD C,8, where DJNZ goes back to
 constexpr uint32_t store_setup_t = 59, store_setup_m1 = 8;
-constexpr uint16_t dot_bitmap = 0x4E16;
+constexpr uint16_t dot_bitmap = ram::dot_bitmap;
 constexpr uint16_t dot_offsets = 0x35B5;  // one distance in video RAM per dot position
 constexpr uint8_t bitmap_bytes = 30, positions_per_byte = 8;
 
@@ -48,7 +49,7 @@ constexpr uint32_t last_byte_end_t = 7 - 12 + 10 + 8, last_byte_end_m1 = 3;
 // The tail: LD DE,0x4E34, then for each energizer place LD HL,place; LDI;
 // then RET.
 constexpr uint16_t energizer_places[] = {0x4064, 0x4078, 0x4384, 0x4398};
-constexpr uint16_t energizer_copy = 0x4E34;
+constexpr uint16_t energizer_copy = ram::energizer_tiles;
 constexpr uint32_t store_tail_t = 10 + 4 * (10 + 16) + 10, store_tail_m1 = 1 + 4 * (1 + 2) + 1;
 
 // >>dot clearing constants

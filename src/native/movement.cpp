@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 
 namespace vorblix::native {
@@ -111,7 +112,7 @@ ChooserRegisters chooser_cost(RamCopyContext& cost, uint8_t y, uint16_t target, 
                 // PUSH IX (the direction's table entry), PUSH IY (0x4D3E),
                 // then the distance to the target; both popped after it.
                 cost.push(static_cast<uint16_t>(direction_table + 2 * k));
-                cost.push(0x4D3E);
+                cost.push(ram::chooser_from);
                 cost.charge(458, 61);
                 const uint32_t q = distance_cost(cost, 0x29AE, target, r.tile);
                 cost.sp = static_cast<uint16_t>(cost.sp + 4);
@@ -134,7 +135,7 @@ ChooserRegisters chooser_cost(RamCopyContext& cost, uint8_t y, uint16_t target, 
     out.de = static_cast<uint16_t>(2 * d);
     out.hl = static_cast<uint16_t>(direction_dy[d] << 8 | direction_dx[d]);
     out.ix = static_cast<uint16_t>(direction_table + 2 * d);
-    out.iy = 0x4D3E;
+    out.iy = ram::chooser_from;
     return out;
 }
 

@@ -18,6 +18,7 @@
 #include "logic/movement.h"
 #include "machine/alu.h"
 #include "machine/executor.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/movement.h"
 #include "native/routine_models.h"
@@ -274,7 +275,7 @@ namespace {
 // inside work RAM: a loaded state can hold any queue pointer. Each push
 // moves the pointer on from its old value, whatever its slots overwrote.
 bool queue_fits(const uint8_t* ram, int pushes) {
-    uint16_t p = logic::ram_word(ram, 0x4C80);
+    uint16_t p = logic::ram_word(ram, ram::task_queue_pointer);
     for (int i = 0; i < pushes; ++i) {
         const auto low = static_cast<uint8_t>(p);
         if (!logic::in_copy(p) || !logic::in_copy((p & 0xFF00) | static_cast<uint8_t>(low + 1))) return false;

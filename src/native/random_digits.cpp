@@ -1,4 +1,5 @@
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 
@@ -10,15 +11,15 @@ namespace {
 
 // The random seed: 13 bits, the low byte first. The first 8 KB of the
 // program ROM serve as the table of random values.
-constexpr uint16_t seed_low = 0x4DC9;
-constexpr uint16_t seed_high = 0x4DCA;
+constexpr uint16_t seed_low = ram::random_seed;
+constexpr uint16_t seed_high = ram::random_seed + 1;
 constexpr uint16_t seed_mask = 0x1FFF;
 
 // Scores: three BCD bytes each, least significant first.
-constexpr uint16_t current_player = 0x4E09;  // 0 the first player, else the second
-constexpr uint16_t first_score = 0x4E80;
-constexpr uint16_t second_score = 0x4E84;
-constexpr uint16_t high_score = 0x4E88;
+constexpr uint16_t current_player = ram::current_player;  // 0 the first player, else the second
+constexpr uint16_t first_score = ram::score_1;
+constexpr uint16_t second_score = ram::score_2;
+constexpr uint16_t high_score = ram::high_score;
 constexpr uint16_t high_score_top = high_score + 2;  // its most significant byte
 
 // After a copy the high score is redrawn by the routine at high_score_draw,

@@ -8,6 +8,7 @@
 #include <array>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/routine_models.h"
 
@@ -207,10 +208,10 @@ void count_up(Machine& m, uint16_t address) {
 
 }  // namespace
 
-void at_058E(Machine& m, uint16_t) { count_up(m, 0x4E02); }
-void at_06A3(Machine& m, uint16_t) { count_up(m, 0x4E03); }
-void at_0894(Machine& m, uint16_t) { count_up(m, 0x4E04); }
-void at_1272(Machine& m, uint16_t) { count_up(m, 0x4DD1); }
+void at_058E(Machine& m, uint16_t) { count_up(m, ram::reversal_mode); }
+void at_06A3(Machine& m, uint16_t) { count_up(m, ram::attract_step); }
+void at_0894(Machine& m, uint16_t) { count_up(m, ram::sub_state); }
+void at_1272(Machine& m, uint16_t) { count_up(m, ram::sprite_swap_on); }
 
 std::span<const TranslatedEntry> restarts_entries() {
     using enum Form;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 
 namespace vorblix::native::model {
@@ -59,8 +60,8 @@ inline void pixel_to_tile(uint8_t& a, uint8_t& f, uint8_t& h, uint8_t& l) {
 // cost (76 T-states with the RET, 78 on the wrap).
 template <class Memory>
 CycleTally queue_pair(Memory& memory, uint8_t b, uint8_t c, uint8_t& f, uint16_t& hl) {
-    uint8_t l = memory.read(0x4C80);
-    const uint8_t page = memory.read(0x4C81);
+    uint8_t l = memory.read(ram::task_queue_pointer);
+    const uint8_t page = memory.read(ram::task_queue_pointer + 1);
     memory.write(word(page, l), b);
     f = flags_inc(l, f);
     ++l;
@@ -74,8 +75,8 @@ CycleTally queue_pair(Memory& memory, uint8_t b, uint8_t c, uint8_t& f, uint16_t
     } else {
         t.add(12, 1);  // JR NZ taken
     }
-    memory.write(0x4C80, l);
-    memory.write(0x4C81, page);
+    memory.write(ram::task_queue_pointer, l);
+    memory.write(ram::task_queue_pointer + 1, page);
     t.add(16, 1);
     hl = word(page, l);
     return t;

@@ -10,6 +10,7 @@
 #include <array>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 
 namespace vorblix::native {
@@ -99,22 +100,22 @@ struct ConversionRow {
 // 0x141F, the flipped picture (the flag at 0x4E72 with player 2): C = 8,
 // D = 7, E = 8.
 constexpr ConversionRow conversion_141F[12] = {
-    {0x4D00, false, Reg::e, 0x13}, {0x4D01, true, Reg::d, 0x12},  //
-    {0x4D02, false, Reg::e, 0x15}, {0x4D03, true, Reg::d, 0x14},  //
-    {0x4D04, false, Reg::e, 0x17}, {0x4D05, true, Reg::c, 0x16},  //
-    {0x4D06, false, Reg::e, 0x19}, {0x4D07, true, Reg::c, 0x18},  //
-    {0x4D08, false, Reg::e, 0x1B}, {0x4D09, true, Reg::c, 0x1A},  //
-    {0x4DD2, false, Reg::e, 0x1D}, {0x4DD3, true, Reg::c, 0x1C},  //
+    {ram::ghost_position, false, Reg::e, 0x13}, {ram::ghost_position + 1, true, Reg::d, 0x12},  //
+    {ram::ghost_position + 2, false, Reg::e, 0x15}, {ram::ghost_position + 3, true, Reg::d, 0x14},  //
+    {ram::ghost_position + 4, false, Reg::e, 0x17}, {ram::ghost_position + 5, true, Reg::c, 0x16},  //
+    {ram::ghost_position + 6, false, Reg::e, 0x19}, {ram::ghost_position + 7, true, Reg::c, 0x18},  //
+    {ram::hero_position, false, Reg::e, 0x1B}, {ram::hero_position + 1, true, Reg::c, 0x1A},  //
+    {ram::bonus_shown, false, Reg::e, 0x1D}, {ram::bonus_shown + 1, true, Reg::c, 0x1C},  //
 };
 
 // 0x1490, the upright picture: C = 7, D = 6, E = 9.
 constexpr ConversionRow conversion_1490[12] = {
-    {0x4D00, true, Reg::e, 0x13}, {0x4D01, false, Reg::d, 0x12},  //
-    {0x4D02, true, Reg::e, 0x15}, {0x4D03, false, Reg::d, 0x14},  //
-    {0x4D04, true, Reg::e, 0x17}, {0x4D05, false, Reg::c, 0x16},  //
-    {0x4D06, true, Reg::e, 0x19}, {0x4D07, false, Reg::c, 0x18},  //
-    {0x4D08, true, Reg::e, 0x1B}, {0x4D09, false, Reg::c, 0x1A},  //
-    {0x4DD2, true, Reg::e, 0x1D}, {0x4DD3, false, Reg::c, 0x1C},  //
+    {ram::ghost_position, true, Reg::e, 0x13}, {ram::ghost_position + 1, false, Reg::d, 0x12},  //
+    {ram::ghost_position + 2, true, Reg::e, 0x15}, {ram::ghost_position + 3, false, Reg::d, 0x14},  //
+    {ram::ghost_position + 4, true, Reg::e, 0x17}, {ram::ghost_position + 5, false, Reg::c, 0x16},  //
+    {ram::ghost_position + 6, true, Reg::e, 0x19}, {ram::ghost_position + 7, false, Reg::c, 0x18},  //
+    {ram::hero_position, true, Reg::e, 0x1B}, {ram::hero_position + 1, false, Reg::c, 0x1A},  //
+    {ram::bonus_shown, true, Reg::e, 0x1D}, {ram::bonus_shown + 1, false, Reg::c, 0x1C},  //
 };
 
 struct ConversionRegisters {
@@ -132,15 +133,15 @@ constexpr ConversionRegisters registers_1490{7, 6, 9};
 // LD A,(source); [CPL;] ADD A,r; LD (IX+d),A. 0x141F ends with JP 14FE,
 // 0x1490 runs on into 0x14FE.
 void body_141F(RoutineExit& x, ExecState& s, bool flipped) {
-    load_a_abs(s, 0x4E72);
+    load_a_abs(s, ram::cocktail);
     s.b = s.a;
     ld_r(s);
-    load_a_abs(s, 0x4E09);
+    load_a_abs(s, ram::current_player);
     and_a(s, s.b);
     if (ret_if(x, s, flipped ? s.a == 0 : s.a != 0)) return;
     s.b = s.a;
     ld_r(s);
-    s.ix = 0x4C00;
+    s.ix = ram::work_first;
     charge(s, 14, 2);
     const ConversionRegisters& r = flipped ? registers_141F : registers_1490;
     s.c = r.c;
@@ -177,7 +178,7 @@ void body_151C(RoutineExit& x, ExecState& s) {
     if (jump_if(x, s, s.a == 0, next)) return;
     s.c = 0xC0;
     ld_n(s);
-    load_a_abs(s, 0x4C0A);
+    load_a_abs(s, ram::hero_sprite_code);
     s.d = s.a;
     ld_r(s);
     and_a(s, s.c);
@@ -189,7 +190,7 @@ void body_151C(RoutineExit& x, ExecState& s) {
         or_a(s, s.c);
         jr_if(s, true, store);
     } else {
-        load_a_abs(s, 0x4D30);
+        load_a_abs(s, ram::hero_direction);
         cp_a(s, 2);
         bool toggle = false;
         jr_if(s, s.a != 2, three);
@@ -214,7 +215,7 @@ void body_151C(RoutineExit& x, ExecState& s) {
             xor_a(s, s.c);
         }
     }
-    if (write) store_a_abs(s, 0x4C0A);
+    if (write) store_a_abs(s, ram::hero_sprite_code);
     jump(x, s, next);
 }
 
@@ -226,7 +227,7 @@ void body_151C(RoutineExit& x, ExecState& s) {
 //   look: LD A,(4D2C+g); ADD A,A; ADD A,D; ADD A,C; LD (IX+2+2g),A
 // and on into 0x15B4.
 void body_154B(RoutineExit& x, ExecState& s) {
-    load_a_abs(s, 0x4DC0);
+    load_a_abs(s, ram::animation_phase);
     s.d = s.a;
     ld_r(s);
     s.a = 0x1C;
@@ -238,18 +239,18 @@ void body_154B(RoutineExit& x, ExecState& s) {
     for (int g = 0; g < 4; ++g) {
         // Where each ghost's jumps land: 21 bytes of code per ghost.
         const uint16_t block = static_cast<uint16_t>(0x1560 + 21 * g);
-        load_a_abs(s, static_cast<uint16_t>(0x4DAC + g));
+        load_a_abs(s, static_cast<uint16_t>(ram::ghost_stop + g));
         and_a_self(s);
         const bool second_state = s.a != 0;
         jr_if(s, second_state, static_cast<uint16_t>(block + 12));
         if (!second_state) {
-            load_a_abs(s, static_cast<uint16_t>(0x4DA7 + g));
+            load_a_abs(s, static_cast<uint16_t>(ram::ghost_frightened + g));
             and_a_self(s);
             const bool frightened = s.a != 0;
             jr_if(s, frightened, static_cast<uint16_t>(block + 21));
             if (frightened) continue;
         }
-        load_a_abs(s, static_cast<uint16_t>(0x4D2C + g));
+        load_a_abs(s, static_cast<uint16_t>(ram::ghost_wanted_direction + g));
         add_a(s, s.a, 4);
         add_a(s, s.d, 4);
         add_a(s, s.c, 4);
@@ -267,10 +268,10 @@ void body_154B(RoutineExit& x, ExecState& s) {
 //   LD (IX+12),D; LD (IX+10),3F; LD (IX+5),16; LD (IX+7),16;
 //   LD (IX+9),16; LD (IX+13),16; RET
 void body_15E6(RoutineExit& x, ExecState& s) {
-    load_a_abs(s, 0x4E06);
+    load_a_abs(s, ram::scene_steps);
     cp_a(s, 5);
     if (ret_if(x, s, s.a < 5)) return;
-    load_a_abs(s, 0x4D09);
+    load_a_abs(s, ram::hero_position + 1);
     and_a_imm(s, 0x0F);
     // D by the low nibble: the first limit that it reaches.
     struct Step {
@@ -311,7 +312,7 @@ bool scene_step(RoutineExit& x, ExecState& s, uint16_t step, uint16_t past) {
     if (ret_if(x, s, s.a == 0)) return false;
     s.d = s.a;
     ld_r(s);
-    load_a_abs(s, 0x4D3A);
+    load_a_abs(s, ram::hero_tile + 1);
     cp_a(s, 0x3D);
     jr_if(s, s.a != 0x3D, past);
     if (s.a == 0x3D) store_list(s, 11, 0);
@@ -321,7 +322,7 @@ bool scene_step(RoutineExit& x, ExecState& s, uint16_t step, uint16_t past) {
 }  // namespace
 
 void body_162D(RoutineExit& x, ExecState& s) {
-    if (!scene_step(x, s, 0x4E07, 0x163C)) return;
+    if (!scene_step(x, s, ram::scene_steps + 1, 0x163C)) return;
     s.a = s.d;
     ld_r(s);
     cp_a(s, 0x0A);
@@ -339,17 +340,17 @@ void body_162D(RoutineExit& x, ExecState& s) {
 // RET C; LD A,(4D01); AND 8; RRCA; RRCA; RRCA; LD E,0A; ADD A,E;
 // LD (IX+12),A; ADD A,2; LD (IX+2),A; LD (IX+13),1E; RET
 void body_1652(RoutineExit& x, ExecState& s) {
-    if (!scene_step(x, s, 0x4E08, 0x1661)) return;
+    if (!scene_step(x, s, ram::scene_steps + 2, 0x1661)) return;
     s.e = 8;
     ld_n(s);
-    load_a_abs(s, 0x4DC0);
+    load_a_abs(s, ram::animation_phase);
     add_a(s, s.e, 4);
     store_list(s, 2, s.a);
     s.a = s.d;
     ld_r(s);
     cp_a(s, 3);
     if (ret_if(x, s, s.a < 3)) return;
-    load_a_abs(s, 0x4D01);
+    load_a_abs(s, ram::ghost_position + 1);
     and_a_imm(s, 0x08);
     for (int i = 0; i < 3; ++i) {
         const uint8_t out = s.a & 1;
@@ -378,10 +379,10 @@ struct PhaseRow {
     uint16_t position;
     std::array<uint8_t, 4> codes;
 };
-constexpr PhaseRow phase_168C{0x4D09, {0x30, 0x2E, 0x2C, 0x2E}};
-constexpr PhaseRow phase_16B1{0x4D08, {0x2F, 0x2D, 0x2F, 0x30}};
-constexpr PhaseRow phase_16D6{0x4D09, {0xAE, 0xAC, 0xAE, 0xB0}};
-constexpr PhaseRow phase_16F7{0x4D08, {0x30, 0x6F, 0x6D, 0x6F}};
+constexpr PhaseRow phase_168C{ram::hero_position + 1, {0x30, 0x2E, 0x2C, 0x2E}};
+constexpr PhaseRow phase_16B1{ram::hero_position, {0x2F, 0x2D, 0x2F, 0x30}};
+constexpr PhaseRow phase_16D6{ram::hero_position + 1, {0xAE, 0xAC, 0xAE, 0xB0}};
+constexpr PhaseRow phase_16F7{ram::hero_position, {0x30, 0x6F, 0x6D, 0x6F}};
 
 // The tail that three of the phase codes of 0x168C and 0x16B1 share:
 // LD (IX+10),A; RET.

@@ -7,6 +7,7 @@
 
 #include "logic/maze_view.h"
 #include "logic/movement.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/movement.h"
 
@@ -37,15 +38,15 @@ void ghost_target_hybrid(Machine& m, uint16_t pc, int g) {
     uint8_t ram[sizeof m.board.ram];
     uint8_t video[sizeof m.board.video];
     std::memcpy(ram, m.board.ram, sizeof ram);
-    const uint8_t dir = ram_at(ram, static_cast<uint16_t>(0x4D2C + g));
-    const uint16_t pos = ram_word(ram, static_cast<uint16_t>(0x4D0A + 2 * g));
+    const uint8_t dir = ram_at(ram, static_cast<uint16_t>(ram::ghost_wanted_direction + g));
+    const uint16_t pos = ram_word(ram, static_cast<uint16_t>(ram::ghost_next_tile + 2 * g));
     if (dir > 3 || !neighbours_in_video(pos, dir)) return give_up();
     std::memcpy(video, m.board.video, sizeof video);
 
-    const bool scatter_off = (ram_at(ram, 0x4DC1) & 1) != 0;  // u
-    const uint8_t sub_state = ram_at(ram, 0x4E04);             // o
+    const bool scatter_off = (ram_at(ram, ram::phase_index) & 1) != 0;
+    const uint8_t sub_state = ram_at(ram, ram::sub_state);
     const bool fixed = !scatter_off && sub_state == 3;
-    const uint16_t hero = ram_word(ram, 0x4D39), hdir = ram_word(ram, 0x4D1C), red = ram_word(ram, 0x4D0A);
+    const uint16_t hero = ram_word(ram, ram::hero_tile), hdir = ram_word(ram, ram::hero_vector), red = ram_word(ram, ram::ghost_next_tile);
 
     uint16_t target = 0;
     TargetCost k;
@@ -55,7 +56,7 @@ void ghost_target_hybrid(Machine& m, uint16_t pc, int g) {
     cost.sp = m.sp;
     switch (g) {
         case 0: {
-            const bool first_speed_up = ram_at(ram, 0x4DB6) != 0;
+            const bool first_speed_up = ram_at(ram, ram::first_speed_up) != 0;
             target = fixed && !first_speed_up ? fixed_target[0] : hero;
             k.back = 0x2765;
             if (scatter_off)
@@ -120,8 +121,8 @@ void ghost_target_hybrid(Machine& m, uint16_t pc, int g) {
 
     logic::DirectionReport reports[4];
     const uint32_t r = logic::choose_direction(ram, {video, nullptr}, pos, target, dir, reports);
-    ram_at(ram, static_cast<uint16_t>(0x4D2C + g)) = static_cast<uint8_t>(r);
-    logic::set_ram_word(ram, static_cast<uint16_t>(0x4D1E + 2 * g), static_cast<uint16_t>(r >> 16));
+    ram_at(ram, static_cast<uint16_t>(ram::ghost_wanted_direction + g)) = static_cast<uint8_t>(r);
+    logic::set_ram_word(ram, static_cast<uint16_t>(ram::ghost_wanted_vector + 2 * g), static_cast<uint16_t>(r >> 16));
 
     cost.push(k.back);  // the call of the chooser
     const ChooserRegisters regs =

@@ -11,23 +11,18 @@
 #include <initializer_list>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
+#include "native/steps.h"
 
 namespace vorblix::native {
 namespace {
 
-uint16_t hl_of(const RegisterBytes& r) { return word(r.h, r.l); }
-uint16_t de_of(const RegisterBytes& r) { return word(r.d, r.e); }
-void set_hl(RegisterBytes& r, uint16_t v) { r.h = static_cast<uint8_t>(v >> 8), r.l = static_cast<uint8_t>(v); }
-void set_de(RegisterBytes& r, uint16_t v) { r.d = static_cast<uint8_t>(v >> 8), r.e = static_cast<uint8_t>(v); }
-
-// A PUSH (or a CALL's return address) at SP: the high byte at SP-1, the low
-// byte at SP-2. The caller lowers its own SP.
-void push_at(Machine& m, uint16_t sp, uint16_t v) {
-    poke(m, static_cast<uint16_t>(sp - 1), static_cast<uint8_t>(v >> 8));
-    poke(m, static_cast<uint16_t>(sp - 2), static_cast<uint8_t>(v));
-}
+using step::de_of;
+using step::hl_of;
+using step::set_de;
+using step::set_hl;
 
 // ADD HL,v / ADD IX,v on a register pair: the flag rule of the executor's
 // own 16-bit add (S Z P/V kept, H and C from bits 11 and 15, 5 3 from the
@@ -49,8 +44,8 @@ constexpr uint16_t lives_area = 0x401A;
 constexpr uint16_t bonus_row = 0x4004;
 constexpr uint16_t credit_high = 0x4034, credit_low = 0x4033;
 constexpr uint16_t score_player1 = 0x43FC, score_player2 = 0x43E9;
-constexpr uint16_t main_state = 0x4E00, level = 0x4E13, lives = 0x4E14, lives_shown = 0x4E15;
-constexpr uint16_t credits = 0x4E6E, two_players = 0x4E70, scores = 0x4E80, sound_request = 0x4E9C;
+constexpr uint16_t main_state = ram::main_state, level = ram::level, lives = ram::lives, lives_shown = ram::lives_shown;
+constexpr uint16_t credits = ram::credits, two_players = ram::two_players, scores = ram::score_1, sound_request = ram::sound_request;
 constexpr uint16_t rectangle_2B73 = 0x2B73;  // the lives area's five rectangle bytes
 
 // RRCA: A rotated right, C the bit that went round.
@@ -576,7 +571,7 @@ bool stack_in_work_ram(uint16_t sp) {
     for (int k = -6; k < 0; ++k) {
         const uint16_t a = static_cast<uint16_t>(sp + k);
         const uint16_t cell = a & 0x5FFF;
-        if (!(a & 0x4000) || cell < 0x4C00 || cell >= 0x5000) return false;
+        if (!(a & 0x4000) || cell < ram::work_first || cell >= 0x5000) return false;
     }
     return true;
 }
@@ -617,10 +612,10 @@ bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uin
 // 0x2AAF: LD A,(4E09); LD HL,43FC; AND A; JR Z,+3; LD HL,43E9; LD BC,0304,
 // then 0x2ABE: the current player's score, four leading zeros blanked.
 void at_2AAF(Machine& m, uint16_t) {
-    const uint16_t digits = peek(m, 0x4E09) == 0 ? score_player1 : score_player2;
+    const uint16_t digits = peek(m, ram::current_player) == 0 ? score_player1 : score_player2;
     if (over_bound(m, 721) || digits_over_stack(digits, 3, m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
-        r.a = peek(m, 0x4E09);
+        r.a = peek(m, ram::current_player);
         r.f = flags_and_self(r.a);
         set_hl(r, r.a == 0 ? score_player1 : score_player2);
         t.add(r.a == 0 ? 13 + 10 + 4 + 12 : 13 + 10 + 4 + 7 + 10, r.a == 0 ? 4 : 5);

@@ -1,6 +1,7 @@
 #include "native/timers.h"
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/entry_run.h"
 #include "native/steps.h"
@@ -18,8 +19,8 @@ constexpr uint32_t tasks_bound = 2500;
 // which set it again, so the jumps' targets are passed as 0.
 
 constexpr uint16_t counter_limits = 0x0219;  // two limits per counter in program ROM
-constexpr uint16_t stages_advanced = 0x4C8A;
-constexpr uint16_t first_slot = 0x4C90;
+constexpr uint16_t stages_advanced = ram::stages_advanced;
+constexpr uint16_t first_slot = ram::timed_tasks;
 constexpr uint16_t task_return = 0x025B;
 constexpr uint16_t task_table = 0x0247;  // follows the RST 0x20 at 0x0246
 constexpr uint16_t table_jump = 0x0020;
@@ -67,7 +68,7 @@ bool run_slot(ExecState& s, uint16_t& sp) {
 // >>0x01DC: counters and pseudo-random bytes
 
 void body_01DC(RoutineExit& x, ExecState& s) {
-    s.set_hl(0x4C84);  // LD HL,0x4C84; INC (HL); INC L; DEC (HL)
+    s.set_hl(ram::frame_counter);  // LD HL,0x4C84; INC (HL); INC L; DEC (HL)
     charge(s, 10, 1);
     inc_mem(s, s.hl());
     inc_reg(s, s.l);

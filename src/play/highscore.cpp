@@ -10,19 +10,17 @@
 #include "log/files.h"
 #include "log/file_start.h"
 #include "log/paths.h"
+#include "machine/ram_map.h"
 
 namespace vorblix {
 namespace {
 
-constexpr uint16_t main_state = 0x4E00;
-constexpr uint16_t score_p1 = 0x4E80, score_p2 = 0x4E84, score_high = 0x4E88;
 constexpr uint32_t playing = 3, attract = 1;
 // The file holds two short lines; anything much larger is not ours.
 constexpr size_t max_file_bytes = 64 * 1024;
 
 uint32_t better_score(const Machine& m) {
-    return std::max(play::read_bcd_score(m.board, score_p1),
-                    play::read_bcd_score(m.board, score_p2));
+    return std::max(play::read_bcd_score(m.board, ram::score_1), play::read_bcd_score(m.board, ram::score_2));
 }
 
 }  // namespace
@@ -44,7 +42,7 @@ void poke_high_score(Board& board, uint32_t value) {
     for (int k = 0; k < 3; ++k) {
         const uint32_t pair = rest % 100;
         rest /= 100;
-        machine::write_byte(board, static_cast<uint16_t>(score_high + k),
+        machine::write_byte(board, static_cast<uint16_t>(ram::high_score + k),
                             static_cast<uint8_t>((pair / 10) << 4 | pair % 10));
     }
     // Cells from the most significant digit: 0x43F2 down to 0x43ED.
@@ -130,7 +128,7 @@ bool write_high_score_file(const std::string& path, uint32_t value, std::string&
 }
 
 void high_score_tick(HighScoreKeeper& keeper, Machine& m) {
-    const uint32_t s = machine::read_byte(m.board, main_state);
+    const uint32_t s = machine::read_byte(m.board, ram::main_state);
     if (!keeper.poked) {
         // The saved score goes in once the game reaches its attract screen
         // after the start-up test, which would otherwise clear it again.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "machine/ram_map.h"
 #include "play/slots.h"
 #include "play/states.h"
 
@@ -32,7 +33,7 @@ bool rewind_step(SlotStore& store) {
     if (store.sync_sprites) store.sync_sprites();
     HighScoreKeeper& keeper = *store.keeper;
     keeper.flags |= assist_rewind;
-    keeper.previous_state = machine::read_byte(store.machine->board, 0x4E00);
+    keeper.previous_state = machine::read_byte(store.machine->board, ram::main_state);
     if (store.after_rewind) store.after_rewind();
     if (store.frames_rewound) *store.frames_rewound += 1;
     if (store.tick_count) *store.tick_count += 1;

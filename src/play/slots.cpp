@@ -12,6 +12,7 @@
 #include "log/file_read.h"
 #include "log/file_start.h"
 #include "log/paths.h"
+#include "machine/ram_map.h"
 #include "play/states.h"
 
 namespace vorblix::states {
@@ -24,15 +25,12 @@ constexpr size_t header_size = 20;
 // file is not one of ours and is not read into memory.
 constexpr size_t max_slot_file_bytes = 64 * 1024;
 
-constexpr uint16_t main_state = 0x4E00, current_player = 0x4E09, level_index = 0x4E13,
-                   lives_left = 0x4E14, score_p1 = 0x4E80, score_p2 = 0x4E84, score_high = 0x4E88;
-
 bool valid_slot(int slot) { return slot >= 1 && slot <= 8; }
 
-uint8_t ram(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
+uint8_t byte_at(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
 
 uint32_t current_score(const Machine& m) {
-    return play::read_bcd_score(m.board, ram(m, current_player) ? score_p2 : score_p1);
+    return play::read_bcd_score(m.board, byte_at(m, ram::current_player) ? ram::score_2 : ram::score_1);
 }
 
 uint64_t le(std::span<const uint8_t> bytes, size_t at, int n) {
@@ -121,9 +119,9 @@ void make_slot_container(const Machine& m, std::span<const uint8_t> blob, int64_
     out.reserve(header_size + blob.size());
     out.insert(out.end(), header_magic, header_magic + sizeof header_magic);
     out.push_back(1);
-    out.push_back(ram(m, current_player) ? 2 : 1);
-    out.push_back(ram(m, lives_left));
-    const uint8_t level = ram(m, level_index);
+    out.push_back(byte_at(m, ram::current_player) ? 2 : 1);
+    out.push_back(byte_at(m, ram::lives));
+    const uint8_t level = byte_at(m, ram::level);
     out.push_back(level == 255 ? 255 : static_cast<uint8_t>(level + 1));
     put_le(out, current_score(m), 4);
     put_le(out, static_cast<uint64_t>(time), 8);
@@ -267,7 +265,7 @@ bool load_from_slot(SlotStore& store, int slot, bool* was_empty) {
 
     Machine& m = *store.machine;
     const uint32_t score_before = current_score(m);
-    const uint32_t lives_before = ram(m, lives_left);
+    const uint32_t lives_before = byte_at(m, ram::lives);
     uint8_t assist = 1;
     if (!read_state(m, *store.chip, state, &error, &assist)) {
         show(store, "could not load: " + error);
@@ -279,23 +277,22 @@ bool load_from_slot(SlotStore& store, int slot, bool* was_empty) {
     keeper.flags |= assist_state_loaded;
     keeper.best = 0;
     // A state saved before any assist brings its high score with it.
-    if (assist == 0) keeper.carried = play::read_bcd_score(m.board, score_high);
-    keeper.previous_state = ram(m, main_state);
+    if (assist == 0) keeper.carried = play::read_bcd_score(m.board, ram::high_score);
+    keeper.previous_state = byte_at(m, ram::main_state);
     rewind_clear(*store.rewind);
     if (store.redraw) *store.redraw = 1;
 
     const bool counts =
-        ram(m, main_state) == 3 && ram(m, current_player) == 0 && (m.board.dip & 0x0C) == 0x08;
+        byte_at(m, ram::main_state) == 3 && byte_at(m, ram::current_player) == 0 && (m.board.dip & 0x0C) == 0x08;
     if (store.after_load) store.after_load(counts);
     log::write_line(std::string("Achievements: after the load the game ") +
                     (counts ? "still counts for achievements"
                             : "does not count for achievements (not a running one-player game "
                               "with 3 lives)"));
-    log::write_line("State: slot " + n + " loaded (" + label_text(slot, info) +
-                    "; score before the load " + std::to_string(score_before) +
-                    ", in the machine now " + std::to_string(current_score(m)) +
-                    "; lives before the load " + std::to_string(lives_before) +
-                    ", in the machine now " + std::to_string(ram(m, lives_left)) + ")");
+    log::write_line("State: slot " + n + " loaded (" + label_text(slot, info) + "; score before the load " +
+                    std::to_string(score_before) + ", in the machine now " + std::to_string(current_score(m)) +
+                    "; lives before the load " + std::to_string(lives_before) + ", in the machine now " +
+                    std::to_string(byte_at(m, ram::lives)) + ")");
     show(store,
          "loaded (the high score is now the one this state had; what you score from now on in "
          "this game will not count for records, but achievements still count)");

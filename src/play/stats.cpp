@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "machine/ram_map.h"
 #include "play/highscore.h"
 
 namespace vorblix::stats {
@@ -81,16 +82,16 @@ const std::array<int32_t, 8>& fruit_points() {
 EventSnapshot read_snapshot(const Board& b) {
     auto ram = [&b](uint16_t address) { return int32_t(machine::read_byte(b, address)); };
     EventSnapshot s;
-    s.main_state = ram(0x4E00);
-    s.sub_state = ram(0x4E04);
-    s.player = ram(0x4E09);
-    s.dots = ram(0x4E0E);
-    s.level = ram(0x4E13);
-    s.lives = ram(0x4E14);
-    s.dying = ram(0x4DA5);
-    s.fruit = ram(0x4DD2) | ram(0x4DD3) << 8;
-    s.fruit_code = ram(0x4DD4);
-    s.score_sum = int32_t(play::read_bcd_score(b, 0x4E80) + play::read_bcd_score(b, 0x4E84));
+    s.main_state = ram(ram::main_state);
+    s.sub_state = ram(ram::sub_state);
+    s.player = ram(ram::current_player);
+    s.dots = ram(ram::dots_eaten);
+    s.level = ram(ram::level);
+    s.lives = ram(ram::lives);
+    s.dying = ram(ram::hero_dying);
+    s.fruit = ram(ram::bonus_shown) | ram(ram::bonus_shown + 1) << 8;
+    s.fruit_code = ram(ram::bonus_code);
+    s.score_sum = int32_t(play::read_bcd_score(b, ram::score_1) + play::read_bcd_score(b, ram::score_2));
     return s;
 }
 
@@ -238,7 +239,7 @@ std::string events_file_text(const GameEventLog& log) {
 std::string stats_file_text(const RunStats& r, const std::string& gameover_lines, const Board& board,
                             uint64_t tick) {
     std::string text = gameover_lines;
-    const uint16_t score_at[2] = {0x4E80, 0x4E84};
+    const uint16_t score_at[2] = {ram::score_1, ram::score_2};
     for (int i = 0; i < 2; ++i)
         if (r.players[size_t(i)].in_game)
             append_player_line(text, "ACTIVE", i + 1, r.players[size_t(i)],

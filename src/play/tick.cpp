@@ -7,13 +7,12 @@
 #include "log/log.h"
 #include "log/numbers.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 
 namespace vorblix::play {
 
 namespace {
 
-constexpr uint16_t ram_main_state = 0x4E00;  // 1 attract screen, 3 playing
-constexpr uint16_t ram_credits = 0x4E6E;
 constexpr uint8_t standard_dip = 0xC9;
 
 // The --test-clear schedule: one entry every 120 ticks from tick 400.
@@ -21,8 +20,8 @@ constexpr int64_t test_clear_start = 400;
 constexpr int64_t test_clear_every = 120;
 constexpr int64_t test_clear_entries = 64;
 
-uint8_t ram(const TickContext& c, uint16_t address) {
-    return machine::read_byte(c.machine->board, address);
+uint8_t byte_at(const TickContext& c, uint16_t address) {
+    return machine::read_byte(c.board.machine->board, address);
 }
 
 // >>live DIP change
@@ -32,13 +31,13 @@ uint8_t ram(const TickContext& c, uint16_t address) {
 // force change even when the game's own set-up cannot run: the board gets the
 // new byte with the next input step either way.
 void change_dip_live(TickContext& c) {
-    const uint8_t wanted = machine::pack_dip(*c.menu_dip);
-    if (wanted == machine::pack_dip(*c.dip_in_force) || ram(c, ram_main_state) != 1) return;
-    *c.dip_in_force = *c.menu_dip;
-    c.ports->dip = *c.menu_dip;
+    const uint8_t wanted = machine::pack_dip(*c.run.menu_dip);
+    if (wanted == machine::pack_dip(*c.run.dip_in_force) || byte_at(c, ram::main_state) != 1) return;
+    *c.run.dip_in_force = *c.run.menu_dip;
+    c.inputs.ports->dip = *c.run.menu_dip;
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", wanted);
-    if (c.steps.apply_dip_live(*c.machine, wanted))
+    if (c.steps.apply_dip_live(*c.board.machine, wanted))
         log::write_line(std::string("Game options: DIP settings put into the running game at the "
                                     "attract screen, DIP switches now ") +
                         hex + " (no restart)");
@@ -50,9 +49,9 @@ void change_dip_live(TickContext& c) {
 // >>standard settings
 
 void check_standard_settings(TickContext& c) {
-    const uint8_t standard = settings_are_standard(*c.machine, *c.readable_rules) ? 1 : 0;
-    if (standard == *c.standard_settings) return;
-    *c.standard_settings = standard;
+    const uint8_t standard = settings_are_standard(*c.board.machine, *c.run.readable_rules) ? 1 : 0;
+    if (standard == *c.run.standard_settings) return;
+    *c.run.standard_settings = standard;
     log::write_line(standard
                         ? "Achievements: every game setting is at its standard value again (counts "
                           "from the next game)"
@@ -66,34 +65,34 @@ void check_standard_settings(TickContext& c) {
 // Keys and pad, with one-button start's pulses added to COIN and START 1.
 void read_live_inputs(TickContext& c) {
     InputDevices devices;
-    if (c.read_devices) c.read_devices(devices);
-    HeldCommands held = controls::read_held_commands(*c.bindings, devices, *c.triggers);
-    if (c.bindings->one_button_start && !c.purist) {
+    if (c.inputs.read_devices) c.inputs.read_devices(devices);
+    HeldCommands held = controls::read_held_commands(*c.inputs.bindings, devices, *c.inputs.triggers);
+    if (c.inputs.bindings->one_button_start && !c.run.purist) {
         bool coin = false, start = false;
-        c.steps.one_button_start(c, held.held[key_start1], ram(c, ram_credits),
-                                 ram(c, ram_main_state), &coin, &start);
+        c.steps.one_button_start(c, held.held[key_start1], byte_at(c, ram::credits), byte_at(c, ram::main_state), &coin,
+                                 &start);
         held.held[key_coin] = held.held[key_coin] || coin;
         held.held[key_start1] = held.held[key_start1] || start;
     }
-    controls::set_play_inputs(*c.ports, held);
+    controls::set_play_inputs(*c.inputs.ports, held);
 }
 
 // Exactly one source sets the ports: autoplay, a replay, the BINDINGS page
 // (everything released) or the player.
 void set_inputs(TickContext& c) {
-    Board& board = c.machine->board;
-    InputPorts& ports = *c.ports;
-    if (c.options->scripted) {
+    Board& board = c.board.machine->board;
+    InputPorts& ports = *c.inputs.ports;
+    if (*c.run.scripted) {
         c.steps.autoplay_inputs(c);
-    } else if (*c.replay_playing) {
+    } else if (*c.inputs.replay_playing) {
         // A replay drives the board directly and leaves the player's ports alone.
-        const uint32_t frame = (*c.replay_frame)++;
+        const uint32_t frame = (*c.inputs.replay_frame)++;
         const ReplayInputs r = c.steps.replay_inputs(c, frame);
         board.in0 = r.in0;
         board.in1 = r.in1;
         board.dip = r.dip;
         return;
-    } else if (*c.bindings_page_open) {
+    } else if (*c.inputs.bindings_page_open) {
         controls::release_play_inputs(ports);
     } else {
         read_live_inputs(c);
@@ -106,9 +105,9 @@ void set_inputs(TickContext& c) {
 // >>records
 
 void add_test_clear_result(TickContext& c) {
-    const int32_t index = test_clear_index(*c.tick_count);
+    const int32_t index = test_clear_index(*c.board.tick_count);
     TestClearEntry entry;
-    if (index >= 0 && read_test_clear_entry(c.options->test_clear, index, &entry))
+    if (index >= 0 && read_test_clear_entry(*c.run.test_clear, index, &entry))
         c.steps.test_clear_result(c, entry);
 }
 
@@ -161,34 +160,34 @@ void run_tick(TickContext& c, bool catching_up) {
 
     // The snapshot holds the state before this tick's frame, so one rewind
     // step goes back to the start of the last tick run.
-    if (c.features) steps.rewind_snapshot(c);
-    steps.invincibility(c, c.features && *c.invincible);
+    if (c.run.features) steps.rewind_snapshot(c);
+    steps.invincibility(c, c.run.features && *c.run.invincible);
     change_dip_live(c);
     check_standard_settings(c);
     set_inputs(c);
 
-    machine::run_frame(*c.machine);
+    machine::run_frame(*c.board.machine);
 
     // Without a device the pump does nothing, not even render the chip.
-    c.pump->late = catching_up ? 1 : 0;
-    pump_audio(*c.pump);
+    c.outputs.pump->late = catching_up ? 1 : 0;
+    pump_audio(*c.outputs.pump);
 
     steps.sprite_history(c);
 
     // Every later step sees the new count.
-    ++*c.tick_count;
-    ++*c.ticks_this_pass;
+    ++*c.board.tick_count;
+    ++*c.board.ticks_this_pass;
 
     steps.vibration(c);
-    if (c.light_bar && *c.light_bar) (*c.light_bar)(false);
-    if (!c.options->events_path.empty() && !c.purist) steps.event_log(c);
-    if (c.features) steps.high_score(c);
-    if (!c.purist) keep_records(c);
-    if (c.hash_log) steps.hash_log(c);
+    if (c.outputs.light_bar && *c.outputs.light_bar) (*c.outputs.light_bar)(false);
+    if (!c.run.events_path->empty() && !c.run.purist) steps.event_log(c);
+    if (c.run.features) steps.high_score(c);
+    if (!c.run.purist) keep_records(c);
+    if (c.outputs.hash_log) steps.hash_log(c);
 
     // A replay runs for its frame count; one without a count stops after its
     // first tick.
-    if (*c.replay_playing && *c.tick_count >= *c.replay_frames) *c.running = 0;
+    if (*c.inputs.replay_playing && *c.board.tick_count >= *c.inputs.replay_frames) *c.outputs.running = 0;
 }
 
 }  // namespace vorblix::play

@@ -7,8 +7,8 @@
 // high score, statistics with achievements and personal bests, the hash log
 // and the end of a replay.
 //
-// The tick owns nothing. TickContext points at the application's records; the
-// application builds it once before the main loop. The keyboard and the pad
+// The tick owns nothing. TickContext points at the application's records in
+// five groups; the application builds it once before the main loop. The keyboard and the pad
 // are read through read_devices, so the tick itself needs no SDL.
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +16,6 @@
 #include <string>
 #include <vector>
 
-#include "app/options.h"
 #include "controls/bindings.h"
 #include "controls/one_button_start.h"
 #include "controls/play_input.h"
@@ -35,67 +34,74 @@
 
 namespace vorblix {
 
-// Every pointer is set by the application (only hash_log may be null, and
-// the two callables may be empty).
-struct TickContext {
-    // Fixed for the run.
+// The tick's records, in five groups. Every pointer is set by the
+// application (only outputs.hash_log may be null, and the callables may be
+// empty).
+
+// The machine and what the tick keeps of its board.
+struct TickBoard {
+    Machine* machine = nullptr;
+    const SoundChip* chip = nullptr;        // the sound chip's registers, for the rewind snapshot
+    SpriteHistory* sprites = nullptr;       // the sprite bytes of the last two ticks
+    uint64_t* tick_count = nullptr;         // machine ticks run
+    int32_t* ticks_this_pass = nullptr;     // ticks run in this pass of the main loop (the pacing resets it)
+};
+
+// The run's options and the settings in force.
+struct TickRun {
     uint8_t features = 1;  // 0 in Purist mode and with --scripted: no snapshot, cheat or high score
     uint8_t purist = 0;    // no one-button start, event log, statistics, achievements, bests
-    Machine* machine = nullptr;
-    const Options* options = nullptr;  // --scripted, the events path, the test-clear list
-
-    // Invincibility.
-    const uint8_t* invincible = nullptr;  // the INVINCIBLE setting
-
-    // Live DIP change and the standard-settings check.
-    const DipSettings* menu_dip = nullptr;  // what the player chose in the menu
+    const uint8_t* scripted = nullptr;            // --scripted
+    const std::string* events_path = nullptr;     // --events
+    const std::string* test_clear = nullptr;      // --test-clear
+    const uint8_t* invincible = nullptr;          // the INVINCIBLE setting
+    const DipSettings* menu_dip = nullptr;        // what the player chose in the menu
     DipSettings* dip_in_force = nullptr;
-    const uint8_t* readable_rules = nullptr;  // the readable rules are chosen
-    uint8_t* standard_settings = nullptr;     // 1 while every game setting is standard (starts 1)
+    const uint8_t* readable_rules = nullptr;      // the readable rules are chosen
+    uint8_t* standard_settings = nullptr;         // 1 while every game setting is standard (starts 1)
+    const uint8_t* run_summary = nullptr;         // the RUN SUMMARY setting
+};
 
-    // Inputs.
+// Where the input ports get their bits: keys and pad, the replay, the
+// generator of --scripted runs and the one-button start.
+struct TickInputs {
     InputPorts* ports = nullptr;
     const Bindings* bindings = nullptr;
     const TriggerButtons* triggers = nullptr;
     const uint8_t* bindings_page_open = nullptr;
     const uint8_t* replay_playing = nullptr;
-    uint32_t* replay_frame = nullptr;  // the replay frame the next tick reads
-    const Replay* replay = nullptr;    // the loaded replay
+    uint32_t* replay_frame = nullptr;          // the replay frame the next tick reads
+    const Replay* replay = nullptr;            // the loaded replay
     ReplayCursor* replay_cursor = nullptr;
-    AutoplayState* autoplay = nullptr;  // the generator of --scripted runs
+    const uint32_t* replay_frames = nullptr;   // the loaded replay's frame count: the run ends there
+    AutoplayState* autoplay = nullptr;         // the generator of --scripted runs
     // Fills what the keyboard and the open pad report this tick; empty = no
     // devices. The application wraps controls::read_input_devices over its
     // pad, so a pad plugged in or out is seen at once.
     std::function<void(InputDevices& out)> read_devices;
-    OneButtonStart* one_button = nullptr;  // the one-button start sequencer
+    OneButtonStart* one_button = nullptr;      // the one-button start sequencer
+};
 
-    // The rewind snapshot: the state before each frame, written into the
-    // reused scratch vector and pushed into the ring.
-    const SoundChip* chip = nullptr;
-    std::vector<uint8_t>* scratch = nullptr;
-    RewindRing* rewind = nullptr;
-
-    // The high score and the reasons a game does not count.
-    HighScoreKeeper* keeper = nullptr;
-
-    // Sound.
+// What the tick drives besides the machine: sound, vibration, the light
+// bar, the hash log and the main loop's flags.
+struct TickOutputs {
     AudioPump* pump = nullptr;
-
-    // The sprite bytes of the last two ticks, for sprites drawn between them.
-    SpriteHistory* sprites = nullptr;
-
-    // Counters: machine ticks run, and ticks run in this pass of the main
-    // loop (the pacing resets it).
-    uint64_t* tick_count = nullptr;
-    int32_t* ticks_this_pass = nullptr;
-
-    // Vibration: the queue, the sender over the pad in use and the effect
-    // counts.
-    Vibration* vibration = nullptr;
-
+    Vibration* vibration = nullptr;  // the queue, the sender over the pad in use and the effect counts
     // The light-bar hook, called with false once a tick; empty = no light bar.
     const std::function<void(bool force)>* light_bar = nullptr;
+    std::FILE* hash_log = nullptr;  // --hashlog; null when not given or once a line failed
+    uint8_t* redraw = nullptr;      // the main loop's redraw flag
+    uint8_t* running = nullptr;     // the main loop's running flag
+};
 
+// The records the tick keeps up to date.
+struct TickRecords {
+    // The high score and the reasons a game does not count.
+    HighScoreKeeper* keeper = nullptr;
+    // The rewind snapshot: the state before each frame, written into the
+    // reused scratch vector and pushed into the ring.
+    std::vector<uint8_t>* scratch = nullptr;
+    RewindRing* rewind = nullptr;
     // Events and statistics (Purist off). The events log is the --events
     // detector's; the statistics keep their own. A finished game's summary
     // is copied for the summary page, shown from summary_shown_at until
@@ -105,10 +111,8 @@ struct TickContext {
     RunStats* run_stats = nullptr;
     GameSummary* summary = nullptr;
     std::string* stats_text = nullptr;  // the GAMEOVER lines of the --stats file
-    const uint8_t* run_summary = nullptr;
     uint32_t* summary_shown_at = nullptr;
     uint32_t* summary_until = nullptr;
-    uint8_t* redraw = nullptr;  // the main loop's redraw flag
     std::function<uint32_t()> now_ms;  // milliseconds since start (SDL_GetTicks); empty reads 0
     // The level results taken this tick (rounds cleared and --test-clear
     // entries), for the personal bests; emptied at the start of each tick's
@@ -123,13 +127,14 @@ struct TickContext {
     // at records_path (empty = not kept) on every improvement.
     PersonalBests* personal_bests = nullptr;
     const std::string* records_path = nullptr;
+};
 
-    std::FILE* hash_log = nullptr;  // --hashlog; null when not given or once a line failed
-
-    // The end of a replay.
-    const uint32_t* replay_frames = nullptr;  // the loaded replay's frame count
-    uint8_t* running = nullptr;               // the main loop's running flag
-
+struct TickContext {
+    TickBoard board;
+    TickRun run;
+    TickInputs inputs;
+    TickOutputs outputs;
+    TickRecords records;
     TickSteps steps;
 };
 

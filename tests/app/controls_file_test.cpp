@@ -47,7 +47,7 @@ TEST(ControlsFile, TextRoundTripsAndCrlfReadsTheSame) {
     changed.keys[key_up] = {26, 0};         // W alone
     changed.keys[key_coin] = {44, 225};     // Space, Left Shift
     changed.pad[pad_menu] = controls::right_trigger_code;
-    changed.pad[pad_rewind] = 0;            // a
+    changed.pad[pad_rewind] = 0;            // the A button
     changed.pad[pad_coin] = controls::no_button;
     changed.one_button_start = 0;
     changed.keys[key_start1] = {50, 204};  // "#" and "Keypad #" are key names, not comments

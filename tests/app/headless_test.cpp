@@ -11,6 +11,7 @@
 #include "log/log.h"
 #include "machine/decoded_program.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/graphics_encoder.h"
 #include "support/png_reader.h"
 #include "support/synthetic_roms.h"

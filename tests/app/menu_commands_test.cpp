@@ -401,12 +401,8 @@ TEST_F(MenuCommands, KeysAndMouseDriveTheOpenMenu) {
     right.button.button = SDL_BUTTON_RIGHT;
     menu::menu_mouse(r, right, -5, -5, 1056, 864);
     EXPECT_EQ(r.menu.page, 0);
-    // The ACHIEVEMENTS row says that the page is not there without the
-    // achievement table; with it the page opens.
+    // The ACHIEVEMENTS row opens its page with the table the records give.
     r.menu.row[0] = 6;
-    menu::handle_key(r, key_activate);
-    EXPECT_EQ(r.menu.page, 0);
-    EXPECT_EQ(r.menu.message, "NOT AVAILABLE YET");
     app::start_records(r);
     menu::handle_key(r, key_activate);
     EXPECT_EQ(r.menu.page, page_achievements);

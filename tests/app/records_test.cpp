@@ -11,6 +11,7 @@
 #include "app/main_loop.h"
 #include "app/menu_commands.h"
 #include "log/log.h"
+#include "machine/ram_map.h"
 #include "support/canvas_text.h"
 #include "support/temp_dir.h"
 #include "video/pages.h"
@@ -59,7 +60,7 @@ TEST_F(Records, StandingStillLoadsAndRestartsForgetTheRunningGame) {
     EXPECT_EQ(r.run_stats.log.calls, 500) << "no new warm-up";
 
     // A load of a round-5 game that counts.
-    machine::write_byte(r.machine.board, 0x4E13, 4);
+    machine::write_byte(r.machine.board, ram::level, 4);
     r.events.has_previous = r.run_stats.log.has_previous = 1;
     r.achievements.streak = 2;
     app::records_after_load(r, true);

@@ -12,6 +12,7 @@
 #include "app/title.h"
 #include "log/log.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 #include "play/rewind.h"
 #include "support/synthetic_roms.h"
 #include "support/temp_dir.h"
@@ -34,7 +35,7 @@ protected:
     // toast, a summary page and rewind snapshots.
     void play_a_while() {
         app::Run& r = *run;
-        machine::write_byte(r.machine.board, 0x4E00, 3);
+        machine::write_byte(r.machine.board, ram::main_state, 3);
         r.machine.pc = 0x1234;
         r.machine.frame_count = 500;
         r.machine.board.sound[3] = 7;
@@ -85,7 +86,7 @@ TEST_F(GameRestart, LogsTheDipByteAndResetsTheGame) {
         app::restart_game(r, "from the menu");
         EXPECT_EQ(log::text, c.line);
 
-        EXPECT_EQ(machine::read_byte(r.machine.board, 0x4E00), 0);
+        EXPECT_EQ(machine::read_byte(r.machine.board, ram::main_state), 0);
         EXPECT_EQ(r.machine.pc, 0);
         EXPECT_EQ(r.machine.frame_count, 0u);
         EXPECT_EQ(r.machine.board.rom[0], r.roms.regions[romset::program][0]);

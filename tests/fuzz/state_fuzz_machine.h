@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/machine.h"
+#include "native/table.h"
 #include "sound/chip.h"
 
 namespace vorblix::fuzz {

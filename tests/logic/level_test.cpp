@@ -8,6 +8,7 @@
 
 #include "logic/dots.h"
 #include "logic/level.h"
+#include "machine/ram_map.h"
 
 namespace vorblix {
 namespace {
@@ -20,7 +21,7 @@ using logic::set_ram_word;
 struct Ram {
     std::array<uint8_t, 1008> bytes{};
     uint8_t* data() { return bytes.data(); }
-    uint8_t& operator[](uint16_t address) { return bytes[address - 0x4C00]; }
+    uint8_t& operator[](uint16_t address) { return bytes[address - ram::work_first]; }
 };
 
 // >>level setup
@@ -33,25 +34,34 @@ TEST(LevelSetup, LevelOneValues) {
         uint16_t place;
         uint32_t pattern;
     } patterns[] = {
-        {0x4D46, 0x55555555}, {0x4D4A, 0x6AD56AD5}, {0x4D4E, 0x6AAAD555}, {0x4D52, 0x55555555},
-        {0x4D56, 0x2AAA5555}, {0x4D5A, 0x24922492}, {0x4D5E, 0x22222222},
+        {ram::hero_pattern, 0x55555555},
+        {ram::hero_energized_pattern, 0x6AD56AD5},
+        {ram::second_speed_up_pattern, 0x6AAAD555},
+        {ram::first_speed_up_pattern, 0x55555555},
+        {ram::ghost_pattern, 0x2AAA5555},
+        {ram::ghost_frightened_pattern, 0x24922492},
+        {ram::ghost_tunnel_pattern, 0x22222222},
         // the ghosts' copies
-        {0x4D62, 0x2AAA5555}, {0x4D66, 0x24922492}, {0x4D6A, 0x22222222}, {0x4D6E, 0x2AAA5555},
-        {0x4D7A, 0x2AAA5555}, {0x4D82, 0x22222222},
+        {ram::ghost_pattern_copies, 0x2AAA5555},
+        {ram::ghost_pattern_copies + 4, 0x24922492},
+        {ram::ghost_pattern_copies + 8, 0x22222222},
+        {ram::ghost_pattern_copies + 12, 0x2AAA5555},
+        {ram::ghost_pattern_copies + 24, 0x2AAA5555},
+        {ram::ghost_pattern_copies + 32, 0x22222222},
     };
     for (const auto& p : patterns) EXPECT_EQ(read_pattern(r, p.place), p.pattern) << std::hex << p.place;
     // The RAM layout: high word first, each word low byte first.
-    EXPECT_EQ(ram[0x4D56], 0xAA);
-    EXPECT_EQ(ram[0x4D57], 0x2A);
-    EXPECT_EQ(ram[0x4D58], 0x55);
-    EXPECT_EQ(ram[0x4D59], 0x55);
+    EXPECT_EQ(ram[ram::ghost_pattern], 0xAA);
+    EXPECT_EQ(ram[ram::ghost_pattern + 1], 0x2A);
+    EXPECT_EQ(ram[ram::ghost_pattern + 2], 0x55);
+    EXPECT_EQ(ram[ram::ghost_pattern + 3], 0x55);
     const uint16_t timers[] = {420, 1620, 2040, 3240, 3540, 4740, 5040};
-    for (uint16_t i = 0; i < 7; ++i) EXPECT_EQ(ram_word(r, static_cast<uint16_t>(0x4D86 + 2 * i)), timers[i]);
+    for (uint16_t i = 0; i < 7; ++i) EXPECT_EQ(ram_word(r, static_cast<uint16_t>(ram::phase_times + 2 * i)), timers[i]);
     const uint8_t limits[] = {0, 30, 60, 20, 10};
-    for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(ram[static_cast<uint16_t>(0x4DB8 + i)], limits[i]);
-    EXPECT_EQ(ram_word(r, 0x4DBD), 720);
-    EXPECT_EQ(ram[0x4DB0], 1);
-    EXPECT_EQ(ram_word(r, 0x4D95), 240);
+    for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(ram[static_cast<uint16_t>(ram::house_dots + i)], limits[i]);
+    EXPECT_EQ(ram_word(r, ram::frightened_time), 720);
+    EXPECT_EQ(ram[ram::level_byte], 1);
+    EXPECT_EQ(ram_word(r, ram::idle_limit), 240);
 }
 
 // Per level: frightened time, the idle limit returned and the house dots.
@@ -70,23 +80,23 @@ TEST(LevelSetup, ValuesPerLevel) {
         SCOPED_TRACE(c.level);
         Ram ram;
         EXPECT_EQ(logic::level_setup(ram.data(), c.level - 1), c.idle);
-        EXPECT_EQ(ram_word(ram.data(), 0x4DBD), c.frightened);
-        EXPECT_EQ(ram[0x4DB0], c.level_byte);
-        for (uint16_t g = 0; g < 3; ++g) EXPECT_EQ(ram[static_cast<uint16_t>(0x4DB8 + g)], c.house[g]);
-        EXPECT_EQ(ram[0x4DBB], c.speed_up[0]);
-        EXPECT_EQ(ram[0x4DBC], c.speed_up[1]);
+        EXPECT_EQ(ram_word(ram.data(), ram::frightened_time), c.frightened);
+        EXPECT_EQ(ram[ram::level_byte], c.level_byte);
+        for (uint16_t g = 0; g < 3; ++g) EXPECT_EQ(ram[static_cast<uint16_t>(ram::house_dots + g)], c.house[g]);
+        EXPECT_EQ(ram[ram::first_speed_up_dots], c.speed_up[0]);
+        EXPECT_EQ(ram[ram::second_speed_up_dots], c.speed_up[1]);
     }
     // Level 21 uses set 6; the bytes outside the level's values stay.
     Ram ram;
     ram.bytes.fill(0x5A);
     logic::level_setup(ram.data(), 20);
-    EXPECT_EQ(read_pattern(ram.data(), 0x4D4E), 0x6DB6DB6Du);
-    EXPECT_EQ(ram_word(ram.data(), 0x4D92), 65535);
-    EXPECT_EQ(ram[0x4D45], 0x5A);
+    EXPECT_EQ(read_pattern(ram.data(), ram::second_speed_up_pattern), 0x6DB6DB6Du);
+    EXPECT_EQ(ram_word(ram.data(), ram::phase_times + 12), 65535);
+    EXPECT_EQ(ram[ram::best_distance + 1], 0x5A);
     EXPECT_EQ(ram[0x4D94], 0x5A);
-    EXPECT_EQ(ram[0x4D97], 0x5A);
-    EXPECT_EQ(ram[0x4DB1], 0x5A);
-    EXPECT_EQ(ram[0x4DBF], 0x5A);
+    EXPECT_EQ(ram[ram::idle_timer], 0x5A);
+    EXPECT_EQ(ram[ram::ghost_reversal], 0x5A);
+    EXPECT_EQ(ram[ram::tunnel_skip], 0x5A);
 }
 
 // >>rules record
@@ -120,33 +130,36 @@ TEST(ApplyRules, EachValueAndItsClamps) {
     };
     // Hero speed: both hero patterns, nothing of the ghosts.
     Ram a = applied(0, [](RulesRecord& r, int l) { r.percent[0][l] = 50; });
-    EXPECT_EQ(read_pattern(a.data(), 0x4D46), logic::rescale_pattern(0x55555555, 50));
-    EXPECT_EQ(read_pattern(a.data(), 0x4D4A), logic::rescale_pattern(0x6AD56AD5, 50));
-    EXPECT_EQ(read_pattern(a.data(), 0x4D56), 0x2AAA5555u);
+    EXPECT_EQ(read_pattern(a.data(), ram::hero_pattern), logic::rescale_pattern(0x55555555, 50));
+    EXPECT_EQ(read_pattern(a.data(), ram::hero_energized_pattern), logic::rescale_pattern(0x6AD56AD5, 50));
+    EXPECT_EQ(read_pattern(a.data(), ram::ghost_pattern), 0x2AAA5555u);
     // Ghost speed: the five ghost patterns and the ghosts' copies.
     Ram g = applied(0, [](RulesRecord& r, int l) { r.percent[1][l] = 120; });
-    EXPECT_EQ(read_pattern(g.data(), 0x4D46), 0x55555555u);
-    EXPECT_EQ(read_pattern(g.data(), 0x4D4E), logic::rescale_pattern(0x6AAAD555, 120));
-    EXPECT_EQ(read_pattern(g.data(), 0x4D82), logic::rescale_pattern(0x22222222, 120));
-    EXPECT_EQ(read_pattern(g.data(), 0x4D72), logic::rescale_pattern(0x24922492, 120));
+    EXPECT_EQ(read_pattern(g.data(), ram::hero_pattern), 0x55555555u);
+    EXPECT_EQ(read_pattern(g.data(), ram::second_speed_up_pattern), logic::rescale_pattern(0x6AAAD555, 120));
+    EXPECT_EQ(read_pattern(g.data(), ram::ghost_pattern_copies + 32), logic::rescale_pattern(0x22222222, 120));
+    EXPECT_EQ(read_pattern(g.data(), ram::ghost_pattern_copies + 16), logic::rescale_pattern(0x24922492, 120));
     // Phase time 50 on level 3 (set 4): halves, 65534 and 65535 stay.
     Ram p = applied(2, [](RulesRecord& r, int l) { r.percent[2][l] = 50; });
     const uint16_t halved[] = {210, 810, 1020, 1620, 1770, 65534, 65535};
-    for (uint16_t i = 0; i < 7; ++i) EXPECT_EQ(ram_word(p.data(), static_cast<uint16_t>(0x4D86 + 2 * i)), halved[i]);
+    for (uint16_t i = 0; i < 7; ++i)
+        EXPECT_EQ(ram_word(p.data(), static_cast<uint16_t>(ram::phase_times + 2 * i)), halved[i]);
     // Frightened time: level 17's 1 at 50 % is 0; percent 0 gives 0; 1000 % of 720.
-    EXPECT_EQ(ram_word(applied(16, [](RulesRecord& r, int l) { r.percent[3][l] = 50; }).data(), 0x4DBD), 0);
-    EXPECT_EQ(ram_word(applied(0, [](RulesRecord& r, int l) { r.percent[3][l] = 0; }).data(), 0x4DBD), 0);
-    EXPECT_EQ(ram_word(applied(0, [](RulesRecord& r, int l) { r.percent[3][l] = 1000; }).data(), 0x4DBD), 7200);
+    EXPECT_EQ(ram_word(applied(16, [](RulesRecord& r, int l) { r.percent[3][l] = 50; }).data(), ram::frightened_time),
+              0);
+    EXPECT_EQ(ram_word(applied(0, [](RulesRecord& r, int l) { r.percent[3][l] = 0; }).data(), ram::frightened_time), 0);
+    EXPECT_EQ(ram_word(applied(0, [](RulesRecord& r, int l) { r.percent[3][l] = 1000; }).data(), ram::frightened_time),
+              7200);
     // Dots: 0 is written, -1 keeps the table's value.
     Ram d = applied(0, [](RulesRecord& r, int l) {
         r.dots[0][l] = 0;
         r.dots[3][l] = 244;
     });
-    EXPECT_EQ(d[0x4DBB], 0);
-    EXPECT_EQ(d[0x4DBC], 10);
-    EXPECT_EQ(d[0x4DB9], 244);
-    EXPECT_EQ(d[0x4DB8], 0);
-    EXPECT_EQ(d[0x4DBA], 60);
+    EXPECT_EQ(d[ram::first_speed_up_dots], 0);
+    EXPECT_EQ(d[ram::second_speed_up_dots], 10);
+    EXPECT_EQ(d[ram::house_dots + 1], 244);
+    EXPECT_EQ(d[ram::house_dots], 0);
+    EXPECT_EQ(d[ram::house_dots + 2], 60);
     // A value for another level changes nothing here.
     Ram other = applied(0, [](RulesRecord& r, int) { r.percent[0][5] = 50; });
     Ram plain;
@@ -165,11 +178,11 @@ TEST(ApplyRules, PhaseAndFrightenedClamps) {
     };
     for (const auto& c : timers) {
         Ram ram;
-        set_ram_word(ram.data(), 0x4D86, c.timer);
+        set_ram_word(ram.data(), ram::phase_times, c.timer);
         RulesRecord r;
         r.percent[2][1] = c.percent;
         logic::apply_rules(ram.data(), 0, r);
-        EXPECT_EQ(ram_word(ram.data(), 0x4D86), c.expected) << c.timer << " at " << c.percent;
+        EXPECT_EQ(ram_word(ram.data(), ram::phase_times), c.expected) << c.timer << " at " << c.percent;
     }
     const struct {
         uint16_t time;
@@ -178,18 +191,18 @@ TEST(ApplyRules, PhaseAndFrightenedClamps) {
     } frightened[] = {{65535, 1000, 0xFFFF}, {6554, 1000, 0xFFFF}, {6553, 1000, 65530}, {6552, 1000, 65520}, {99, 1, 0}};
     for (const auto& c : frightened) {
         Ram ram;
-        set_ram_word(ram.data(), 0x4DBD, c.time);
+        set_ram_word(ram.data(), ram::frightened_time, c.time);
         RulesRecord r;
         r.percent[3][1] = c.percent;
         logic::apply_rules(ram.data(), 0, r);
-        EXPECT_EQ(ram_word(ram.data(), 0x4DBD), c.expected) << c.time << " at " << c.percent;
+        EXPECT_EQ(ram_word(ram.data(), ram::frightened_time), c.expected) << c.time << " at " << c.percent;
     }
     // Rows above 20 read level 21's values.
     Ram ram;
     RulesRecord r;
     r.dots[4][21] = 7;
     logic::apply_rules(ram.data(), 40, r);
-    EXPECT_EQ(ram[0x4DBA], 7);
+    EXPECT_EQ(ram[ram::house_dots + 2], 7);
 }
 
 // >>task queue
@@ -199,18 +212,18 @@ TEST(TaskQueue, PushAndWrap) {
         uint16_t pointer, task_at, argument_at, next;
         uint8_t wrapped;
     } cases[] = {
-        {0x4CC0, 0x4CC0, 0x4CC1, 0x4CC2, 0},
-        {0x4CFC, 0x4CFC, 0x4CFD, 0x4CFE, 0},
-        {0x4CFE, 0x4CFE, 0x4CFF, 0x4CC0, 1},
-        {0x4DFF, 0x4DFF, 0x4D00, 0x4D01, 0},  // the argument stays in the page
+        {ram::task_queue, ram::task_queue, ram::timed_tasks_end + 1, ram::task_queue + 2, 0},
+        {ram::task_queue + 60, ram::task_queue + 60, ram::task_queue + 61, ram::task_queue + 62, 0},
+        {ram::task_queue + 62, ram::task_queue + 62, ram::task_queue + 63, ram::task_queue, 1},
+        {0x4DFF, 0x4DFF, ram::ghost_position, ram::ghost_position + 1, 0},  // the argument stays in the page
     };
     for (const auto& c : cases) {
         Ram ram;
-        set_ram_word(ram.data(), 0x4C80, c.pointer);
+        set_ram_word(ram.data(), ram::task_queue_pointer, c.pointer);
         EXPECT_EQ(logic::task_push(ram.data(), 25, 7), c.wrapped);
         EXPECT_EQ(ram[c.task_at], 25);
         EXPECT_EQ(ram[c.argument_at], 7);
-        EXPECT_EQ(ram_word(ram.data(), 0x4C80), c.next);
+        EXPECT_EQ(ram_word(ram.data(), ram::task_queue_pointer), c.next);
         EXPECT_TRUE(logic::task_slots_in_copy(ram.data()));
     }
 }
@@ -220,13 +233,13 @@ TEST(TaskQueue, PushAndWrap) {
 TEST(TaskQueue, PointerOutsideTheCopy) {
     for (uint16_t p : {0x0000, 0x4BFF, 0x4FEF, 0x4FF0, 0x50FE, 0xFFFF}) {
         Ram ram;
-        set_ram_word(ram.data(), 0x4C80, p);
+        set_ram_word(ram.data(), ram::task_queue_pointer, p);
         const Ram before = ram;
         EXPECT_FALSE(logic::task_slots_in_copy(ram.data())) << std::hex << p;
         logic::task_push(ram.data(), 9, 9);
-        for (uint16_t a = 0x4C00; a < 0x4FF0; ++a)
-            if (a != 0x4C80 && a != 0x4C81 && a != p) {
-                ASSERT_EQ(ram.bytes[a - 0x4C00], before.bytes[a - 0x4C00]) << std::hex << a;
+        for (uint16_t a = ram::work_first; a < ram::work_end; ++a)
+            if (a != ram::task_queue_pointer && a != ram::task_queue_pointer + 1 && a != p) {
+                ASSERT_EQ(ram.bytes[a - ram::work_first], before.bytes[a - ram::work_first]) << std::hex << a;
             }
     }
 }
@@ -240,8 +253,8 @@ struct Maze {
 
 // The hero on tile pair (tx, ty) with the given tile code under it.
 void put_hero(Ram& ram, Maze& maze, uint8_t tx, uint8_t ty, uint8_t code) {
-    ram[0x4D39] = tx;
-    ram[0x4D3A] = ty;
+    ram[ram::hero_tile] = tx;
+    ram[ram::hero_tile + 1] = ty;
     const uint32_t v = logic::tile_index(tx, ty);
     if (v + 64 < 1024) maze.video[v + 64] = code;
     else maze.colour[v - 960] = code;
@@ -255,7 +268,7 @@ TEST(EatDot, NothingToEat) {
         put_hero(ram, maze, 40, 45, code);
         Ram before = ram;
         EXPECT_EQ(logic::eat_dot(ram.data(), {maze.video.data(), nullptr}), 0u);
-        before[0x4D9D] = 255;
+        before[ram::hero_pause] = 255;
         EXPECT_EQ(ram.bytes, before.bytes);
     }
 }
@@ -266,44 +279,44 @@ TEST(EatDot, DotsAndEnergizersWithTheirCounters) {
         uint64_t counter;
         uint16_t counted;  // 0 for none
     } cases[] = {
-        {16, 1, 1, 1, 1, logic::eaten::counter_shared, 0x4D9F},
+        {16, 1, 1, 1, 1, logic::eaten::counter_shared, ram::shared_house_dots},
         {16, 0, 1, 1, 1, logic::eaten::counter_none, 0},
-        {16, 0, 0, 1, 1, logic::eaten::counter_ghost3, 0x4E11},
-        {20, 0, 0, 0, 1, logic::eaten::counter_ghost2, 0x4E10},
-        {20, 0, 0, 0, 0, logic::eaten::counter_ghost1, 0x4E0F},
+        {16, 0, 0, 1, 1, logic::eaten::counter_ghost3, ram::house_dot_counters + 2},
+        {20, 0, 0, 0, 1, logic::eaten::counter_ghost2, ram::house_dot_counters + 1},
+        {20, 0, 0, 0, 0, logic::eaten::counter_ghost1, ram::house_dot_counters},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.counter);
         Ram ram;
         Maze maze;
         put_hero(ram, maze, 40, 45, c.code);
-        ram[0x4E12] = c.shared;
-        ram[0x4DA3] = c.ghost3;
-        ram[0x4DA2] = c.ghost2;
-        ram[0x4DA1] = c.ghost1;
-        ram[0x4E0E] = 9;
-        ram[0x4EBC] = 0xF0;
-        ram[0x4EAC] = 0x80;
-        set_ram_word(ram.data(), 0x4DBD, 600);
-        set_ram_word(ram.data(), 0x4C80, 0x4CFE);
+        ram[ram::shared_counter_on] = c.shared;
+        ram[ram::ghost_state + 3] = c.ghost3;
+        ram[ram::ghost_state + 2] = c.ghost2;
+        ram[ram::ghost_state + 1] = c.ghost1;
+        ram[ram::dots_eaten] = 9;
+        ram[ram::effect_bits_3] = 0xF0;
+        ram[ram::effect_bits] = 0x80;
+        set_ram_word(ram.data(), ram::frightened_time, 600);
+        set_ram_word(ram.data(), ram::task_queue_pointer, ram::task_queue + 62);
         const bool energizer = c.code == 20;
         const uint64_t r = logic::eat_dot(ram.data(), {maze.video.data(), nullptr});
         EXPECT_EQ(r, 1 | (energizer ? 1u << 8 : 0) | 1u << 16 | c.counter << 32);
         EXPECT_EQ(maze.video[logic::tile_index(40, 45) + 64], 64);
-        EXPECT_EQ(ram[0x4E0E], 10);
-        EXPECT_EQ(ram[0x4CFE], 25);
-        EXPECT_EQ(ram[0x4CFF], energizer ? 1 : 0);
-        EXPECT_EQ(ram_word(ram.data(), 0x4C80), 0x4CC0);
-        EXPECT_EQ(ram[0x4D9D], energizer ? 6 : 1);
+        EXPECT_EQ(ram[ram::dots_eaten], 10);
+        EXPECT_EQ(ram[ram::task_queue + 62], 25);
+        EXPECT_EQ(ram[ram::task_queue + 63], energizer ? 1 : 0);
+        EXPECT_EQ(ram_word(ram.data(), ram::task_queue_pointer), ram::task_queue);
+        EXPECT_EQ(ram[ram::hero_pause], energizer ? 6 : 1);
         if (c.counted) {
             EXPECT_EQ(ram[c.counted], 1);
         }
-        EXPECT_EQ(ram[0x4EBC], 0xF1);  // 10 eaten: even
-        EXPECT_EQ(ram[0x4DA6], energizer ? 1 : 0);
-        EXPECT_EQ(ram_word(ram.data(), 0x4DCB), energizer ? 600 : 0);
-        EXPECT_EQ(ram[0x4DB5], energizer ? 1 : 0);
-        EXPECT_EQ(ram[0x4C09], energizer ? 0x11 : 0);
-        EXPECT_EQ(ram[0x4EAC], energizer ? 0x20 : 0x80);
+        EXPECT_EQ(ram[ram::effect_bits_3], 0xF1);  // 10 eaten: even
+        EXPECT_EQ(ram[ram::energized], energizer ? 1 : 0);
+        EXPECT_EQ(ram_word(ram.data(), ram::frightened_timer), energizer ? 600 : 0);
+        EXPECT_EQ(ram[ram::reversal_extra], energizer ? 1 : 0);
+        EXPECT_EQ(ram[ram::sprite_codes + 7], energizer ? 0x11 : 0);
+        EXPECT_EQ(ram[ram::effect_bits], energizer ? 0x20 : 0x80);
     }
 }
 
@@ -314,10 +327,10 @@ TEST(EatDot, TilesBeyondVideoRam) {
     Maze maze;
     put_hero(ram, maze, 32 + 31, 29, 16);  // index 959: the last video byte
     EXPECT_EQ(logic::eat_dot(ram.data(), {maze.video.data(), nullptr}) & 1, 1u);
-    EXPECT_EQ(ram[0x4EBC] & 3, 2);  // one eaten: odd
+    EXPECT_EQ(ram[ram::effect_bits_3] & 3, 2);  // one eaten: odd
     put_hero(ram, maze, 32, 30, 16);  // index 960
     EXPECT_EQ(logic::eat_dot(ram.data(), {maze.video.data(), nullptr}), 0u);
-    EXPECT_EQ(ram[0x4D9D], 255);
+    EXPECT_EQ(ram[ram::hero_pause], 255);
     EXPECT_EQ(logic::eat_dot(ram.data(), {maze.video.data(), maze.colour.data()}) & 1, 1u);
     EXPECT_EQ(maze.colour[0], 64);
     put_hero(ram, maze, 31, 31, 20);  // index 1,247
@@ -361,27 +374,27 @@ TEST(AddScore, PointsThresholdAndExtraLife) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.score);
         Ram ram;
-        ram[0x4E09] = c.player;
-        ram[0x4E71] = c.threshold;
-        ram[0x4E14] = 2;
-        ram[0x4E15] = 3;
-        const uint16_t s = c.player ? 0x4E84 : 0x4E80;
+        ram[ram::current_player] = c.player;
+        ram[ram::extra_life_at] = c.threshold;
+        ram[ram::lives] = 2;
+        ram[ram::lives_shown] = 3;
+        const uint16_t s = c.player ? ram::score_2 : ram::score_1;
         set_score(ram, s, c.score);
         ram[static_cast<uint16_t>(s + 3)] = c.given;
         EXPECT_EQ(logic::add_score(ram.data(), c.index), c.result);
         EXPECT_EQ(score_of(ram, s), c.after);
-        EXPECT_EQ(ram[0x4E14], c.result == 2 ? 3 : 2);
-        EXPECT_EQ(ram[0x4E15], c.result == 2 ? 4 : 3);
-        EXPECT_EQ(ram[0x4E9C], c.result == 2 ? 1 : 0);
+        EXPECT_EQ(ram[ram::lives], c.result == 2 ? 3 : 2);
+        EXPECT_EQ(ram[ram::lives_shown], c.result == 2 ? 4 : 3);
+        EXPECT_EQ(ram[ram::sound_request], c.result == 2 ? 1 : 0);
         EXPECT_EQ(ram[static_cast<uint16_t>(s + 3)] & 1, c.given | (c.result == 2 ? 1 : 0));
         // The standard record through the rules step gives the same.
         Ram again;
         again.bytes = ram.bytes;
         Ram fresh;
-        fresh[0x4E09] = c.player;
-        fresh[0x4E71] = c.threshold;
-        fresh[0x4E14] = 2;
-        fresh[0x4E15] = 3;
+        fresh[ram::current_player] = c.player;
+        fresh[ram::extra_life_at] = c.threshold;
+        fresh[ram::lives] = 2;
+        fresh[ram::lives_shown] = 3;
         set_score(fresh, s, c.score);
         fresh[static_cast<uint16_t>(s + 3)] = c.given;
         EXPECT_EQ(logic::add_score_rules(fresh.data(), c.index, RulesRecord{}), c.result);
@@ -398,14 +411,14 @@ TEST(AddScore, RecordPointsAndExtraLifeScore) {
     RulesRecord r;
     r.points[3] = 12340;
     logic::add_score_rules(ram.data(), 3, r);
-    EXPECT_EQ(ram[0x4E80], 0x40);
-    EXPECT_EQ(ram[0x4E81], 0x23);
-    EXPECT_EQ(ram[0x4E82], 0x01);
+    EXPECT_EQ(ram[ram::score_1], 0x40);
+    EXPECT_EQ(ram[ram::score_1 + 1], 0x23);
+    EXPECT_EQ(ram[ram::score_1 + 2], 0x01);
     // Points of 1,000,000 and more count modulo 1,000,000.
     r.points[0] = 99990;
-    set_score(ram, 0x4E80, 950000);
+    set_score(ram, ram::score_1, 950000);
     logic::add_score_rules(ram.data(), 0, r);
-    EXPECT_EQ(score_of(ram, 0x4E80), 49990u);
+    EXPECT_EQ(score_of(ram, ram::score_1), 49990u);
     // An extra-life score replaces the threshold of 0x4E71 (which alone
     // would give the life at 10,000).
     const struct {
@@ -417,11 +430,11 @@ TEST(AddScore, RecordPointsAndExtraLifeScore) {
     };
     for (const auto& c : lives) {
         Ram s;
-        s[0x4E71] = 0x10;
+        s[ram::extra_life_at] = 0x10;
         RulesRecord rec;
         rec.extra_life_score = c.extra;
         rec.points[0] = c.points;
-        set_score(s, 0x4E80, c.start);
+        set_score(s, ram::score_1, c.start);
         EXPECT_EQ(logic::add_score_rules(s.data(), 0, rec), c.first) << c.start;
         EXPECT_EQ(logic::add_score_rules(s.data(), 0, rec), c.second) << c.start << ", the second call";
     }

@@ -11,6 +11,7 @@
 
 #include "logic/level.h"
 #include "logic/movement.h"
+#include "machine/ram_map.h"
 
 namespace vorblix {
 namespace {
@@ -28,11 +29,11 @@ struct World {
     std::array<uint8_t, 1024> colour{};
 
     World() {
-        at(0x4D9D) = 255;                  // no pause
-        word(0x4C80, 0x4CC0);              // task queue pointer
-        write_pattern(ram.data(), 0x4D46, 0xFFFFFFFF);  // the hero moves every step
+        at(ram::hero_pause) = 255;                                 // no pause
+        word(ram::task_queue_pointer, ram::task_queue);            // task queue pointer
+        write_pattern(ram.data(), ram::hero_pattern, 0xFFFFFFFF);  // the hero moves every step
     }
-    uint8_t& at(uint16_t address) { return ram[address - 0x4C00]; }
+    uint8_t& at(uint16_t address) { return ram[address - ram::work_first]; }
     void word(uint16_t address, uint16_t v) {
         at(address) = static_cast<uint8_t>(v);
         at(static_cast<uint16_t>(address + 1)) = static_cast<uint8_t>(v >> 8);
@@ -55,12 +56,12 @@ struct World {
 
 // The hero at pixel position (x, y) with its tile pair, moving in direction d.
 void place_hero(World& w, uint8_t x, uint8_t y, uint8_t d) {
-    w.pair(0x4D08, x, y);
-    w.pair(0x4D39, static_cast<uint8_t>((x >> 3) + 32), static_cast<uint8_t>((y >> 3) + 30));
-    w.at(0x4D30) = d;
-    w.at(0x4D3C) = d;
-    w.pair(0x4D1C, logic::direction_dx[d], logic::direction_dy[d]);
-    w.pair(0x4D26, logic::direction_dx[d], logic::direction_dy[d]);
+    w.pair(ram::hero_position, x, y);
+    w.pair(ram::hero_tile, static_cast<uint8_t>((x >> 3) + 32), static_cast<uint8_t>((y >> 3) + 30));
+    w.at(ram::hero_direction) = d;
+    w.at(ram::hero_wanted_direction) = d;
+    w.pair(ram::hero_vector, logic::direction_dx[d], logic::direction_dy[d]);
+    w.pair(ram::hero_wanted_vector, logic::direction_dx[d], logic::direction_dy[d]);
 }
 
 // Joystick bytes, active low: bit 0 up, 1 left, 2 right, 3 down.
@@ -124,20 +125,20 @@ TEST(SpeedPatterns, MovesOnTheWrappedBits) {
     };
     for (const auto& c : cases) {
         World w;
-        write_pattern(w.data(), 0x4D56, c.pattern);
+        write_pattern(w.data(), ram::ghost_pattern, c.pattern);
         std::string got;
-        for (int i = 0; i < 32; ++i) got += logic::step_pattern(w.data(), 0x4D56) ? '1' : '0';
+        for (int i = 0; i < 32; ++i) got += logic::step_pattern(w.data(), ram::ghost_pattern) ? '1' : '0';
         EXPECT_EQ(got, c.moves) << std::hex << c.pattern;
-        EXPECT_EQ(read_pattern(w.data(), 0x4D56), c.pattern);  // 32 rotations: back where it was
+        EXPECT_EQ(read_pattern(w.data(), ram::ghost_pattern), c.pattern);  // 32 rotations: back where it was
     }
     // The RAM layout: the word at A is the high half, the word at A + 2 the low.
     World w;
-    write_pattern(w.data(), 0x4D46, 0x80000001);
-    logic::step_pattern(w.data(), 0x4D46);
-    EXPECT_EQ(w.at(0x4D46), 0x00);
-    EXPECT_EQ(w.at(0x4D47), 0x00);
-    EXPECT_EQ(w.at(0x4D48), 0x03);
-    EXPECT_EQ(w.at(0x4D49), 0x00);
+    write_pattern(w.data(), ram::hero_pattern, 0x80000001);
+    logic::step_pattern(w.data(), ram::hero_pattern);
+    EXPECT_EQ(w.at(ram::hero_pattern), 0x00);
+    EXPECT_EQ(w.at(ram::hero_pattern + 1), 0x00);
+    EXPECT_EQ(w.at(ram::hero_pattern + 2), 0x03);
+    EXPECT_EQ(w.at(ram::hero_pattern + 3), 0x00);
 }
 
 // A pause counter n makes the next n + 1 steps only count down; the pattern
@@ -147,25 +148,25 @@ TEST(HeroStep, PauseAndSpeed) {
         SCOPED_TRACE(n);
         World w;
         place_hero(w, 100, 124, 0);
-        write_pattern(w.data(), 0x4D46, 0x12345678);
-        w.at(0x4D9D) = n;
+        write_pattern(w.data(), ram::hero_pattern, 0x12345678);
+        w.at(ram::hero_pause) = n;
         for (int i = 0; i <= n; ++i) logic::hero_step(w.data(), w.view(), none, 0);
-        EXPECT_EQ(w.at(0x4D9D), 255);
-        EXPECT_EQ(read_pattern(w.data(), 0x4D46), 0x12345678u);
-        EXPECT_EQ(w.at(0x4D09), 124);
+        EXPECT_EQ(w.at(ram::hero_pause), 255);
+        EXPECT_EQ(read_pattern(w.data(), ram::hero_pattern), 0x12345678u);
+        EXPECT_EQ(w.at(ram::hero_position + 1), 124);
     }
     World w;
     place_hero(w, 100, 124, 0);
-    write_pattern(w.data(), 0x4D46, 0x01010101);
-    write_pattern(w.data(), 0x4D4A, 0);
+    write_pattern(w.data(), ram::hero_pattern, 0x01010101);
+    write_pattern(w.data(), ram::hero_energized_pattern, 0);
     for (int i = 0; i < 32; ++i) logic::hero_step(w.data(), w.view(), none, 0);
-    EXPECT_EQ(w.at(0x4D09), 120);  // four moves up
-    w.at(0x4DA6) = 1;
-    w.at(0x4E0E) = 77;
+    EXPECT_EQ(w.at(ram::hero_position + 1), 120);  // four moves up
+    w.at(ram::energized) = 1;
+    w.at(ram::dots_eaten) = 77;
     for (int i = 0; i < 32; ++i) logic::hero_step(w.data(), w.view(), none, 0);
-    EXPECT_EQ(w.at(0x4D09), 120);  // the energized pattern is empty
-    EXPECT_EQ(w.at(0x4D9E), 0);    // not even step 3 ran
-    EXPECT_EQ(read_pattern(w.data(), 0x4D46), 0x01010101u);
+    EXPECT_EQ(w.at(ram::hero_position + 1), 120);  // the energized pattern is empty
+    EXPECT_EQ(w.at(ram::hero_dots_seen), 0);       // not even step 3 ran
+    EXPECT_EQ(read_pattern(w.data(), ram::hero_pattern), 0x01010101u);
 }
 
 // >>hero: the player's moves
@@ -200,19 +201,19 @@ TEST(HeroStep, JoystickWallsAndCentring) {
         SCOPED_TRACE(c.what);
         World w;
         place_hero(w, c.x, c.y, c.d);
-        w.at(0x4D3C) = c.stored_wanted;
-        w.at(0x4E0E) = 9;
+        w.at(ram::hero_wanted_direction) = c.stored_wanted;
+        w.at(ram::dots_eaten) = 9;
         for (int i = 0; i < c.wall_count; ++i) w.code(c.walls[i].tx, c.walls[i].ty) = 0xC0;
         logic::hero_step(w.data(), w.view(), static_cast<uint16_t>(0xFF00 | c.in0), 0);
-        EXPECT_EQ(w.at(0x4D9E), 9);
-        EXPECT_EQ(w.at(0x4D08), c.want_x);
-        EXPECT_EQ(w.at(0x4D09), c.want_y);
-        EXPECT_EQ(w.at(0x4D30), c.want_d);
-        EXPECT_EQ(w.at(0x4D3C), c.want_wanted);
-        EXPECT_EQ(w.at(0x4D1C), logic::direction_dx[c.want_vector]);
-        EXPECT_EQ(w.at(0x4D1D), logic::direction_dy[c.want_vector]);
-        EXPECT_EQ(w.at(0x4D39), (c.want_x >> 3) + 32);
-        EXPECT_EQ(w.at(0x4D3A), (c.want_y >> 3) + 30);
+        EXPECT_EQ(w.at(ram::hero_dots_seen), 9);
+        EXPECT_EQ(w.at(ram::hero_position), c.want_x);
+        EXPECT_EQ(w.at(ram::hero_position + 1), c.want_y);
+        EXPECT_EQ(w.at(ram::hero_direction), c.want_d);
+        EXPECT_EQ(w.at(ram::hero_wanted_direction), c.want_wanted);
+        EXPECT_EQ(w.at(ram::hero_vector), logic::direction_dx[c.want_vector]);
+        EXPECT_EQ(w.at(ram::hero_vector + 1), logic::direction_dy[c.want_vector]);
+        EXPECT_EQ(w.at(ram::hero_tile), (c.want_x >> 3) + 32);
+        EXPECT_EQ(w.at(ram::hero_tile + 1), (c.want_y >> 3) + 30);
     }
 }
 
@@ -231,10 +232,10 @@ TEST(HeroStep, SecondJoystick) {
     for (const auto& c : cases) {
         World w;
         place_hero(w, 100, 124, 0);
-        w.at(0x4E09) = c.player;
-        w.at(0x4E72) = c.cocktail;
+        w.at(ram::current_player) = c.player;
+        w.at(ram::cocktail) = c.cocktail;
         logic::hero_step(w.data(), w.view(), c.inputs, 0);
-        EXPECT_EQ(w.at(0x4D30), c.want_d) << int(c.player) << int(c.cocktail);
+        EXPECT_EQ(w.at(ram::hero_direction), c.want_d) << int(c.player) << int(c.cocktail);
     }
 }
 
@@ -257,19 +258,19 @@ TEST(HeroStep, TunnelRows) {
         SCOPED_TRACE(testing::Message() << int(c.tile_y) << " " << int(c.in0));
         World w;
         place_hero(w, 0x94, 0x81, 3);  // moving -x, y off the centre
-        w.at(0x4D3A) = c.tile_y;
-        w.at(0x4D3C) = 1;
-        w.pair(0x4D26, 1, 0);
-        w.at(0x4DD2) = 1;  // the bonus item at (0x94, 0x80)
-        w.at(0x4DD4) = 2;
+        w.at(ram::hero_tile + 1) = c.tile_y;
+        w.at(ram::hero_wanted_direction) = 1;
+        w.pair(ram::hero_wanted_vector, 1, 0);
+        w.at(ram::bonus_shown) = 1;  // the bonus item at (0x94, 0x80)
+        w.at(ram::bonus_code) = 2;
         logic::hero_step(w.data(), w.view(), static_cast<uint16_t>(0xFF00 | c.in0), 0);
-        EXPECT_EQ(w.at(0x4D30), c.want_d);
-        EXPECT_EQ(w.at(0x4D08), c.want_x);
-        EXPECT_EQ(w.at(0x4D09), c.want_y);
-        EXPECT_EQ(w.at(0x4DBF), 0);
-        EXPECT_EQ(w.at(0x4DD2), c.item_eaten ? 0 : 1);
-        EXPECT_EQ(w.at(0x4D3C), c.tunnel ? 1 : c.want_d);
-        EXPECT_EQ(w.at(0x4D26), c.tunnel ? 1 : logic::direction_dx[c.want_d]);
+        EXPECT_EQ(w.at(ram::hero_direction), c.want_d);
+        EXPECT_EQ(w.at(ram::hero_position), c.want_x);
+        EXPECT_EQ(w.at(ram::hero_position + 1), c.want_y);
+        EXPECT_EQ(w.at(ram::tunnel_skip), 0);
+        EXPECT_EQ(w.at(ram::bonus_shown), c.item_eaten ? 0 : 1);
+        EXPECT_EQ(w.at(ram::hero_wanted_direction), c.tunnel ? 1 : c.want_d);
+        EXPECT_EQ(w.at(ram::hero_wanted_vector), c.tunnel ? 1 : logic::direction_dx[c.want_d]);
     }
 }
 
@@ -293,63 +294,63 @@ TEST(HeroStep, DemonstrationMoves) {
         SCOPED_TRACE(c.what);
         World w;
         place_hero(w, c.x, c.y, 0);
-        w.at(0x4E00) = c.state;
-        w.at(0x4E04) = c.sub;
-        w.pair(0x4D12, 50, c.next_y);
-        w.at(0x4D3C) = 2;  // the game's choice: +y
-        w.pair(0x4D26, 0, 1);
+        w.at(ram::main_state) = c.state;
+        w.at(ram::sub_state) = c.sub;
+        w.pair(ram::hero_next_tile, 50, c.next_y);
+        w.at(ram::hero_wanted_direction) = 2;  // the game's choice: +y
+        w.pair(ram::hero_wanted_vector, 0, 1);
         w.code(44, 44) = 0xC0;  // walls do not matter here
         logic::hero_step(w.data(), w.view(), static_cast<uint16_t>(left << 8 | left), 0);
-        EXPECT_EQ(w.at(0x4CC0), c.task ? 23 : 0);
-        EXPECT_EQ(w.at(0x4C80), c.task ? 0xC2 : 0xC0);
-        EXPECT_EQ(w.at(0x4D13), c.want_next_y);
-        EXPECT_EQ(w.at(0x4D08), c.want_x);
-        EXPECT_EQ(w.at(0x4D09), c.want_y);
-        EXPECT_EQ(w.at(0x4D30), c.want_y == 125 ? 2 : 0);
+        EXPECT_EQ(w.at(ram::task_queue), c.task ? 23 : 0);
+        EXPECT_EQ(w.at(ram::task_queue_pointer), c.task ? 0xC2 : 0xC0);
+        EXPECT_EQ(w.at(ram::hero_next_tile + 1), c.want_next_y);
+        EXPECT_EQ(w.at(ram::hero_position), c.want_x);
+        EXPECT_EQ(w.at(ram::hero_position + 1), c.want_y);
+        EXPECT_EQ(w.at(ram::hero_direction), c.want_y == 125 ? 2 : 0);
     }
     // Sub-state 15 still reads the joystick.
     World w;
     place_hero(w, 100, 124, 0);
-    w.at(0x4E04) = 15;
+    w.at(ram::sub_state) = 15;
     logic::hero_step(w.data(), w.view(), static_cast<uint16_t>(0xFF00 | left), 0);
-    EXPECT_EQ(w.at(0x4D30), 2);
+    EXPECT_EQ(w.at(ram::hero_direction), 2);
 }
 
 TEST(HeroStep, BonusItemAndEating) {
     const auto step_onto_item = [](World& w, uint8_t shown, uint8_t item) {
         place_hero(w, 0x94, 0x81, 0);
-        w.at(0x4DD2) = shown;
-        w.at(0x4DD3) = 7;
-        w.at(0x4DD4) = item;
+        w.at(ram::bonus_shown) = shown;
+        w.at(ram::bonus_shown + 1) = 7;
+        w.at(ram::bonus_code) = item;
         logic::hero_step(w.data(), w.view(), 0xFFFF, 0);
     };
     World w;
-    w.at(0x4C90) = 0x11;  // the first slot is taken
+    w.at(ram::timed_tasks) = 0x11;  // the first slot is taken
     step_onto_item(w, 1, 3);
-    EXPECT_EQ(w.at(0x4CC0), 25);
-    EXPECT_EQ(w.at(0x4CC1), 3);
-    EXPECT_EQ(w.at(0x4CC2), 28);
-    EXPECT_EQ(w.at(0x4CC3), 24);
-    EXPECT_EQ(w.at(0x4DD2), 0);
-    EXPECT_EQ(w.at(0x4DD3), 0);
-    EXPECT_EQ(w.at(0x4C90), 0x11);
-    EXPECT_EQ(w.at(0x4C93), 0x54);
-    EXPECT_EQ(w.at(0x4C94), 5);
-    EXPECT_EQ(w.at(0x4C95), 0);
-    EXPECT_EQ(w.at(0x4EBC), 4);
+    EXPECT_EQ(w.at(ram::task_queue), 25);
+    EXPECT_EQ(w.at(ram::timed_tasks_end + 1), 3);
+    EXPECT_EQ(w.at(ram::task_queue + 2), 28);
+    EXPECT_EQ(w.at(ram::task_queue + 3), 24);
+    EXPECT_EQ(w.at(ram::bonus_shown), 0);
+    EXPECT_EQ(w.at(ram::bonus_shown + 1), 0);
+    EXPECT_EQ(w.at(ram::timed_tasks), 0x11);
+    EXPECT_EQ(w.at(ram::timed_tasks + 3), 0x54);
+    EXPECT_EQ(w.at(ram::timed_tasks + 4), 5);
+    EXPECT_EQ(w.at(ram::timed_tasks + 5), 0);
+    EXPECT_EQ(w.at(ram::effect_bits_3), 4);
     // Not shown, or no item: nothing.
     for (auto [shown, item] : {std::pair<uint8_t, uint8_t>{0, 3}, {1, 0}}) {
         World n;
         step_onto_item(n, shown, item);
-        EXPECT_EQ(n.at(0x4C80), 0xC0);
-        EXPECT_EQ(n.at(0x4DD3), 7);
+        EXPECT_EQ(n.at(ram::task_queue_pointer), 0xC0);
+        EXPECT_EQ(n.at(ram::bonus_shown + 1), 7);
     }
     // Every slot taken: the points are queued, no slot changes.
     World full;
-    for (uint16_t a = 0x4C90; a < 0x4CC0; a = static_cast<uint16_t>(a + 3)) full.at(a) = 1;
+    for (uint16_t a = ram::timed_tasks; a < ram::timed_tasks_end; a = static_cast<uint16_t>(a + 3)) full.at(a) = 1;
     step_onto_item(full, 1, 3);
-    EXPECT_EQ(full.at(0x4C80), 0xC4);
-    EXPECT_EQ(full.at(0x4C91), 0);
+    EXPECT_EQ(full.at(ram::task_queue_pointer), 0xC4);
+    EXPECT_EQ(full.at(ram::timed_tasks + 1), 0);
 
     // With the eat flag the dot under the new position is eaten.
     World e;
@@ -357,8 +358,8 @@ TEST(HeroStep, BonusItemAndEating) {
     e.code(44, 45) = logic::tile_dot;
     logic::hero_step(e.data(), e.view(), 0xFFFF, 1);
     EXPECT_EQ(e.code(44, 45), logic::tile_eaten);
-    EXPECT_EQ(e.at(0x4E0E), 1);
-    EXPECT_EQ(e.at(0x4D9D), 1);
+    EXPECT_EQ(e.at(ram::dots_eaten), 1);
+    EXPECT_EQ(e.at(ram::hero_pause), 1);
 }
 
 // >>ghosts
@@ -366,17 +367,17 @@ TEST(HeroStep, BonusItemAndEating) {
 // Ghost g at pixel (x, y) with its tile pair, moving in direction d, its
 // normal pattern moving every step.
 void place_ghost(World& w, uint16_t g, uint8_t x, uint8_t y, uint8_t d) {
-    w.at(static_cast<uint16_t>(0x4DA0 + g)) = 1;
-    w.pair(static_cast<uint16_t>(0x4D00 + 2 * g), x, y);
-    w.pair(static_cast<uint16_t>(0x4D31 + 2 * g), static_cast<uint8_t>((x >> 3) + 32),
+    w.at(static_cast<uint16_t>(ram::ghost_state + g)) = 1;
+    w.pair(static_cast<uint16_t>(ram::ghost_position + 2 * g), x, y);
+    w.pair(static_cast<uint16_t>(ram::ghost_tile + 2 * g), static_cast<uint8_t>((x >> 3) + 32),
            static_cast<uint8_t>((y >> 3) + 30));
-    w.pair(static_cast<uint16_t>(0x4D0A + 2 * g), static_cast<uint8_t>((x >> 3) + 32),
+    w.pair(static_cast<uint16_t>(ram::ghost_next_tile + 2 * g), static_cast<uint8_t>((x >> 3) + 32),
            static_cast<uint8_t>((y >> 3) + 30 + (d == 2) - (d == 0)));
-    w.at(static_cast<uint16_t>(0x4D28 + g)) = d;
-    w.at(static_cast<uint16_t>(0x4D2C + g)) = d;
-    w.pair(static_cast<uint16_t>(0x4D14 + 2 * g), logic::direction_dx[d], logic::direction_dy[d]);
-    w.pair(static_cast<uint16_t>(0x4D1E + 2 * g), logic::direction_dx[d], logic::direction_dy[d]);
-    for (uint16_t p = 0x4D56; p <= 0x4D5E; p = static_cast<uint16_t>(p + 4))
+    w.at(static_cast<uint16_t>(ram::ghost_direction + g)) = d;
+    w.at(static_cast<uint16_t>(ram::ghost_wanted_direction + g)) = d;
+    w.pair(static_cast<uint16_t>(ram::ghost_vector + 2 * g), logic::direction_dx[d], logic::direction_dy[d]);
+    w.pair(static_cast<uint16_t>(ram::ghost_wanted_vector + 2 * g), logic::direction_dx[d], logic::direction_dy[d]);
+    for (uint16_t p = ram::ghost_pattern; p <= ram::ghost_tunnel_pattern; p = static_cast<uint16_t>(p + 4))
         write_pattern(w.data(), static_cast<uint16_t>(p + 12 * g), 0xFFFFFFFF);
 }
 
@@ -394,11 +395,11 @@ TEST(GhostStep, WhoMoves) {
         World w;
         const uint16_t g = static_cast<uint16_t>(c.g & 3);
         place_ghost(w, g, 100, 125, 2);
-        w.at(static_cast<uint16_t>(0x4DA0 + g)) = c.state;
-        w.at(static_cast<uint16_t>(0x4DAC + g)) = c.stop;
+        w.at(static_cast<uint16_t>(ram::ghost_state + g)) = c.state;
+        w.at(static_cast<uint16_t>(ram::ghost_stop + g)) = c.stop;
         const auto before = w.ram;
         logic::ghost_step(w.data(), w.view(), c.g);
-        EXPECT_EQ(w.at(static_cast<uint16_t>(0x4D01 + 2 * g)), c.moves ? 126 : 125);
+        EXPECT_EQ(w.at(static_cast<uint16_t>(ram::ghost_position + 1 + 2 * g)), c.moves ? 126 : 125);
         if (!c.moves) {
             EXPECT_EQ(w.ram, before);
         }
@@ -420,15 +421,15 @@ TEST(GhostStep, RedSpeedUps) {
         SCOPED_TRACE(testing::Message() << int(c.eaten) << " " << int(c.first_limit));
         World w;
         place_ghost(w, 0, 100, 125, 2);
-        w.at(0x4DA3) = c.orange;
-        w.at(0x4E0E) = c.eaten;
-        w.at(0x4DBB) = c.first_limit;
-        w.at(0x4DBC) = c.second_limit;
-        w.at(0x4DB6) = c.first;
-        w.at(0x4DB7) = c.second;
+        w.at(ram::ghost_state + 3) = c.orange;
+        w.at(ram::dots_eaten) = c.eaten;
+        w.at(ram::first_speed_up_dots) = c.first_limit;
+        w.at(ram::second_speed_up_dots) = c.second_limit;
+        w.at(ram::first_speed_up) = c.first;
+        w.at(ram::second_speed_up) = c.second;
         logic::ghost_step(w.data(), w.view(), 0);
-        EXPECT_EQ(w.at(0x4DB6), c.want_first);
-        EXPECT_EQ(w.at(0x4DB7), c.want_second);
+        EXPECT_EQ(w.at(ram::first_speed_up), c.want_first);
+        EXPECT_EQ(w.at(ram::second_speed_up), c.want_second);
     }
 }
 
@@ -441,31 +442,31 @@ TEST(GhostStep, PatternChoice) {
         uint16_t pattern;
         uint8_t tunnel_flag;
     } cases[] = {
-        {"red normal", 0, 0, 0, 0, 0, 0x4D56, 0},
-        {"red first speed-up", 0, 0, 0, 1, 0, 0x4D52, 0},
-        {"red second speed-up", 0, 0, 0, 1, 1, 0x4D4E, 0},
-        {"red frightened over speed-ups", 0, 0, 1, 1, 1, 0x4D5A, 0},
-        {"red tunnel", 0, 27, 0, 1, 1, 0x4D5E, 1},
-        {"cyan normal", 2, 26, 0, 1, 1, 0x4D6E, 0},
-        {"cyan frightened", 2, 0, 1, 0, 0, 0x4D72, 0},
-        {"orange tunnel, also frightened", 3, 27, 1, 0, 0, 0x4D82, 1},
+        {"red normal", 0, 0, 0, 0, 0, ram::ghost_pattern, 0},
+        {"red first speed-up", 0, 0, 0, 1, 0, ram::first_speed_up_pattern, 0},
+        {"red second speed-up", 0, 0, 0, 1, 1, ram::second_speed_up_pattern, 0},
+        {"red frightened over speed-ups", 0, 0, 1, 1, 1, ram::ghost_frightened_pattern, 0},
+        {"red tunnel", 0, 27, 0, 1, 1, ram::ghost_tunnel_pattern, 1},
+        {"cyan normal", 2, 26, 0, 1, 1, ram::ghost_pattern_copies + 12, 0},
+        {"cyan frightened", 2, 0, 1, 0, 0, ram::ghost_pattern_copies + 16, 0},
+        {"orange tunnel, also frightened", 3, 27, 1, 0, 0, ram::ghost_pattern_copies + 32, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         World w;
         place_ghost(w, c.g, 100, 125, 2);
-        for (uint16_t p = 0x4D56; p <= 0x4D5E; p = static_cast<uint16_t>(p + 4))
+        for (uint16_t p = ram::ghost_pattern; p <= ram::ghost_tunnel_pattern; p = static_cast<uint16_t>(p + 4))
             write_pattern(w.data(), static_cast<uint16_t>(p + 12 * c.g), 0);
         write_pattern(w.data(), c.pattern, 0x80000000);
         w.tint(44, 45) = c.colour;
-        w.at(static_cast<uint16_t>(0x4DA7 + c.g)) = c.frightened;
-        w.at(0x4DB6) = c.first;
-        w.at(0x4DB7) = c.second;
-        w.at(static_cast<uint16_t>(0x4D99 + c.g)) = 7;
+        w.at(static_cast<uint16_t>(ram::ghost_frightened + c.g)) = c.frightened;
+        w.at(ram::first_speed_up) = c.first;
+        w.at(ram::second_speed_up) = c.second;
+        w.at(static_cast<uint16_t>(ram::ghost_in_tunnel + c.g)) = 7;
         logic::ghost_step(w.data(), w.view(), c.g);
-        EXPECT_EQ(w.at(static_cast<uint16_t>(0x4D01 + 2 * c.g)), 126);
+        EXPECT_EQ(w.at(static_cast<uint16_t>(ram::ghost_position + 1 + 2 * c.g)), 126);
         EXPECT_EQ(read_pattern(w.data(), c.pattern), 1u);
-        EXPECT_EQ(w.at(static_cast<uint16_t>(0x4D99 + c.g)), c.tunnel_flag);
+        EXPECT_EQ(w.at(static_cast<uint16_t>(ram::ghost_in_tunnel + c.g)), c.tunnel_flag);
     }
 }
 
@@ -491,39 +492,39 @@ TEST(GhostStep, AtATileCentre) {
         SCOPED_TRACE(c.what);
         World w;
         place_ghost(w, 1, 100, 124, 2);  // at a centre, moving +y
-        w.pair(0x4D0C, 44, c.next_y);
+        w.pair(ram::ghost_next_tile + 2, 44, c.next_y);
         if (logic::tile_index(44, c.next_y) + 64 < 1024) w.tint(44, c.next_y) = c.next_colour;
-        w.at(0x4DA8) = c.frightened;
-        w.at(0x4DB2) = c.reversal;
-        w.at(0x4E02) = c.mode;
+        w.at(ram::ghost_frightened + 1) = c.frightened;
+        w.at(ram::ghost_reversal + 1) = c.reversal;
+        w.at(ram::reversal_mode) = c.mode;
         logic::ghost_step(w.data(), w.view(), 1);
-        EXPECT_EQ(w.at(0x4CC0), c.want_task);
-        EXPECT_EQ(w.at(0x4C80), c.want_task ? 0xC2 : 0xC0);
-        EXPECT_EQ(w.at(0x4DB2), 0);
-        EXPECT_EQ(w.at(0x4D0C), 44);
-        EXPECT_EQ(w.at(0x4D0D), c.want_next_y);
-        EXPECT_EQ(w.at(0x4D29), c.want_d);
-        EXPECT_EQ(w.at(0x4D2D), c.want_wanted);
-        EXPECT_EQ(w.at(0x4D16), logic::direction_dx[c.want_d]);
-        EXPECT_EQ(w.at(0x4D17), logic::direction_dy[c.want_d]);
-        EXPECT_EQ(w.at(0x4D03), c.want_y);
-        EXPECT_EQ(w.at(0x4D34), (c.want_y >> 3) + 30);
+        EXPECT_EQ(w.at(ram::task_queue), c.want_task);
+        EXPECT_EQ(w.at(ram::task_queue_pointer), c.want_task ? 0xC2 : 0xC0);
+        EXPECT_EQ(w.at(ram::ghost_reversal + 1), 0);
+        EXPECT_EQ(w.at(ram::ghost_next_tile + 2), 44);
+        EXPECT_EQ(w.at(ram::ghost_next_tile + 3), c.want_next_y);
+        EXPECT_EQ(w.at(ram::ghost_direction + 1), c.want_d);
+        EXPECT_EQ(w.at(ram::ghost_wanted_direction + 1), c.want_wanted);
+        EXPECT_EQ(w.at(ram::ghost_vector + 2), logic::direction_dx[c.want_d]);
+        EXPECT_EQ(w.at(ram::ghost_vector + 3), logic::direction_dy[c.want_d]);
+        EXPECT_EQ(w.at(ram::ghost_position + 3), c.want_y);
+        EXPECT_EQ(w.at(ram::ghost_tile + 3), (c.want_y >> 3) + 30);
     }
     // Not at a centre: only the move.
     World w;
     place_ghost(w, 1, 100, 125, 2);
-    w.at(0x4DB2) = 1;
-    const uint8_t next_y = w.at(0x4D0D);
+    w.at(ram::ghost_reversal + 1) = 1;
+    const uint8_t next_y = w.at(ram::ghost_next_tile + 3);
     logic::ghost_step(w.data(), w.view(), 1);
-    EXPECT_EQ(w.at(0x4DB2), 1);
-    EXPECT_EQ(w.at(0x4D0D), next_y);
-    EXPECT_EQ(w.at(0x4D03), 126);
+    EXPECT_EQ(w.at(ram::ghost_reversal + 1), 1);
+    EXPECT_EQ(w.at(ram::ghost_next_tile + 3), next_y);
+    EXPECT_EQ(w.at(ram::ghost_position + 3), 126);
     // The centre test follows the vector's axis: moving in x, x decides.
     World x;
     place_ghost(x, 3, 100, 125, 1);
     logic::ghost_step(x.data(), x.view(), 3);
-    EXPECT_EQ(x.at(0x4CC0), 11);
-    EXPECT_EQ(x.at(0x4D06), 101);
+    EXPECT_EQ(x.at(ram::task_queue), 11);
+    EXPECT_EQ(x.at(ram::ghost_position + 6), 101);
 }
 
 // >>direction chooser
@@ -547,16 +548,16 @@ TEST(ChooseDirection, NearestOpenNeighbourAndScratchBytes) {
     EXPECT_EQ(r[0].best, 1);
     EXPECT_EQ(r[1].best, 0);
     EXPECT_EQ(got, 0xFF000000u);
-    EXPECT_EQ(w.at(0x4D3B), 0);
-    EXPECT_EQ(w.at(0x4D3D), 3);
-    EXPECT_EQ(w.at(0x4D3E), 44);
-    EXPECT_EQ(w.at(0x4D3F), 45);
-    EXPECT_EQ(w.at(0x4D40), 0x28);
-    EXPECT_EQ(w.at(0x4D41), 0x20);
-    EXPECT_EQ(w.at(0x4D42), 44);  // the last candidate tested
-    EXPECT_EQ(w.at(0x4D43), 46);
-    EXPECT_EQ(logic::ram_word(w.data(), 0x4D44), 160);
-    EXPECT_EQ(w.at(0x4DC7), 4);
+    EXPECT_EQ(w.at(ram::chosen_direction), 0);
+    EXPECT_EQ(w.at(ram::reverse_direction), 3);
+    EXPECT_EQ(w.at(ram::chooser_from), 44);
+    EXPECT_EQ(w.at(ram::chooser_from + 1), 45);
+    EXPECT_EQ(w.at(ram::chooser_target), 0x28);
+    EXPECT_EQ(w.at(ram::chooser_target + 1), 0x20);
+    EXPECT_EQ(w.at(ram::chooser_candidate), 44);  // the last candidate tested
+    EXPECT_EQ(w.at(ram::chooser_candidate + 1), 46);
+    EXPECT_EQ(logic::ram_word(w.data(), ram::best_distance), 160);
+    EXPECT_EQ(w.at(ram::tested_direction), 4);
 }
 
 TEST(ChooseDirection, TiesGoToTheLaterDirection) {
@@ -569,7 +570,7 @@ TEST(ChooseDirection, TiesGoToTheLaterDirection) {
     EXPECT_EQ(r[0].best, 1);
     EXPECT_EQ(r[3].best, 1);
     EXPECT_EQ(got, 3u | 0xFFu << 16);
-    EXPECT_EQ(w.at(0x4D3B), 3);
+    EXPECT_EQ(w.at(ram::chosen_direction), 3);
     // A nearer later candidate wins, an equal one after it does not beat it
     // back: (45,45) 2, (44,46) 0, (43,45) 2.
     DirectionReport s[4];
@@ -605,7 +606,7 @@ TEST(ChooseDirection, WallsAndTheReverse) {
             EXPECT_EQ(r[k].wall, k != (c.d ^ 2) && c.walls[k]);
         }
         if (c.walls[0] && c.walls[1] && c.walls[2]) {
-            EXPECT_EQ(logic::ram_word(w.data(), 0x4D44), 0xFFFF);
+            EXPECT_EQ(logic::ram_word(w.data(), ram::best_distance), 0xFFFF);
         }
     }
     // No reports asked for: the same choice.
@@ -643,9 +644,9 @@ TEST(MovementSteps, StayInsideTheirMemoriesOverRandomStates) {
         std::vector<uint8_t> ram(1008), video(1024), colour(1024);
         fill(ram), fill(video), fill(colour);
         // Often the values that reach the deeper paths.
-        if (seed % 2) ram[0x4D9D - 0x4C00] = 255;
+        if (seed % 2) ram[ram::hero_pause - ram::work_first] = 255;
         if (seed % 3) {
-            for (uint16_t p = 0x4D46; p < 0x4D86; ++p) ram[p - 0x4C00] = 0xFF;
+            for (uint16_t p = ram::hero_pattern; p < ram::phase_times; ++p) ram[p - ram::work_first] = 0xFF;
         }
         const MazeView view{video.data(), colour.data()};
         const MazeView video_only{video.data(), nullptr};

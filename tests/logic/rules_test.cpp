@@ -6,6 +6,7 @@
 #include "logic/rules.h"
 #include "logic/rules_file.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/file_limit.h"
 #include "support/temp_dir.h"
 
@@ -48,7 +49,7 @@ TEST(RulesMode, ChoiceAndLogLine) {
         loaded.modded = c.modded;
         if (c.modded) loaded.points[0] = 20;
         const bool purist = c.purist, readable = c.readable;
-        const NativeRoutine* table = logic::set_rules_mode(purist, readable);
+        const NativeRoutine* table = native::set_rules_mode(purist, readable);
         EXPECT_EQ(table, native::routine_table()) << "the same table in every mode";
         EXPECT_EQ(logic::original_rules, c.original);
         EXPECT_EQ(logic::readable_rules_on(c.purist, c.readable), c.original == 0);

@@ -4,6 +4,7 @@
 
 #include "log/log.h"
 #include "machine/machine.h"
+#include "machine/ram_map.h"
 #include "support/machine_fixture.h"
 
 namespace vorblix {
@@ -51,12 +52,16 @@ TEST(Board, ReadDecoder) {
         uint16_t address;
         uint8_t value;
     } cases[] = {
-        {0x0000, 0x11}, {0x8000, 0x11}, {0x2000, 0x22}, {0xA000, 0x22},  // ROM and its mirror
-        {0x4000, 0x31}, {0x6000, 0x31}, {0xC000, 0x31}, {0xE000, 0x31},  // bits 13, 15 not decoded
-        {0x47FF, 0x32}, {0x4800, 0xBF}, {0x4BFF, 0xBF}, {0xC800, 0xBF},  // nothing at 0x4800
-        {0x4C00, 0x33}, {0x4FEF, 0x34}, {0x4FFF, 0x35},
-        {0x5000, 0xA0}, {0x503F, 0xA0}, {0x5040, 0xA1}, {0x5080, 0xA2}, {0x50C0, 0xA3},
-        {0x5100, 0xA0}, {0x5180, 0xA2}, {0x5FFF, 0xA3}, {0x7040, 0xA1},
+        {0x0000, 0x11},          {0x8000, 0x11},         {0x2000, 0x22},
+        {0xA000, 0x22},  // ROM and its mirror
+        {0x4000, 0x31},          {0x6000, 0x31},         {0xC000, 0x31},
+        {0xE000, 0x31},  // bits 13, 15 not decoded
+        {0x47FF, 0x32},          {0x4800, 0xBF},         {0x4BFF, 0xBF},
+        {0xC800, 0xBF},  // nothing at 0x4800
+        {ram::work_first, 0x33}, {ram::work_last, 0x34}, {ram::sprite_attributes + 15, 0x35},
+        {0x5000, 0xA0},          {0x503F, 0xA0},         {0x5040, 0xA1},
+        {0x5080, 0xA2},          {0x50C0, 0xA3},         {0x5100, 0xA0},
+        {0x5180, 0xA2},          {0x5FFF, 0xA3},         {0x7040, 0xA1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(machine::read_byte(b, c.address), c.value) << std::hex << c.address;
@@ -75,9 +80,9 @@ TEST(Board, WriteDecoder) {
     EXPECT_EQ(b.video[1], 0x41);
     machine::write_byte(b, 0x4401, 0x42);
     EXPECT_EQ(b.colour[1], 0x42);
-    machine::write_byte(b, 0x4C05, 0x43);
+    machine::write_byte(b, ram::sprite_codes + 3, 0x43);
     EXPECT_EQ(b.ram[5], 0x43);
-    machine::write_byte(b, 0x4FF2, 0x44);
+    machine::write_byte(b, ram::sprite_attributes + 2, 0x44);
     EXPECT_EQ(b.sprite_attr[2], 0x44);
     machine::write_byte(b, 0x5045, 0x45);
     EXPECT_EQ(b.sound[5], 0x45);
@@ -179,8 +184,8 @@ TEST(Board, InterruptConditions) {
         if (c.taken) {
             EXPECT_EQ(m.pc, 0x1234);
             EXPECT_EQ(m.sp, 0x4FBE);
-            EXPECT_EQ(m.board.ram[0x4FBE - 0x4C00], 0x00);  // pushed 0x0100, low byte first
-            EXPECT_EQ(m.board.ram[0x4FBF - 0x4C00], 0x01);
+            EXPECT_EQ(m.board.ram[0x4FBE - ram::work_first], 0x00);  // pushed 0x0100, low byte first
+            EXPECT_EQ(m.board.ram[0x4FBF - ram::work_first], 0x01);
             EXPECT_EQ(m.iff1, 0);
             EXPECT_EQ(m.iff2, 0);
             EXPECT_EQ(m.halted, 0);

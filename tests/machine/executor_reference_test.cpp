@@ -14,6 +14,7 @@
 
 #include "machine/decoded_program.h"
 #include "machine/executor.h"
+#include "machine/ram_map.h"
 #include "support/reference_z80.h"
 #include "support/z80_code.h"
 
@@ -48,7 +49,7 @@ struct Values {
     // An address that is mostly writable memory, sometimes ROM or anywhere.
     uint16_t pointer() {
         const uint32_t k = below(100);
-        if (k < 55) return static_cast<uint16_t>(0x4C00 + below(0x3F0));  // work RAM
+        if (k < 55) return static_cast<uint16_t>(ram::work_first + below(0x3F0));  // work RAM
         if (k < 70) return static_cast<uint16_t>(0x4000 + below(0x800));  // video and colour RAM
         if (k < 85) return static_cast<uint16_t>(below(0x4000));          // ROM (writes dropped)
         return static_cast<uint16_t>(below(0x10000));
@@ -158,7 +159,7 @@ TEST_P(ExecutorReference, MatchesTheReferenceZ80) {
         }
         r.ix = v.chance(70) ? v.pointer() : v.word();
         r.iy = v.chance(70) ? v.pointer() : v.word();
-        r.sp = v.chance(80) ? static_cast<uint16_t>(0x4C02 + v.below(0x3EC)) : v.word();
+        r.sp = v.chance(80) ? static_cast<uint16_t>(ram::sprite_codes + v.below(0x3EC)) : v.word();
         r.bc_alt = v.word(), r.de_alt = v.word(), r.hl_alt = v.word();
         r.r = static_cast<uint8_t>(v.below(256));
         r.i = static_cast<uint8_t>(v.below(256));

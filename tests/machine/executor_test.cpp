@@ -10,6 +10,7 @@
 #include "machine/alu.h"
 #include "machine/executor.h"
 #include "machine/program_layout.h"
+#include "machine/ram_map.h"
 #include "support/z80_code.h"
 
 namespace vorblix {
@@ -85,9 +86,9 @@ TEST(Executor, PrefixCutWithFewerThanFiveTStatesLeft) {
 
 TEST(Executor, PrefixDoneRunsExactlyOneInstruction) {
     auto x = at(base, {0xDD, 0xCB, 0x02, 0xC6, 0x3C});  // SET 0,(IX+2); INC A
-    x.s.ix = 0x4C00;
+    x.s.ix = ram::work_first;
     x.run(base, 1, true);
-    EXPECT_EQ(x.peek(0x4C02), 0x01);
+    EXPECT_EQ(x.peek(ram::sprite_codes), 0x01);
     EXPECT_EQ(x.s.a, 0);
     EXPECT_EQ(x.s.t_states, 23u);
     EXPECT_EQ(x.s.m1, 2u);
@@ -145,26 +146,26 @@ TEST(Executor, WzRules) {
         {"LD A,(nn)", {0x3A, 0x34, 0x12}, 0x1235},
         {"LD (nn),A", {0x32, 0xFF, 0x4C}, 0x9A00},
         {"LD A,(BC)", {0x0A}, 0x4C41},
-        {"LD A,(DE)", {0x1A}, 0x4D80},
+        {"LD A,(DE)", {0x1A}, ram::ghost_pattern_copies + 30},
         {"LD (BC),A", {0x02}, 0x9A41},
         {"LD (DE),A", {0x12}, 0x9A80},
         {"LD HL,(nn)", {0x2A, 0x10, 0x4C}, 0x4C11},
-        {"LD (nn),HL", {0x22, 0xFF, 0x4C}, 0x4D00},
+        {"LD (nn),HL", {0x22, 0xFF, 0x4C}, ram::ghost_position},
         {"LD DE,(nn)", {0xED, 0x5B, 0x10, 0x4C}, 0x4C11},
         {"LD (nn),DE", {0xED, 0x53, 0x10, 0x4C}, 0x4C11},
         {"LD BC,(nn)", {0xED, 0x4B, 0x10, 0x4C}, 0x4C11},
         {"LD (nn),BC", {0xED, 0x43, 0x10, 0x4C}, 0x4C11},
         {"LD A,(IX+d)", {0xDD, 0x7E, 0xFD}, 0x4C7D},
-        {"LD (IY+d),n", {0xFD, 0x36, 0x05, 0x11}, 0x4E15},
-        {"BIT 1,(IX+d)", {0xDD, 0xCB, 0x80, 0x4E}, 0x4C00},
-        {"INC (IX+d)", {0xDD, 0x34, 0x7F}, 0x4CFF},
-        {"DEC (IY+d)", {0xFD, 0x35, 0xF0}, 0x4E00},
-        {"RL (IX+d)", {0xDD, 0xCB, 0x01, 0x16}, 0x4C81},
-        {"ADD HL,DE", {0x19}, 0x4D00},
-        {"ADD IX,DE", {0xDD, 0x19}, 0x4C81},
-        {"ADD IY,DE", {0xFD, 0x19}, 0x4E11},
-        {"ADC HL,HL", {0xED, 0x6A}, 0x4D00},
-        {"SBC HL,BC", {0xED, 0x42}, 0x4D00},
+        {"LD (IY+d),n", {0xFD, 0x36, 0x05, 0x11}, ram::lives_shown},
+        {"BIT 1,(IX+d)", {0xDD, 0xCB, 0x80, 0x4E}, ram::work_first},
+        {"INC (IX+d)", {0xDD, 0x34, 0x7F}, ram::task_queue + 63},
+        {"DEC (IY+d)", {0xFD, 0x35, 0xF0}, ram::main_state},
+        {"RL (IX+d)", {0xDD, 0xCB, 0x01, 0x16}, ram::task_queue_pointer + 1},
+        {"ADD HL,DE", {0x19}, ram::ghost_position},
+        {"ADD IX,DE", {0xDD, 0x19}, ram::task_queue_pointer + 1},
+        {"ADD IY,DE", {0xFD, 0x19}, ram::house_dot_counters + 2},
+        {"ADC HL,HL", {0xED, 0x6A}, ram::ghost_position},
+        {"SBC HL,BC", {0xED, 0x42}, ram::ghost_position},
         {"JP nn", {0xC3, 0x00, 0x3E}, 0x3E00},
         {"CALL nn", {0xCD, 0x00, 0x3E}, 0x3E00},
         {"RST 0x28", {0xEF}, 0x0028},
@@ -193,10 +194,10 @@ TEST(Executor, WzRules) {
         auto x = at(base, c.code);
         x.s.a = 0x9A;
         x.s.set_bc(c.bc);
-        x.s.set_de(0x4D7F);
-        x.s.set_hl(0x4CFF);
-        x.s.ix = 0x4C80;
-        x.s.iy = 0x4E10;
+        x.s.set_de(ram::ghost_pattern_copies + 29);
+        x.s.set_hl(ram::task_queue + 63);
+        x.s.ix = ram::task_queue_pointer;
+        x.s.iy = ram::house_dot_counters + 1;
         x.s.wz = 0xBEEF;
         x.poke(0x4F00, 0x55);
         x.poke(0x4F01, 0x3D);
@@ -208,41 +209,41 @@ TEST(Executor, WzRules) {
 TEST(Executor, BlockInstructionsRepeatInPlace) {
     // LDIR of three bytes from 0x4C00 to 0x4D00.
     auto x = at(base, {0xED, 0xB0, 0x3C});  // LDIR; INC A
-    x.s.set_hl(0x4C00);
-    x.s.set_de(0x4D00);
+    x.s.set_hl(ram::work_first);
+    x.s.set_de(ram::ghost_position);
     x.s.set_bc(3);
-    for (uint8_t i = 0; i < 3; ++i) x.poke(0x4C00 + i, static_cast<uint8_t>(0x11 * (i + 1)));
+    for (uint8_t i = 0; i < 3; ++i) x.poke(ram::work_first + i, static_cast<uint8_t>(0x11 * (i + 1)));
     x.run(base, 30);  // two steps start below 30
     EXPECT_EQ(x.s.bc(), 1);
     EXPECT_EQ(x.s.t_states, 42u);
     EXPECT_EQ(x.s.m1, 4u);
     EXPECT_EQ(x.out.next_pc, base);
-    EXPECT_EQ(x.peek(0x4D01), 0x22);
-    EXPECT_EQ(x.peek(0x4D02), 0x00);
+    EXPECT_EQ(x.peek(ram::ghost_position + 1), 0x22);
+    EXPECT_EQ(x.peek(ram::ghost_position + 2), 0x00);
 
-    x.s.set_hl(0x4C00);
-    x.s.set_de(0x4D00);
+    x.s.set_hl(ram::work_first);
+    x.s.set_de(ram::ghost_position);
     x.s.set_bc(3);
     x.run(base, 58);  // 21 + 21 + 16 and then the budget is spent
     EXPECT_EQ(x.s.t_states, 58u);
     EXPECT_EQ(x.s.m1, 6u);
     EXPECT_EQ(x.s.bc(), 0);
     EXPECT_EQ(x.out.next_pc, base + 2);
-    EXPECT_EQ(x.peek(0x4D02), 0x33);
+    EXPECT_EQ(x.peek(ram::ghost_position + 2), 0x33);
     EXPECT_EQ(x.s.f & native::flag::pv, 0);
 
     // CPIR finds 0x42 in the third byte: it stops there with Z set.
     auto y = at(base, {0xED, 0xB1});
     y.s.a = 0x42;
-    y.s.set_hl(0x4C00);
+    y.s.set_hl(ram::work_first);
     y.s.set_bc(5);
     y.s.wz = 0;
-    y.poke(0x4C02, 0x42);
+    y.poke(ram::sprite_codes, 0x42);
     y.run(base);
     EXPECT_EQ(y.s.t_states, 21u + 21u + 16u);
     EXPECT_EQ(y.s.m1, 6u);
     EXPECT_EQ(y.s.bc(), 2);
-    EXPECT_EQ(y.s.hl(), 0x4C03);
+    EXPECT_EQ(y.s.hl(), ram::sprite_codes + 1);
     EXPECT_NE(y.s.f & native::flag::z, 0);
     EXPECT_NE(y.s.f & native::flag::pv, 0);
     EXPECT_EQ(y.s.wz, base + 2);  // base + 1 while repeating, + 1 on the last step
@@ -380,9 +381,9 @@ TEST(Executor, InvinciblePatchBlock) {
     for (const auto& c : cases) {
         test::ExecFixture x(image, {{0x1763, 0x1763}, {0x177A, 0x177A}});
         x.s.b = c.b;
-        x.poke(static_cast<uint16_t>(0x4DA6 + c.b), c.flag_byte);
-        x.poke(0x4DA4, 0x99);
-        x.poke(0x4DA5, 0x77);
+        x.poke(static_cast<uint16_t>(ram::energized + c.b), c.flag_byte);
+        x.poke(ram::sprite_swap_index, 0x99);
+        x.poke(ram::hero_dying, 0x77);
         x.poke(0x4F00, 0x55);
         x.poke(0x4F01, 0x3D);
         Patch patch;
@@ -390,8 +391,8 @@ TEST(Executor, InvinciblePatchBlock) {
         EXPECT_EQ(x.s.t_states, c.t_states) << int{c.b} << " " << int{c.flag_byte};
         EXPECT_EQ(x.s.m1, c.m1);
         EXPECT_EQ(x.out.next_pc, c.next_pc);
-        EXPECT_EQ(x.peek(0x4DA4), c.hero);
-        EXPECT_EQ(x.peek(0x4DA5), c.hero == 2 ? 0 : 0x77);
+        EXPECT_EQ(x.peek(ram::sprite_swap_index), c.hero);
+        EXPECT_EQ(x.peek(ram::hero_dying), c.hero == 2 ? 0 : 0x77);
         EXPECT_EQ(x.s.a, c.next_pc == 0x177B ? 1 : 0);
         EXPECT_EQ(x.s.f, c.next_pc == 0x177B ? native::flags_inc(0, 0x44) : 0x44);
         EXPECT_EQ(x.sp, c.next_pc == 0x177B ? 0x4F00 : 0x4F02);

@@ -8,7 +8,9 @@
 #include "machine/decoded_program.h"
 #include "machine/dip_live.h"
 #include "machine/machine.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/playing_program.h"
 #include "support/synthetic_roms.h"
 
@@ -35,10 +37,10 @@ TEST(PlayingProgram, TheLiveDipChangeSetsTheGameOptionsInWorkRam) {
         m->routines = native::routine_table();
         ASSERT_TRUE(machine::apply_dip_live(*m, c.dip)) << int(c.dip);
         EXPECT_EQ(m->board.dip, c.dip);
-        EXPECT_EQ(machine::read_byte(m->board, 0x4E6B), c.coins) << int(c.dip);
-        EXPECT_EQ(machine::read_byte(m->board, 0x4E6D), c.credits) << int(c.dip);
-        EXPECT_EQ(machine::read_byte(m->board, 0x4E6F), c.lives) << int(c.dip);
-        EXPECT_EQ(machine::read_byte(m->board, 0x4E71), c.bonus) << int(c.dip);
+        EXPECT_EQ(machine::read_byte(m->board, ram::coins_per_step), c.coins) << int(c.dip);
+        EXPECT_EQ(machine::read_byte(m->board, ram::credits_per_step), c.credits) << int(c.dip);
+        EXPECT_EQ(machine::read_byte(m->board, ram::credits + 1), c.lives) << int(c.dip);
+        EXPECT_EQ(machine::read_byte(m->board, ram::extra_life_at), c.bonus) << int(c.dip);
     }
 }
 

@@ -10,8 +10,10 @@
 #include "machine/decoded_program.h"
 #include "machine/dip_live.h"
 #include "machine/program_layout.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
 #include "native/entries.h"
+#include "native/table.h"
 #include "support/machine_fixture.h"
 
 namespace vorblix {
@@ -309,13 +311,13 @@ TEST(LiveDip, CommitsWorkRamButItsStackAndTheDipByte) {
     m->af = 0x5678;
     m->board.sprite_attr[0] = 0x11;
     m->board.sprite_attr[1] = 0x22;
-    m->board.ram[0x4FE8 - 0x4C00] = 0x99;
+    m->board.ram[ram::stack_top_bytes - ram::work_first] = 0x99;
     m->board.video[5] = 0x42;
     m->frame_cycles = 777;
     EXPECT_TRUE(machine::apply_dip_live(*m, 0xCD));
     EXPECT_EQ(m->board.dip, 0xCD);
-    EXPECT_EQ(machine::read_byte(m->board, 0x4E20), 0xCD);
-    EXPECT_EQ(machine::read_byte(m->board, 0x4FE8), 0x99) << "the copy's stack is not committed";
+    EXPECT_EQ(machine::read_byte(m->board, ram::dot_bitmap + 10), 0xCD);
+    EXPECT_EQ(machine::read_byte(m->board, ram::stack_top_bytes), 0x99) << "the copy's stack is not committed";
     EXPECT_EQ(m->board.sprite_attr[0], 0x11);
     EXPECT_EQ(m->board.sprite_attr[1], 0x22);
     EXPECT_EQ(m->pc, 0x1234);

@@ -8,7 +8,9 @@
 
 #include "machine/decoded_program.h"
 #include "machine/machine.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/synthetic_roms.h"
 
 namespace vorblix {
@@ -86,7 +88,7 @@ TEST(RunFrame, HaltIdlingInOneStepMatchesOneDispatchPerCycleFor60000Frames) {
         }
     }
     EXPECT_EQ(difference(*fast, *reference), "");
-    EXPECT_EQ(machine::read_byte(fast->board, 0x4E00), 3) << "the demo is playing";
+    EXPECT_EQ(machine::read_byte(fast->board, ram::main_state), 3) << "the demo is playing";
     // Most of each frame is idle: the one-step path was taken.
     EXPECT_GT(idle_cycles, 60000u * 10000u);
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "machine/ram_map.h"
 #include "native/coins.h"
 #include "native/entries.h"
 #include "native/entry_bench.h"
@@ -15,7 +16,7 @@ namespace {
 using test::EntryBench;
 using test::EntryCost;
 
-constexpr uint16_t credits = 0x4E6E;
+constexpr uint16_t credits = ram::credits;
 
 // The interrupt routine's calls of the coin routines in one frame.
 void coin_frame(EntryBench& b) {
@@ -30,19 +31,19 @@ void coin_frame(EntryBench& b) {
 }
 
 void one_coin_per_credit(EntryBench& b) {
-    b.poke(0x4E6B, 1);
-    b.poke(0x4E6D, 1);
+    b.poke(ram::coins_per_step, 1);
+    b.poke(ram::credits_per_step, 1);
 }
 
 TEST(CoinInputs, CreditsAt99LookAtNoCoin) {
     EntryBench b;
     b.poke(credits, 0x99);
     b.m.board.in0 = 0x00;  // every coin input down
-    b.poke(0x4E66, 0x06);  // a coin press due this frame were it looked at
+    b.poke(ram::coin_histories, 0x06);  // a coin press due this frame were it looked at
     const EntryCost cost = b.call(native::at_0267, 0x0267);
     EXPECT_EQ(cost, (EntryCost{52, 6}));
     EXPECT_EQ(b.m.board.latch[6], 0);
-    EXPECT_EQ(b.peek(0x4E66), 0x06);
+    EXPECT_EQ(b.peek(ram::coin_histories), 0x06);
     EXPECT_EQ(b.m.pc, EntryBench::caller);
 
     EntryBench below;
@@ -65,7 +66,7 @@ TEST(CoinInputs, HeldForManyFramesCountsOnce) {
             latch_trace += static_cast<char>('0' + b.m.board.latch[7]);
         }
         EXPECT_EQ(b.peek(credits), 0x01) << "in0 bit " << bit;
-        EXPECT_EQ(b.peek(0x4E69), 0) << "in0 bit " << bit;
+        EXPECT_EQ(b.peek(ram::pending_pulses), 0) << "in0 bit " << bit;
         if (bit == 7) {
             EXPECT_EQ(latch_trace, std::string(40, '0'));
         } else {
@@ -94,15 +95,15 @@ TEST(CountCoin, CostsAndCredits) {
     };
     for (const Case& c : cases) {
         EntryBench b;
-        b.poke(0x4E6B, c.per_credit);
-        b.poke(0x4E6C, c.counted);
-        b.poke(0x4E6D, c.step);
+        b.poke(ram::coins_per_step, c.per_credit);
+        b.poke(ram::coins_counted, c.counted);
+        b.poke(ram::credits_per_step, c.step);
         b.poke(credits, c.before);
-        b.poke(0x4E9C, 0x01);
+        b.poke(ram::sound_request, 0x01);
         EXPECT_EQ(b.call(native::at_02DF, 0x02DF), c.cost) << c.what;
         EXPECT_EQ(b.peek(credits), c.after) << c.what;
-        EXPECT_EQ(b.peek(0x4E6C), c.counted_after) << c.what;
-        EXPECT_EQ(b.peek(0x4E9C), c.sound ? 0x03 : 0x01) << c.what;
+        EXPECT_EQ(b.peek(ram::coins_counted), c.counted_after) << c.what;
+        EXPECT_EQ(b.peek(ram::sound_request), c.sound ? 0x03 : 0x01) << c.what;
         EXPECT_EQ(b.m.pc, EntryBench::caller) << c.what;
         EXPECT_EQ(b.m.wz, EntryBench::caller) << c.what;
     }
@@ -113,7 +114,7 @@ TEST(CountCoin, CostsAndCredits) {
 TEST(CoinInputs, InnerCallLeavesItsReturnAddress) {
     EntryBench b;
     one_coin_per_credit(b);
-    b.poke(0x4E66, 0x06);          // one more frame held: 0x0C
+    b.poke(ram::coin_histories, 0x06);  // one more frame held: 0x0C
     b.m.board.in0 = 0x7F;          // bit 7 down
     b.call(native::at_0267, 0x0267);
     EXPECT_EQ(b.peek(credits), 0x01);
@@ -121,7 +122,7 @@ TEST(CoinInputs, InnerCallLeavesItsReturnAddress) {
 
     EntryBench p;
     one_coin_per_credit(p);
-    p.poke(0x4E69, 1);
+    p.poke(ram::pending_pulses, 1);
     p.call(native::at_02AD, 0x02AD);
     EXPECT_EQ(p.peek(credits), 0x01);
     EXPECT_EQ(p.m.board.latch[7], 1);
@@ -151,8 +152,8 @@ uint16_t indicators_frame(EntryBench& b) {
 
 TEST(PlayerIndicators, BothLabelsOutsidePlay) {
     EntryBench b;
-    b.poke(0x4E00, 1);
-    b.poke(0x4E03, 1);
+    b.poke(ram::main_state, 1);
+    b.poke(ram::attract_step, 1);
     EXPECT_EQ(indicators_frame(b), 0x0343);
     EXPECT_EQ(label_at(b, label1), "PU1");
     EXPECT_EQ(label_at(b, label2), "PU2");
@@ -172,9 +173,9 @@ TEST(PlayerIndicators, CurrentPlayerBlinksEvery32Frames) {
     };
     for (const Case& c : cases) {
         EntryBench b;
-        b.poke(0x4E00, 3);
-        b.poke(0x4E09, c.player);
-        b.poke(0x4E70, c.two_players);
+        b.poke(ram::main_state, 3);
+        b.poke(ram::current_player, c.player);
+        b.poke(ram::two_players, c.two_players);
         b.poke(c.other, 'X');
         std::string trace;
         for (int frame = 0; frame < 64; ++frame) {
@@ -211,8 +212,8 @@ TEST(PlayerIndicators, CreditLatchesEverySixteenthFrame) {
     };
     for (const Case& c : cases) {
         EntryBench b;
-        b.poke(0x4DCE, c.counter_before);
-        b.poke(0x4DD6, c.mask);
+        b.poke(ram::blink_counter, c.counter_before);
+        b.poke(ram::blink_mask, c.mask);
         b.poke(credits, c.credits);
         b.m.board.latch[4] = b.m.board.latch[5] = 1 - c.latch4;
         indicators_frame(b);
@@ -221,7 +222,7 @@ TEST(PlayerIndicators, CreditLatchesEverySixteenthFrame) {
     }
     // Between the sixteenth frames the latches are left alone.
     EntryBench b;
-    b.poke(0x4DCE, 0x10);
+    b.poke(ram::blink_counter, 0x10);
     b.m.board.latch[4] = b.m.board.latch[5] = 1;
     indicators_frame(b);
     EXPECT_EQ(b.m.board.latch[4], 1);
@@ -230,17 +231,19 @@ TEST(PlayerIndicators, CreditLatchesEverySixteenthFrame) {
 
 TEST(SpriteBlock, AroundTheHero) {
     EntryBench b;
-    b.poke(0x4E06, 4);
+    b.poke(ram::scene_steps, 4);
     EXPECT_EQ(b.call(native::at_039D, 0x039D), (EntryCost{31, 3}));
-    EXPECT_EQ(b.peek(0x4D06), 0);
+    EXPECT_EQ(b.peek(ram::ghost_position + 6), 0);
 
     EntryBench p;
-    p.poke(0x4E06, 5);
-    p.poke(0x4D08, 0x08);  // L - 16 wraps
-    p.poke(0x4D09, 0xFC);  // H + 8 wraps
+    p.poke(ram::scene_steps, 5);
+    p.poke(ram::hero_position, 0x08);      // L - 16 wraps
+    p.poke(ram::hero_position + 1, 0xFC);  // H + 8 wraps
     p.call(native::at_039D, 0x039D);
-    const std::pair<uint16_t, uint8_t> stores[] = {{0x4D06, 0x08}, {0x4DD2, 0x08}, {0x4D02, 0xF8}, {0x4D04, 0xF8},
-                                                   {0x4D03, 0x04}, {0x4D07, 0x04}, {0x4D05, 0xF4}, {0x4DD3, 0xF4}};
+    const std::pair<uint16_t, uint8_t> stores[] = {{ram::ghost_position + 6, 0x08}, {ram::bonus_shown, 0x08},
+                                                   {ram::ghost_position + 2, 0xF8}, {ram::ghost_position + 4, 0xF8},
+                                                   {ram::ghost_position + 3, 0x04}, {ram::ghost_position + 7, 0x04},
+                                                   {ram::ghost_position + 5, 0xF4}, {ram::bonus_shown + 1, 0xF4}};
     for (auto [address, value] : stores) EXPECT_EQ(p.peek(address), value) << std::hex << address;
     EXPECT_EQ(p.m.hl, 0xFC08);
     EXPECT_EQ(p.m.pc, EntryBench::caller);
@@ -269,7 +272,8 @@ TEST(CoinsAgainstReconstruction, CoinInputs) {
         // The histories one frame short of a press and in0: 0x1F all three
         // inputs down, 0x7F the coin only, 0x9F the two pulse inputs only.
         auto press = [&](uint8_t in0) {
-            for (uint16_t a : {0x4E66, 0x4E67, 0x4E68}) poke(*m, a, 0x06);
+            for (uint16_t a = ram::coin_histories; a < ram::coin_histories + 3; ++a)
+                poke(*m, a, 0x06);
             m->board.in0 = in0;
         };
         poke(*m, credits, static_cast<uint8_t>(peek(*m, credits) % 0x99));
@@ -278,7 +282,8 @@ TEST(CoinsAgainstReconstruction, CoinInputs) {
             case 1: press(0x1F); break;
             case 2:
                 press(0x7F);
-                poke(*m, 0x4E6B, static_cast<uint8_t>(peek(*m, 0x4E6C) + 2));  // no credit step
+                poke(*m, ram::coins_per_step,
+                     static_cast<uint8_t>(peek(*m, ram::coins_counted) + 2));  // no credit step
                 break;
             case 3: press(0x9F); break;
             default: break;
@@ -298,9 +303,10 @@ TEST(CoinsAgainstReconstruction, CoinPulses) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         auto m = coin_state(h, seed, 0x02AD);
         static constexpr uint8_t frames[] = {0, 1, 3, 7, 8, 9, 15};
-        poke(*m, 0x4E6A, frames[seed % 7]);
-        if (seed % 11 == 0) poke(*m, 0x4E69, 0);
-        if (seed % 2) poke(*m, 0x4E6B, static_cast<uint8_t>(peek(*m, 0x4E6C) + 2));  // no credit step
+        poke(*m, ram::pulse_frame, frames[seed % 7]);
+        if (seed % 11 == 0) poke(*m, ram::pending_pulses, 0);
+        if (seed % 2)
+            poke(*m, ram::coins_per_step, static_cast<uint8_t>(peek(*m, ram::coins_counted) + 2));  // no credit step
         h.check(*m);
         if (seed % 20 == 0) h.check_frame_end(*m);
     }
@@ -313,10 +319,10 @@ TEST(CoinsAgainstReconstruction, CountOneCoin) {
         auto m = h.state(seed, 0x02DF);
         // 0: no credit step; 1: a step; 2: a step that carries past 99.
         const uint32_t path = seed % 3;
-        poke(*m, 0x4E6B, static_cast<uint8_t>(peek(*m, 0x4E6C) + (path == 0 ? 2 : 1)));
-        poke(*m, 0x4E6D, static_cast<uint8_t>(seed % 10));
+        poke(*m, ram::coins_per_step, static_cast<uint8_t>(peek(*m, ram::coins_counted) + (path == 0 ? 2 : 1)));
+        poke(*m, ram::credits_per_step, static_cast<uint8_t>(seed % 10));
         poke(*m, credits, path == 2 ? 0x99 : static_cast<uint8_t>(seed % 0x90));
-        if (path == 2) poke(*m, 0x4E6D, 1);
+        if (path == 2) poke(*m, ram::credits_per_step, 1);
         const test::Outcome o = h.check(*m);
         const uint32_t expected[3][2] = {{52, 5}, {139, 16}, {146, 17}};
         EXPECT_EQ(o.t_states, expected[path][0]) << "seed " << seed;
@@ -330,13 +336,15 @@ TEST(CoinsAgainstReconstruction, CreditLatchesAndLabels) {
     test::Harness h("coins", {native::coins_entries()});
     for (uint32_t seed = 0; seed < 400; ++seed) {
         auto m = h.state(seed, 0x02FD);
-        if (seed % 2) poke(*m, 0x4DCE, static_cast<uint8_t>(peek(*m, 0x4DCE) | 0x0F));  // a sixteenth frame
+        if (seed % 2)
+            poke(*m, ram::blink_counter,
+                 static_cast<uint8_t>(peek(*m, ram::blink_counter) | 0x0F));  // a sixteenth frame
         poke(*m, credits, static_cast<uint8_t>(seed / 2 % 4));
         static constexpr uint8_t states[] = {0, 1, 3, 3, 3};
-        poke(*m, 0x4E00, states[seed % 5]);
-        poke(*m, 0x4E03, static_cast<uint8_t>(seed / 5 % 3));
-        poke(*m, 0x4E09, static_cast<uint8_t>(seed / 3 % 2));
-        poke(*m, 0x4E70, static_cast<uint8_t>(seed / 7 % 2));
+        poke(*m, ram::main_state, states[seed % 5]);
+        poke(*m, ram::attract_step, static_cast<uint8_t>(seed / 5 % 3));
+        poke(*m, ram::current_player, static_cast<uint8_t>(seed / 3 % 2));
+        poke(*m, ram::two_players, static_cast<uint8_t>(seed / 7 % 2));
         h.check(*m);
         if (seed % 25 == 0) h.check_frame_end(*m);
     }
@@ -347,7 +355,7 @@ TEST(CoinsAgainstReconstruction, SpriteBlock) {
     test::Harness h("coins", {native::coins_entries()});
     for (uint32_t seed = 0; seed < 200; ++seed) {
         auto m = h.state(seed, 0x039D);
-        poke(*m, 0x4E06, static_cast<uint8_t>(seed % 9));
+        poke(*m, ram::scene_steps, static_cast<uint8_t>(seed % 9));
         const test::Outcome o = h.check(*m);
         if (seed % 9 < 5) {
             EXPECT_EQ(o.t_states, 31u);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "support/machine_fixture.h"
 
@@ -114,9 +115,18 @@ TEST(Contract, RamCopyReadsAndWritesOnlyItsCopy) {
         uint8_t value;
         bool leaves;
     } reads[] = {
-        {0x4C10, 0x33, false}, {0x4FEF, 0x00, false}, {0x5000, 0x5A, false}, {0x5040, 0xA5, false},
-        {0x0123, 0x11, false}, {0x4400, 0x44, false}, {0x4FF0, 0x00, true},  {0x5080, 0x00, true},
-        {0x4800, 0x00, true},  {0x5001, 0x00, true},  {0xCC10, 0x00, true},  {0x6C10, 0x00, true},
+        {0x4C10, 0x33, false},
+        {ram::work_last, 0x00, false},
+        {0x5000, 0x5A, false},
+        {0x5040, 0xA5, false},
+        {0x0123, 0x11, false},
+        {0x4400, 0x44, false},
+        {ram::sprite_attributes, 0x00, true},
+        {0x5080, 0x00, true},
+        {0x4800, 0x00, true},
+        {0x5001, 0x00, true},
+        {0xCC10, 0x00, true},
+        {0x6C10, 0x00, true},
     };
     for (const auto& r : reads) {
         c.leave = 0;
@@ -145,9 +155,9 @@ TEST(Contract, RamCopyJournalGivesTheRunUpRatherThanLoseAByte) {
     native::RamCopyContext c;
     native::begin_ram_copy(c, *m);
     for (uint32_t i = 0; i < native::RamCopyContext::journal_capacity; ++i)
-        c.write(static_cast<uint16_t>(0x4C00 + i % 300), 0xEE);
+        c.write(static_cast<uint16_t>(ram::work_first + i % 300), 0xEE);
     EXPECT_EQ(c.leave, 0);
-    c.write(0x4E00, 0x11);
+    c.write(ram::main_state, 0x11);
     EXPECT_EQ(c.leave, 1);
     EXPECT_NE(m->board.ram[0x200], 0x11) << "a write the journal cannot hold is not performed";
     c.undo();

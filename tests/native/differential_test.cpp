@@ -25,7 +25,9 @@
 
 #include "harness.h"
 #include "machine/exec_state.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
+#include "native/table.h"
 
 namespace vorblix {
 namespace {
@@ -82,7 +84,7 @@ uint32_t dispatch_table_size(const test::Recon& recon, uint16_t entry) {
 void steer(Machine& m, const test::Recon& recon, const std::vector<native::TranslatedEntry>& list, uint32_t seed) {
     const uint16_t pc = m.pc;
     if (pc == 0x0020) {
-        constexpr uint16_t table = 0x4D00;
+        constexpr uint16_t table = ram::ghost_position;
         for (uint16_t i = 0; i < 128; ++i) {
             const uint16_t target = i % 2 ? static_cast<uint16_t>(test::Harness::landing() + i % 15)
                                           : list[(i / 2 + seed) % list.size()].address;

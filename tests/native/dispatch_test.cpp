@@ -4,6 +4,7 @@
 // bound at 50,287 / 50,288, and the pushed table address.
 #include <gtest/gtest.h>
 
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/harness.h"
 
@@ -24,7 +25,10 @@ struct Point {
     uint16_t entry, state;
     int handlers;  // the reconstruction's handler table has this many entries
 };
-constexpr Point points[] = {{0x03C8, 0x4E00, 4}, {0x03D4, 0x4E01, 8}, {0x05E5, 0x4E03, 8}, {0x06BE, 0x4E04, 38}};
+constexpr Point points[] = {{0x03C8, ram::main_state, 4},
+                            {0x03D4, ram::state_1, 8},
+                            {0x05E5, ram::attract_step, 8},
+                            {0x06BE, ram::sub_state, 38}};
 
 TEST(Dispatch, LoadsTheStateAndRestartsTheTableJump) {
     for (const Point& p : points) {

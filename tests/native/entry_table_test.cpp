@@ -9,6 +9,7 @@
 
 #include "machine/routine_table.h"
 #include "native/entries.h"
+#include "native/table.h"
 
 namespace vorblix {
 namespace {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
@@ -369,9 +370,11 @@ TEST(DotStore, StoresTheDotsAndTheEnergizerTiles) {
         EXPECT_EQ(o.m1, want.m1);
         EXPECT_EQ(o.pc, Harness::landing());
         auto after = dispatch_once(*m);
-        for (int i = 0; i < 30; ++i) EXPECT_EQ(peek(*after, static_cast<uint16_t>(0x4E16 + i)), want.bitmap[i]) << i;
-        for (int i = 0; i < 4; ++i) EXPECT_EQ(peek(*after, static_cast<uint16_t>(0x4E34 + i)), peek(*m, places[i]));
-        EXPECT_EQ(after->ix, 0x4E34);
+        for (int i = 0; i < 30; ++i)
+            EXPECT_EQ(peek(*after, static_cast<uint16_t>(ram::dot_bitmap + i)), want.bitmap[i]) << i;
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(peek(*after, static_cast<uint16_t>(ram::energizer_tiles + i)), peek(*m, places[i]));
+        EXPECT_EQ(after->ix, ram::energizer_tiles);
         EXPECT_EQ(after->iy, offsets + 240);
         EXPECT_EQ(after->hl, 0x4399);
         EXPECT_EQ(after->de, 0x4E38);
@@ -419,7 +422,7 @@ TEST(DotStore, LoopEntryWithoutARoomForOnePositionRunsTheGenericStep) {
     auto m = fills().state(4, 0x2498);
     m->hl = 0x4000;
     m->de = 0x0000;
-    m->ix = 0x4E16;
+    m->ix = ram::dot_bitmap;
     m->iy = offsets;
     set_b_c(*m, 30, 8);
     leave(*m, 90);
@@ -451,7 +454,7 @@ TEST(DotStore, FramesEndAlikeAtEveryOffset) {
     test::set_stack(*last, 0x4F80);
     last->hl = 0x4200;
     last->de = 0x0000;
-    last->ix = 0x4E33;
+    last->ix = ram::dot_bitmap + 29;
     last->iy = offsets + 100;
     set_b_c(*last, 1, 3);
     poke(*last, static_cast<uint16_t>(0x4200 + peek(*last, offsets + 100)), 0x10);

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
@@ -46,16 +47,16 @@ uint8_t f_of(const Machine& m) { return static_cast<uint8_t>(m.af); }
 // The bytes that decide whether the item is released: nobody dying, no item
 // shown, the dot count, not yet released at it.
 void ready_for_release(Machine& m, uint8_t dots) {
-    poke(m, 0x4DA5, 0);
-    poke(m, 0x4DD4, 0);
-    poke(m, 0x4E0E, dots);
-    poke(m, dots == 70 ? 0x4E0C : 0x4E0D, 0);
+    poke(m, ram::hero_dying, 0);
+    poke(m, ram::bonus_code, 0);
+    poke(m, ram::dots_eaten, dots);
+    poke(m, dots == 70 ? ram::item_at_70 : ram::item_at_170, 0);
 }
 
 // Slots 0 to j-1 of the timed-task table taken, slot j free (j = 16: none).
 void take_slots(Machine& m, int j) {
     for (int s = 0; s < 16; ++s) {
-        const uint16_t slot = static_cast<uint16_t>(0x4C90 + 3 * s);
+        const uint16_t slot = static_cast<uint16_t>(ram::timed_tasks + 3 * s);
         if (s < j) poke(m, slot, static_cast<uint8_t>(peek(m, slot) | 0x20));
         if (s == j) poke(m, slot, 0);
     }
@@ -81,11 +82,11 @@ void expect_no_release() {
         SCOPED_TRACE(k.path);
         for (uint32_t seed = 0; seed < seeds / 4; ++seed) {
             auto m = seed % 2 ? logic().state(seed, 0x0EAD) : clean_state(seed, 0x0EAD);
-            poke(*m, 0x4DA5, k.dying);
-            poke(*m, 0x4DD4, k.shown);
-            poke(*m, 0x4E0E, k.dots);
-            poke(*m, 0x4E0C, k.dots == 70 ? k.released : peek(*m, 0x4E0C));
-            poke(*m, 0x4E0D, k.dots == 170 ? k.released : peek(*m, 0x4E0D));
+            poke(*m, ram::hero_dying, k.dying);
+            poke(*m, ram::bonus_code, k.shown);
+            poke(*m, ram::dots_eaten, k.dots);
+            poke(*m, ram::item_at_70, k.dots == 70 ? k.released : peek(*m, ram::item_at_70));
+            poke(*m, ram::item_at_170, k.dots == 170 ? k.released : peek(*m, ram::item_at_170));
             test::expect_figures(logic(), *m, {k.t_states, k.m1}, seed);
             const Machine after = test::run_entry(logic(), *m);
             const uint8_t a = k.dying ? k.dying : k.shown ? k.shown : k.released ? k.released : k.dots;
@@ -124,7 +125,7 @@ void expect_releases() {
         SCOPED_TRACE(testing::Message() << int(k.dots) << " dots, level " << int(k.level) << ", slot " << k.slot);
         auto m = clean_state(seed, 0x0EAD);
         ready_for_release(*m, k.dots);
-        poke(*m, 0x4E13, k.level);
+        poke(*m, ram::level, k.level);
         take_slots(*m, k.slot);
         const uint32_t base_t = k.dots == 70 ? 119 : 138, base_m1 = k.dots == 70 ? 14 : 17;
         const uint32_t level_t = k.level < 20 ? 68 : 70, level_m1 = k.level < 20 ? 6 : 7;
@@ -134,19 +135,19 @@ void expect_releases() {
 
         const Machine after = test::run_entry(logic(), *m);
         const Item item = item_of(k.level);
-        EXPECT_EQ(peek_word(after, 0x4DD2), 0x8094);
-        EXPECT_EQ(peek(after, 0x4C0C), item.code);
-        EXPECT_EQ(peek(after, 0x4C0D), item.colour);
-        EXPECT_EQ(peek(after, 0x4DD4), item.points);
-        EXPECT_EQ(peek(after, k.dots == 70 ? 0x4E0C : 0x4E0D), 1);
-        const uint16_t slot = static_cast<uint16_t>(0x4C90 + 3 * j);
+        EXPECT_EQ(peek_word(after, ram::bonus_shown), 0x8094);
+        EXPECT_EQ(peek(after, ram::bonus_sprite_code), item.code);
+        EXPECT_EQ(peek(after, ram::bonus_sprite_code + 1), item.colour);
+        EXPECT_EQ(peek(after, ram::bonus_code), item.points);
+        EXPECT_EQ(peek(after, k.dots == 70 ? ram::item_at_70 : ram::item_at_170), 1);
+        const uint16_t slot = static_cast<uint16_t>(ram::timed_tasks + 3 * j);
         EXPECT_EQ(peek(after, slot), 0x8A);
         EXPECT_EQ(peek(after, slot + 1), 0x04);
         EXPECT_EQ(peek(after, slot + 2), 0x00);
         EXPECT_EQ(peek_word(after, static_cast<uint16_t>(m->sp - 2)), 0x0EF9) << "the inner call's return address";
         EXPECT_EQ(a_of(after), 0);
         EXPECT_EQ(after.bc, m->bc & 0x00FF);
-        EXPECT_EQ(after.de, 0x4C93 + 3 * j);
+        EXPECT_EQ(after.de, ram::timed_tasks + 3 + 3 * j);
         EXPECT_EQ(after.hl, 0x0EFC);
         const uint8_t f = static_cast<uint8_t>(((0x93 + 3 * j) & 0xA8) | (((0x92 + 3 * j) & 0x0F) == 0x0F ? 0x10 : 0));
         EXPECT_EQ(f_of(after), j == 0 ? 0x80 : f);
@@ -171,7 +172,7 @@ TEST(GameLogic, BonusItemLeftToTheGenericStep) {
         ready_for_release(*m, seed % 2 ? 70 : 170);
         if (seed % 3 == 0) {
             take_slots(*m, 5);
-            m->sp = static_cast<uint16_t>(0x4C00 + seed % 2);  // the return address below work RAM
+            m->sp = static_cast<uint16_t>(ram::work_first + seed % 2);  // the return address below work RAM
         } else {
             take_slots(*m, 16);
         }
@@ -193,13 +194,13 @@ TEST(GameLogic, BonusItemWithTheStackInTheTaskTable) {
         auto m = logic().state(seed, 0x0EAD);
         ready_for_release(*m, 70);
         take_slots(*m, 1);
-        poke(*m, 0x4C96, 0);  // slot 2 free
-        poke(*m, 0x4E13, 3);
-        m->sp = 0x4C95;
+        poke(*m, ram::timed_tasks + 6, 0);  // slot 2 free
+        poke(*m, ram::level, 3);
+        m->sp = ram::timed_tasks + 5;
         test::expect_figures(logic(), *m, {119 + 68 + 326 + 43 * 2, 14 + 6 + 44 + 14}, 1);
         const Machine after = test::run_entry(logic(), *m);
-        EXPECT_EQ(peek(after, 0x4C93), 0xF9);
-        EXPECT_EQ(peek(after, 0x4C96), 0x8A);
+        EXPECT_EQ(peek(after, ram::timed_tasks + 3), 0xF9);
+        EXPECT_EQ(peek(after, ram::timed_tasks + 6), 0x8A);
     }
 }
 
@@ -209,8 +210,8 @@ TEST(GameLogic, ItemRemoval) {
         auto m = clean_state(seed, whole ? 0x1000 : 0x1004);
         test::expect_figures(logic(), *m, whole ? test::Figures{53, 5} : test::Figures{36, 3}, seed);
         const Machine after = test::run_entry(logic(), *m);
-        EXPECT_EQ(peek_word(after, 0x4DD2), 0);
-        EXPECT_EQ(peek(after, 0x4DD4), whole ? 0 : peek(*m, 0x4DD4));
+        EXPECT_EQ(peek_word(after, ram::bonus_shown), 0);
+        EXPECT_EQ(peek(after, ram::bonus_code), whole ? 0 : peek(*m, ram::bonus_code));
         EXPECT_EQ(after.hl, 0);
         EXPECT_EQ(after.af, whole ? 0x0044 : m->af);
     }
@@ -222,20 +223,21 @@ TEST(GameLogic, PendingGhostState) {
     for (uint32_t seed = 0; seed < 2 * seeds; ++seed) {
         auto m = seed % 2 ? logic().state(seed, 0x1066) : clean_state(seed, 0x1066);
         static constexpr uint8_t codes[] = {0, 1, 2, 3, 4, 5, 0x13, 0x83, 0x84, 0xFF};
-        const uint8_t c = seed < 2 * std::size(codes) ? codes[seed % std::size(codes)] : peek(*m, 0x4DAB);
-        poke(*m, 0x4DAB, c);
+        const uint8_t c =
+            seed < 2 * std::size(codes) ? codes[seed % std::size(codes)] : peek(*m, ram::pending_ghost_state);
+        poke(*m, ram::pending_ghost_state, c);
         static constexpr test::Figures figures[] = {{28, 3}, {73, 9}, {89, 11}, {105, 13}, {110, 13}};
         test::expect_figures(logic(), *m, figures[c < 4 ? c : 4], seed);
         if (seed % 2) continue;  // a random stack may lie in the bytes written
 
         const Machine after = test::run_entry(logic(), *m);
-        for (uint16_t a = 0x4DAC; a <= 0x4DAF; ++a) {
+        for (uint16_t a = ram::ghost_stop; a <= ram::ghost_stop + 3; ++a) {
             uint8_t expected = peek(*m, a);
-            if (c >= 1 && c <= 3 && a == 0x4DAC + c - 1) expected = 1;
-            if (c >= 4 && a == 0x4DAF) expected = static_cast<uint8_t>(c - 3);
+            if (c >= 1 && c <= 3 && a == ram::ghost_stop + c - 1) expected = 1;
+            if (c >= 4 && a == ram::ghost_stop + 3) expected = static_cast<uint8_t>(c - 3);
             EXPECT_EQ(peek(after, a), expected) << std::hex << a;
         }
-        EXPECT_EQ(peek(after, 0x4DAB), c >= 4 ? c - 4 : 0);
+        EXPECT_EQ(peek(after, ram::pending_ghost_state), c >= 4 ? c - 4 : 0);
         const uint8_t r = static_cast<uint8_t>(c - 4), old = static_cast<uint8_t>(c - 3);
         const uint8_t dec_flags = static_cast<uint8_t>(0x02 | (r & 0xA8) | (r == 0 ? 0x40 : 0) |
                                                        ((old & 0x0F) == 0 ? 0x10 : 0) | (old == 0x80 ? 0x04 : 0));
@@ -254,19 +256,19 @@ TEST(GameLogic, PendingGhostState) {
 // Code 5 sets 0x4DAF to 2 and leaves 1 pending; the next call sets 0x4DAC.
 TEST(GameLogic, PendingGhostStateFiveTakesTwoCalls) {
     auto m = clean_state(3, 0x1066);
-    poke(*m, 0x4DAB, 5);
-    poke(*m, 0x4DAC, 0);
+    poke(*m, ram::pending_ghost_state, 5);
+    poke(*m, ram::ghost_stop, 0);
     const Machine first = test::run_entry(logic(), *m);
-    EXPECT_EQ(peek(first, 0x4DAF), 2);
-    EXPECT_EQ(peek(first, 0x4DAB), 1);
+    EXPECT_EQ(peek(first, ram::ghost_stop + 3), 2);
+    EXPECT_EQ(peek(first, ram::pending_ghost_state), 1);
     EXPECT_EQ(first.af >> 8, 1);
     Machine again = first;
     test::set_stack(again, m->sp);
     again.pc = 0x1066;
     logic().check(again);
     const Machine second = test::run_entry(logic(), again);
-    EXPECT_EQ(peek(second, 0x4DAC), 1);
-    EXPECT_EQ(peek(second, 0x4DAB), 0);
+    EXPECT_EQ(peek(second, ram::ghost_stop), 1);
+    EXPECT_EQ(peek(second, ram::pending_ghost_state), 0);
 }
 
 // >>sprite dispatch, calls and flip bits
@@ -275,11 +277,11 @@ TEST(GameLogic, HeroSpriteDispatch) {
     for (uint32_t seed = 0; seed < 3 * seeds; ++seed) {
         auto m = clean_state(seed, 0x14FE);
         const int path = seed % 3;
-        if (path > 0) poke(*m, 0x4DA5, 0);
-        if (path > 1) poke(*m, 0x4DA4, 0);
-        if (path == 0 && peek(*m, 0x4DA5) == 0) poke(*m, 0x4DA5, 0x40);
-        if (path == 1 && peek(*m, 0x4DA4) == 0) poke(*m, 0x4DA4, 0x01);
-        if (path == 2 && seed % 30 == 2) m->sp = 0x4D32;  // the push lands on the direction byte
+        if (path > 0) poke(*m, ram::hero_dying, 0);
+        if (path > 1) poke(*m, ram::sprite_swap_index, 0);
+        if (path == 0 && peek(*m, ram::hero_dying) == 0) poke(*m, ram::hero_dying, 0x40);
+        if (path == 1 && peek(*m, ram::sprite_swap_index) == 0) poke(*m, ram::sprite_swap_index, 0x01);
+        if (path == 2 && seed % 30 == 2) m->sp = ram::ghost_tile + 1;  // the push lands on the direction byte
         static constexpr test::Figures figures[] = {{27, 3}, {54, 6}, {99, 10}};
         // The third path ends at the table jump, which this file does not
         // rebuild: no frame run past it.
@@ -291,7 +293,7 @@ TEST(GameLogic, HeroSpriteDispatch) {
         EXPECT_EQ(after.ix, m->ix);
         EXPECT_EQ(after.iy, m->iy);
         if (path < 2) {
-            const uint8_t a = peek(*m, path == 0 ? 0x4DA5 : 0x4DA4);
+            const uint8_t a = peek(*m, path == 0 ? ram::hero_dying : ram::sprite_swap_index);
             EXPECT_EQ(after.pc, path == 0 ? 0x154B : 0x15B4);
             EXPECT_EQ(after.wz, after.pc);
             EXPECT_EQ(after.af, a << 8 | native::flags_and_self(a));
@@ -305,7 +307,7 @@ TEST(GameLogic, HeroSpriteDispatch) {
         EXPECT_EQ(peek_word(after, static_cast<uint16_t>(m->sp - 2)), 0x151C);
         EXPECT_EQ(peek_word(after, static_cast<uint16_t>(m->sp - 4)), 0x1514);
         EXPECT_EQ(after.hl, 0x151C);
-        EXPECT_EQ(after.af, peek(m->sp == 0x4D32 ? after : *m, 0x4D30) << 8 | 0x54);
+        EXPECT_EQ(after.af, peek(m->sp == ram::ghost_tile + 1 ? after : *m, ram::hero_direction) << 8 | 0x54);
     }
     logic().expect_recon_costs_met(0x14FE);
 }
@@ -329,7 +331,8 @@ TEST(GameLogic, SceneCalls) {
 }
 
 TEST(GameLogic, FlipBitsOfTheGhostsAndTheItem) {
-    static constexpr uint16_t codes[] = {0x4C02, 0x4C04, 0x4C06, 0x4C08, 0x4C0C};
+    static constexpr uint16_t codes[] = {ram::sprite_codes, ram::sprite_codes + 2, ram::sprite_codes + 4,
+                                         ram::sprite_codes + 6, ram::bonus_sprite_code};
     for (uint32_t seed = 0; seed < seeds; ++seed) {
         auto m = clean_state(seed, 0x15BD);
         const bool flipped = seed % 3 != 0;
@@ -337,7 +340,7 @@ TEST(GameLogic, FlipBitsOfTheGhostsAndTheItem) {
         else if ((m->bc >> 8) == 0) m->bc |= 0x8000;
         test::expect_figures(logic(), *m, flipped ? test::Figures{180, 20} : test::Figures{19, 3}, seed);
         const Machine after = test::run_entry(logic(), *m);
-        for (uint16_t a = 0x4C00; a < 0x4C10; ++a) {
+        for (uint16_t a = ram::work_first; a < 0x4C10; ++a) {
             const bool code = std::find(std::begin(codes), std::end(codes), a) != std::end(codes);
             EXPECT_EQ(peek(after, a), flipped && code ? peek(*m, a) | 0xC0 : peek(*m, a)) << std::hex << a;
         }
@@ -345,7 +348,7 @@ TEST(GameLogic, FlipBitsOfTheGhostsAndTheItem) {
             EXPECT_EQ(after.af, 0x0054);
             continue;
         }
-        const uint8_t last = peek(after, 0x4C0C);
+        const uint8_t last = peek(after, ram::bonus_sprite_code);
         EXPECT_EQ(a_of(after), last);
         EXPECT_EQ(f_of(after), native::flags_logic(last, 0));
         EXPECT_EQ(f_of(after) & 0xC0, 0x80) << "S set, Z clear";
@@ -360,19 +363,22 @@ TEST(GameLogic, FrightenedTime) {
         auto m = clean_state(seed, 0x1A70);
         test::expect_figures(logic(), *m, {415, 40}, seed);
         const Machine after = test::run_entry(logic(), *m);
-        EXPECT_EQ(peek_word(after, 0x4DCB), peek_word(*m, 0x4DBD));
-        for (uint16_t a : {0x4DA6, 0x4DA7, 0x4DA8, 0x4DA9, 0x4DAA, 0x4DB1, 0x4DB2, 0x4DB3, 0x4DB4, 0x4DB5})
+        EXPECT_EQ(peek_word(after, ram::frightened_timer), peek_word(*m, ram::frightened_time));
+        EXPECT_EQ(peek(after, ram::energized), 1);
+        for (uint16_t a = ram::ghost_frightened; a < ram::ghost_frightened + 4; ++a)
             EXPECT_EQ(peek(after, a), 1) << std::hex << a;
-        EXPECT_EQ(peek(after, 0x4DC8), 0);
-        EXPECT_EQ(peek(after, 0x4DD0), 0);
+        for (uint16_t a = ram::ghost_reversal; a <= ram::reversal_extra; ++a)
+            EXPECT_EQ(peek(after, a), 1) << std::hex << a;
+        EXPECT_EQ(peek(after, ram::energizer_clears), 0);
+        EXPECT_EQ(peek(after, ram::energizer_clears_2), 0);
         for (uint16_t g = 0; g < 4; ++g) {
-            EXPECT_EQ(peek(after, static_cast<uint16_t>(0x4C02 + 2 * g)), 0x1C);
-            EXPECT_EQ(peek(after, static_cast<uint16_t>(0x4C03 + 2 * g)), 0x11);
+            EXPECT_EQ(peek(after, static_cast<uint16_t>(ram::sprite_codes + 2 * g)), 0x1C);
+            EXPECT_EQ(peek(after, static_cast<uint16_t>(ram::sprite_codes + 1 + 2 * g)), 0x11);
         }
-        EXPECT_EQ(peek(after, 0x4EAC), (peek(*m, 0x4EAC) & 0x7F) | 0x20);
+        EXPECT_EQ(peek(after, ram::effect_bits), (peek(*m, ram::effect_bits) & 0x7F) | 0x20);
         EXPECT_EQ(after.af, 0x0044);
-        EXPECT_EQ(after.hl, 0x4EAC);
-        EXPECT_EQ(after.ix, 0x4C00);
+        EXPECT_EQ(after.hl, ram::effect_bits);
+        EXPECT_EQ(after.ix, ram::work_first);
         EXPECT_EQ(after.bc, m->bc);
         EXPECT_EQ(after.de, m->de);
         EXPECT_EQ(after.iy, m->iy);

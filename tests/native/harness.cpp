@@ -8,6 +8,7 @@
 #include <random>
 
 #include "logic/dots.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/recon_files.h"
 #include "support/machine_fixture.h"
@@ -22,19 +23,17 @@ namespace {
 // The current player's score (0x4E80, or 0x4E84 when 0x4E09 is not 0) is
 // above the high score at 0x4E88, compared from the most significant byte.
 bool high_score_copied(const Machine& m) {
-    const uint16_t score = peek(m, 0x4E09) == 0 ? 0x4E80 : 0x4E84;
+    const uint16_t score = peek(m, ram::current_player) == 0 ? ram::score_1 : ram::score_2;
     for (int j = 2; j >= 0; --j) {
         const uint8_t s = peek(m, static_cast<uint16_t>(score + j));
-        const uint8_t h = peek(m, static_cast<uint16_t>(0x4E88 + j));
+        const uint8_t h = peek(m, static_cast<uint16_t>(ram::high_score + j));
         if (s != h) return s > h;
     }
     return false;
 }
 
 // 0x2A5A scores (not the attract mode, a points index 0-13).
-bool adds_points(const Machine& m) {
-    return machine::read_byte(m.board, 0x4E00) != 1 && (m.bc >> 8) <= 13;
-}
+bool adds_points(const Machine& m) { return machine::read_byte(m.board, ram::main_state) != 1 && (m.bc >> 8) <= 13; }
 
 // ... and gives no extra life with these points.
 bool adds_points_without_a_life(const Machine& m) {
@@ -175,7 +174,7 @@ void diff_machines(const Machine& x, const Machine& y, uint32_t skip, std::initi
         }
     };
     memory(0x4000, 0x47FF);
-    memory(0x4C00, 0x4FFF);
+    memory(ram::work_first, ram::sprite_attributes + 15);
     if (shown > 12) out.push_back("... " + std::to_string(shown - 12) + " more memory bytes");
     auto bytes = [&](const char* name, const uint8_t* u, const uint8_t* v, size_t n) {
         for (size_t i = 0; i < n; ++i)

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/harness.h"
 
@@ -24,10 +25,10 @@ using native::TranslatedEntry;
 template <int fault, uint32_t bound = 58>
 void twin(Machine& m, uint16_t) {
     if (native::over_bound(m, bound)) return native::fallback(m);
-    uint8_t a = machine::read_byte(m.board, 0x4E00);
+    uint8_t a = machine::read_byte(m.board, ram::main_state);
     uint8_t f = native::add8(a, static_cast<uint8_t>(m.bc >> 8), 0, a);
     if (fault == 2) f &= static_cast<uint8_t>(~native::flag::xy);
-    machine::write_byte(m.board, 0x4E00, a);
+    machine::write_byte(m.board, ram::main_state, a);
     uint32_t t = 13 + 4 + 13, m1 = 3;
     if (a != 0 && fault != 5) {
         t += 12 + 10;
@@ -73,8 +74,9 @@ TEST(Harness, ATwinThatDoesWhatTheRoutineDoesPasses) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         auto m = h.state(seed, 0x0100);
         test::set_stack(*m, 0x4F00);  // clear of the sum at 0x4E00
-        if (seed % 3 == 0) m->bc = static_cast<uint16_t>((0x100 - test::peek(*m, 0x4E00)) << 8 | (m->bc & 0xFF));
-        const bool zero = static_cast<uint8_t>(test::peek(*m, 0x4E00) + (m->bc >> 8)) == 0;
+        if (seed % 3 == 0)
+            m->bc = static_cast<uint16_t>((0x100 - test::peek(*m, ram::main_state)) << 8 | (m->bc & 0xFF));
+        const bool zero = static_cast<uint8_t>(test::peek(*m, ram::main_state) + (m->bc >> 8)) == 0;
         zero_paths += zero;
         const test::Outcome o = h.check(*m);
         EXPECT_TRUE(o.ran);
@@ -111,8 +113,8 @@ std::string failures_of_twin() {
         for (uint32_t seed = 0; seed < 20; ++seed) {
             auto m = h.state(seed, 0x0100);
             if (fault == 5) {
-                m->bc = static_cast<uint16_t>((0x101 - test::peek(*m, 0x4E00)) << 8);  // a sum of 1
-                m->hl = 0x4D00;
+                m->bc = static_cast<uint16_t>((0x101 - test::peek(*m, ram::main_state)) << 8);  // a sum of 1
+                m->hl = ram::ghost_position;
             }
             h.check(*m);
         }

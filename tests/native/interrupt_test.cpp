@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/entry_bench.h"
 #include "native/harness.h"
 #include "native/coins.h"
 #include "native/interrupt.h"
+#include "native/table.h"
 #include "native/timers.h"
 #include "support/synthetic_roms.h"
 
@@ -72,23 +74,23 @@ TEST(InterruptPath, StateTests) {
     };
     const Case cases[] = {
         {native::at_0195, 0x0195, 0, {29, 3}, 0x01AD, 0x01AD, 0},  // start-up: the game calls are skipped
-        {native::at_0195, 0x0195, 3, {24, 3}, 0x019B, 0x4E01, 3},
+        {native::at_0195, 0x0195, 3, {24, 3}, 0x019B, ram::state_1, 3},
         {native::at_01AD, 0x01AD, 0, {29, 3}, 0x01B9, 0x01B9, 0xFF},
         {native::at_01AD, 0x01AD, 1, {50, 5}, 0x01B9, 0x00BD, 0},  // attract: two sounds silenced
         {native::at_01AD, 0x01AD, 3, {29, 3}, 0x01B9, 0x01B9, 2},
     };
     for (const Case& c : cases) {
         EntryBench b;
-        b.poke(0x4E00, c.state);
-        b.poke(0x4EAC, 7);
-        b.poke(0x4EBC, 7);
+        b.poke(ram::main_state, c.state);
+        b.poke(ram::effect_bits, 7);
+        b.poke(ram::effect_bits_3, 7);
         EXPECT_EQ(b.call(c.routine, c.entry), c.cost) << std::hex << c.entry << " state " << int(c.state);
         EXPECT_EQ(b.m.pc, c.next);
         EXPECT_EQ(b.m.wz, c.wz);
         EXPECT_EQ(b.m.af >> 8, c.a);
         const uint8_t silenced = c.entry == 0x01AD && c.state == 1 ? 0 : 7;
-        EXPECT_EQ(b.peek(0x4EAC), silenced);
-        EXPECT_EQ(b.peek(0x4EBC), silenced);
+        EXPECT_EQ(b.peek(ram::effect_bits), silenced);
+        EXPECT_EQ(b.peek(ram::effect_bits_3), silenced);
     }
 }
 
@@ -118,7 +120,7 @@ TEST(InterruptPath, EpilogueRestartsOnlyInAGameWithIn1Bit4Low) {
     for (const Case& c : cases) {
         EntryBench b;
         push_saved(b, 0x2468);
-        b.poke(0x4E00, c.state);
+        b.poke(ram::main_state, c.state);
         b.m.board.in1 = c.in1;
         EXPECT_EQ(b.call(native::at_01BF, 0x01BF), c.cost);
         EXPECT_EQ(b.m.pc, c.next) << "state " << int(c.state) << " in1 " << int(c.in1);
@@ -154,8 +156,10 @@ TEST(InterruptPath, EpilogueEnablesAndReturnsToTheInterruptedAddress) {
 struct BoardUpdate : ::testing::Test {
     EntryBench b;
     void SetUp() override {
-        for (uint16_t i = 0; i < 16; ++i) b.poke(static_cast<uint16_t>(0x4E8C + i), static_cast<uint8_t>(0xA0 + i));
-        for (uint16_t i = 0; i < 28; ++i) b.poke(static_cast<uint16_t>(0x4C02 + i), static_cast<uint8_t>(0x10 + i));
+        for (uint16_t i = 0; i < 16; ++i)
+            b.poke(static_cast<uint16_t>(ram::sound_out + i), static_cast<uint8_t>(0xA0 + i));
+        for (uint16_t i = 0; i < 28; ++i)
+            b.poke(static_cast<uint16_t>(ram::sprite_codes + i), static_cast<uint8_t>(0x10 + i));
     }
     void run() {
         b.call(native::at_009D, 0x009D);
@@ -166,16 +170,16 @@ struct BoardUpdate : ::testing::Test {
         EXPECT_EQ(b.m.de, 0x506E);
     }
     // Working-copy entry k: attribute bytes at 0x4C20 + 2k, coordinates 16 above.
-    uint16_t attr(int k) const { return b.peek16(static_cast<uint16_t>(0x4C20 + 2 * k)); }
+    uint16_t attr(int k) const { return b.peek16(static_cast<uint16_t>(ram::sprite_out_base + 2 * k)); }
     uint16_t xy(int k) const { return b.peek16(static_cast<uint16_t>(0x4C30 + 2 * k)); }
     static uint16_t copied(int k) { return static_cast<uint16_t>((0x10 + 2 * k - 1) << 8 | (0x10 + 2 * k - 2)); }
     static uint8_t rotated(uint8_t v) { return static_cast<uint8_t>(v << 2 | v >> 6); }
 };
 
 TEST_F(BoardUpdate, SoundRegistersAndWaveforms) {
-    b.poke(0x4ECC, 1);  // voice 0 playing its own waveform
-    b.poke(0x4ECF, 3);
-    b.poke(0x4E9F, 4);
+    b.poke(ram::voice_override, 1);  // voice 0 playing its own waveform
+    b.poke(ram::voice_override_waveform, 3);
+    b.poke(ram::voice_waveform, 4);
     b.poke(0x4EDF, 5);  // voice 1 idle: 0x4EAF
     b.poke(0x4EAF, 6);
     b.poke(0x4EEC, 9);
@@ -189,7 +193,7 @@ TEST_F(BoardUpdate, SoundRegistersAndWaveforms) {
 
 TEST_F(BoardUpdate, SpriteListCopiedRotatedAndSent) {
     run();
-    EXPECT_EQ(b.m.ix, 0x4C20);
+    EXPECT_EQ(b.m.ix, ram::sprite_out_base);
     for (int k = 1; k <= 6; ++k) {
         const uint16_t c = copied(k);
         EXPECT_EQ(attr(k), (c & 0xFF00) | rotated(static_cast<uint8_t>(c))) << k;
@@ -208,17 +212,17 @@ TEST_F(BoardUpdate, SwapsOfEntries) {
         uint16_t ix;
     };
     const Case cases[] = {
-        {1, 4, 0, {-1, 1, 4, 3, 2, 5, 6, -1}, 0x4C28},
-        {1, 2, 0, {-1, 1, 2, 3, 4, 5, 6, -1}, 0x4C24},
-        {2, 4, 0, {-1, 1, 2, 3, 4, 5, 6, -1}, 0x4C20},  // only 1 picks an entry
-        {0, 0, 1, {-1, 5, 2, 3, 4, 1, 6, -1}, 0x4C20},
-        {1, 6, 1, {-1, 5, 6, 3, 4, 1, 2, -1}, 0x4C2C},
+        {1, 4, 0, {-1, 1, 4, 3, 2, 5, 6, -1}, ram::sprite_out_codes + 6},
+        {1, 2, 0, {-1, 1, 2, 3, 4, 5, 6, -1}, ram::sprite_out_codes + 2},
+        {2, 4, 0, {-1, 1, 2, 3, 4, 5, 6, -1}, ram::sprite_out_base},  // only 1 picks an entry
+        {0, 0, 1, {-1, 5, 2, 3, 4, 1, 6, -1}, ram::sprite_out_base},
+        {1, 6, 1, {-1, 5, 6, 3, 4, 1, 2, -1}, ram::sprite_out_codes + 10},
     };
     for (const Case& c : cases) {
         SetUp();
-        b.poke(0x4DD1, c.chosen_flag);
-        b.poke(0x4DA4, c.chosen);
-        b.poke(0x4DA6, c.swap_flag);
+        b.poke(ram::sprite_swap_on, c.chosen_flag);
+        b.poke(ram::sprite_swap_index, c.chosen);
+        b.poke(ram::energized, c.swap_flag);
         run();
         EXPECT_EQ(b.m.ix, c.ix);
         for (int k = 1; k <= 6; ++k) {
@@ -253,12 +257,12 @@ TEST(InterruptAgainstReconstruction, PrologueAndBoardUpdate) {
         // The swap picks an entry of the list (0-7) or, now and then, any byte.
         auto board = h.state(seed, 0x009D);
         if (seed % 10 < 8) {
-            for (uint16_t voice : {0x4ECC, 0x4EDC, 0x4EEC})
+            for (uint16_t voice : {ram::voice_override, uint16_t{ram::voice_override + 16}, uint16_t{ram::voice_override + 32}})
                 poke(*board, voice, static_cast<uint8_t>(seed & 1 ? 0 : peek(*board, voice) | 1));
-            poke(*board, 0x4DD1, static_cast<uint8_t>(seed & 2 ? 1 : 0));
-            poke(*board, 0x4DA6, static_cast<uint8_t>(seed & 4 ? peek(*board, 0x4DA6) | 0x10 : 0));
+            poke(*board, ram::sprite_swap_on, static_cast<uint8_t>(seed & 2 ? 1 : 0));
+            poke(*board, ram::energized, static_cast<uint8_t>(seed & 4 ? peek(*board, ram::energized) | 0x10 : 0));
         }
-        if (seed % 5) poke(*board, 0x4DA4, static_cast<uint8_t>(seed % 8));
+        if (seed % 5) poke(*board, ram::sprite_swap_index, static_cast<uint8_t>(seed % 8));
         o = h.check_through(*board, 0x01DC);
         EXPECT_EQ(o.pc, 0x01DC);
         if (seed % 30 == 0) h.check_frame_end(*board);
@@ -295,10 +299,10 @@ TEST(InterruptAgainstReconstruction, CallsAndStateTests) {
         // Not taken, 0x0195 runs on into the call at 0x019B; 0x01AD into the
         // call at 0x01B9: one generic step each.
         auto skip = h.state(seed, 0x0195);
-        poke(*skip, 0x4E00, state);
+        poke(*skip, ram::main_state, state);
         EXPECT_EQ(h.check_through(*skip, state == 0 ? 0x01AD : 0x039D).t_states, state == 0 ? 29u : 24u + 17u);
         auto attract = h.state(seed, 0x01AD);
-        poke(*attract, 0x4E00, state);
+        poke(*attract, ram::main_state, state);
         EXPECT_EQ(h.check_through(*attract, 0x2D0C).t_states, (state == 1 ? 50u : 29u) + 17u);
         if (seed % 12 == 0) {
             h.check_frame_end(*skip);
@@ -325,12 +329,12 @@ TEST(InterruptAgainstReconstruction, Epilogue) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         auto m = h.state(seed, 0x01BF);
         saved_frame(*m);
-        poke(*m, 0x4E00, static_cast<uint8_t>(seed % 3 == 0 ? 0 : peek(*m, 0x4E00)));
+        poke(*m, ram::main_state, static_cast<uint8_t>(seed % 3 == 0 ? 0 : peek(*m, ram::main_state)));
         m->board.in1 = static_cast<uint8_t>(seed % 2 ? 0xFF : 0xEF);
         // One generic step runs on through 0x01D4 and its RET.
-        const bool restart = peek(*m, 0x4E00) != 0 && m->board.in1 == 0xEF;
+        const bool restart = peek(*m, ram::main_state) != 0 && m->board.in1 == 0xEF;
         const test::Outcome o = h.check_through(*m, restart ? 0x0000 : test::Harness::landing());
-        EXPECT_EQ(o.t_states, peek(*m, 0x4E00) == 0 ? 87u + 44u : restart ? 113u : 113u + 44u);
+        EXPECT_EQ(o.t_states, peek(*m, ram::main_state) == 0 ? 87u + 44u : restart ? 113u : 113u + 44u);
         // A restart leaves the reconstruction, so only the other paths run
         // on to the frame's end.
         if (!restart && seed % 20 == 1) h.check_frame_end(*m);
@@ -437,11 +441,12 @@ TEST(InterruptPathInTheDemo, SameMachineEveryFrameWithAndWithoutTheTranslatedEnt
     std::copy(demo.image.begin(), demo.image.end(), started->board.rom);
     started->pc = DemoWithInterruptPath::idle;
     // One coin a credit, and a few timed tasks of units 0 and 1.
-    test::poke(*started, 0x4E6B, 1);
-    test::poke(*started, 0x4E6D, 1);
+    test::poke(*started, ram::coins_per_step, 1);
+    test::poke(*started, ram::credits_per_step, 1);
     const uint8_t tasks[][3] = {{0x05, 1, 0}, {0x00, 0, 0}, {0x43, 2, 7}, {0x0C, 9, 1}, {0x7F, 4, 0}};
     for (uint16_t i = 0; i < 5; ++i)
-        for (uint16_t j = 0; j < 3; ++j) test::poke(*started, static_cast<uint16_t>(0x4C90 + 3 * i + j), tasks[i][j]);
+        for (uint16_t j = 0; j < 3; ++j)
+            test::poke(*started, static_cast<uint16_t>(ram::timed_tasks + 3 * i + j), tasks[i][j]);
 
     auto with = std::make_unique<Machine>(*started);
     with->routines = demo.translated.get();
@@ -467,9 +472,10 @@ TEST(InterruptPathInTheDemo, SameMachineEveryFrameWithAndWithoutTheTranslatedEnt
     // The path did its work: coins counted (the demo's own count too),
     // every task started, the game begun, and the first player's label
     // blinking in it.
-    EXPECT_EQ(test::peek(*with, 0x4E00), 3);
-    for (uint16_t i = 0; i < 5; ++i) EXPECT_EQ(test::peek(*with, static_cast<uint16_t>(0x4C90 + 3 * i)), 0) << i;
-    EXPECT_GT(test::peek(*with, 0x4E6E), 1);
+    EXPECT_EQ(test::peek(*with, ram::main_state), 3);
+    for (uint16_t i = 0; i < 5; ++i)
+        EXPECT_EQ(test::peek(*with, static_cast<uint16_t>(ram::timed_tasks + 3 * i)), 0) << i;
+    EXPECT_GT(test::peek(*with, ram::credits), 1);
     EXPECT_NE(labels.find("P@P@"), std::string::npos) << labels;
 }
 

@@ -18,6 +18,7 @@
 #include "logic/level.h"
 #include "logic/rules_file.h"
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
@@ -45,9 +46,10 @@ std::vector<uint8_t> level_rom() {
         uint8_t ram[1008] = {};
         for (size_t i = 0; i < 7; ++i) logic::write_pattern(ram, logic::pattern_places[i], logic::speed_sets[s][i]);
         for (uint16_t i = 0; i < 7; ++i)
-            logic::set_ram_word(ram, static_cast<uint16_t>(0x4D62 + 2 * i), logic::phase_timer_rows[s][i]);
-        std::memcpy(&rom[0x330F + 42 * s], &ram[0x4D46 - 0x4C00], 28);
-        std::memcpy(&rom[0x330F + 42 * s + 28], &ram[0x4D62 - 0x4C00], 14);
+            logic::set_ram_word(ram, static_cast<uint16_t>(ram::ghost_pattern_copies + 2 * i),
+                                logic::phase_timer_rows[s][i]);
+        std::memcpy(&rom[0x330F + 42 * s], &ram[ram::hero_pattern - ram::work_first], 28);
+        std::memcpy(&rom[0x330F + 42 * s + 28], &ram[ram::ghost_pattern_copies - ram::work_first], 14);
     }
     for (size_t h = 0; h < 4; ++h) std::memcpy(&rom[0x0843 + 3 * h], logic::house_dot_rows[h].data(), 3);
     for (size_t c = 0; c < 8; ++c) {
@@ -76,7 +78,7 @@ std::unique_ptr<Machine> random_machine(uint32_t seed) {
     m->af = static_cast<uint16_t>(rng()), m->bc = static_cast<uint16_t>(rng());
     m->de = static_cast<uint16_t>(rng()), m->hl = static_cast<uint16_t>(rng());
     m->ix = static_cast<uint16_t>(rng()), m->iy = static_cast<uint16_t>(rng());
-    m->sp = static_cast<uint16_t>(0x4E00 + 2 * (rng() % 128));
+    m->sp = static_cast<uint16_t>(ram::main_state + 2 * (rng() % 128));
     return m;
 }
 
@@ -91,26 +93,30 @@ uint8_t peek(const Machine& m, uint16_t a) { return machine::read_byte(m.board, 
 // the values that the tests of each routine compare with.
 void steer(Machine& m, std::mt19937& rng) {
     auto small = [&](uint32_t n) { return static_cast<uint8_t>(rng() % n); };
-    if (rng() % 3) poke(m, 0x4DA6, rng() % 2 ? 0 : 1);
-    if (rng() % 2) poke(m, 0x4DC1, small(9));
+    if (rng() % 3) poke(m, ram::energized, rng() % 2 ? 0 : 1);
+    if (rng() % 2) poke(m, ram::phase_index, small(9));
     if (rng() % 2) {
-        const uint8_t i = peek(m, 0x4DC1);
-        const uint16_t end = static_cast<uint16_t>(peek(m, static_cast<uint16_t>(0x4D86 + 2 * i)) |
-                                                   peek(m, static_cast<uint16_t>(0x4D87 + 2 * i)) << 8);
-        poke_word(m, 0x4DC2, static_cast<uint16_t>(end - 1 - small(2)));
+        const uint8_t i = peek(m, ram::phase_index);
+        const uint16_t end = static_cast<uint16_t>(peek(m, static_cast<uint16_t>(ram::phase_times + 2 * i)) |
+                                                   peek(m, static_cast<uint16_t>(ram::phase_times + 1 + 2 * i)) << 8);
+        poke_word(m, ram::phase_timer, static_cast<uint16_t>(end - 1 - small(2)));
     }
-    for (uint16_t a = 0x4DA7; a <= 0x4DAF; ++a)
+    for (uint16_t a = ram::ghost_frightened; a <= ram::ghost_stop + 3; ++a)
         if (rng() % 2) poke(m, a, 0);
-    if (rng() % 2) poke_word(m, 0x4DCB, small(3));
-    if (rng() % 2) poke(m, 0x4D9E, peek(m, 0x4E0E));
-    if (rng() % 2) poke_word(m, 0x4D97, static_cast<uint16_t>(peek(m, 0x4D95) | peek(m, 0x4D96) << 8) - 1);
-    for (uint16_t a = 0x4DA1; a <= 0x4DA3; ++a)
+    if (rng() % 2) poke_word(m, ram::frightened_timer, small(3));
+    if (rng() % 2) poke(m, ram::hero_dots_seen, peek(m, ram::dots_eaten));
+    if (rng() % 2)
+        poke_word(m, ram::idle_timer,
+                  static_cast<uint16_t>(peek(m, ram::idle_limit) | peek(m, ram::idle_limit + 1) << 8) - 1);
+    for (uint16_t a = ram::ghost_state + 1; a <= ram::ghost_state + 3; ++a)
         if (rng() % 2) poke(m, a, 0);
-    if (rng() % 2) poke(m, 0x4E12, 0);
+    if (rng() % 2) poke(m, ram::shared_counter_on, 0);
     static constexpr uint8_t shared[] = {7, 17, 32};
-    if (rng() % 2) poke(m, 0x4D9F, shared[rng() % 3]);
+    if (rng() % 2) poke(m, ram::shared_house_dots, shared[rng() % 3]);
     for (uint16_t k = 0; k < 3; ++k)
-        if (rng() % 2) poke(m, static_cast<uint16_t>(0x4E0F + k), static_cast<uint8_t>(peek(m, static_cast<uint16_t>(0x4DB8 + k)) - small(2)));
+        if (rng() % 2)
+            poke(m, static_cast<uint16_t>(ram::house_dot_counters + k),
+                 static_cast<uint8_t>(peek(m, static_cast<uint16_t>(ram::house_dots + k)) - small(2)));
 }
 
 // The internal check: a body performs its own work-RAM writes on its copy
@@ -164,8 +170,8 @@ TEST(LevelRoutines, LevelSetupBodysCopyEqualsTheRuleStep) {
         const uint8_t row = static_cast<uint8_t>(seed % 23);
         // Row 0 can only come through the pointer at 0x4E0A; others from B or it.
         m->bc = static_cast<uint16_t>((seed % 2 && row ? row : 0) << 8 | (m->bc & 0xFF));
-        poke_word(*m, 0x4E0A, 0x4E13);
-        poke(*m, 0x4E13, row);
+        poke_word(*m, ram::level_row_pointer, ram::level);
+        poke(*m, ram::level, row);
         auto c = std::make_unique<native::RamCopyContext>();
         native::begin_ram_copy(*c, *m);
         uint8_t fresh[1008];
@@ -190,8 +196,8 @@ TEST(LevelRoutines, LevelSetupBodysCopyEqualsTheRuleStep) {
 
 TEST(EatDotHybrid, NothingToEat) {
     auto m = random_machine(7);
-    poke(*m, 0x4D39, 40);
-    poke(*m, 0x4D3A, 45);
+    poke(*m, ram::hero_tile, 40);
+    poke(*m, ram::hero_tile + 1, 45);
     const uint32_t i = logic::tile_index(40, 45);
     m->board.video[i + 64] = 0x13;
     const Machine before = *m;
@@ -207,11 +213,11 @@ TEST(EatDotHybrid, NothingToEat) {
                               static_cast<uint8_t>(before.bc)};
     for (uint16_t k = 0; k < 6; ++k) EXPECT_EQ(peek(*m, static_cast<uint16_t>(before.sp - 1 - k)), below[k]) << k;
     EXPECT_EQ(std::memcmp(m->board.video, before.board.video, 1024), 0);
-    for (uint16_t a = 0x4C00; a < 0x4FF0; ++a)
-        if (a != 0x4D9D && (a >= before.sp || a + 6 < before.sp)) {
+    for (uint16_t a = ram::work_first; a < ram::work_end; ++a)
+        if (a != ram::hero_pause && (a >= before.sp || a + 6 < before.sp)) {
             ASSERT_EQ(peek(*m, a), peek(before, a)) << std::hex << a;
         }
-    EXPECT_EQ(peek(*m, 0x4D9D), 255);
+    EXPECT_EQ(peek(*m, ram::hero_pause), 255);
 }
 
 TEST(EatDotHybrid, DotsAndEnergizersCostByCounterAndWrap) {
@@ -222,24 +228,24 @@ TEST(EatDotHybrid, DotsAndEnergizersCostByCounterAndWrap) {
         uint32_t t, m1;
     } cases[] = {
         // 598 + 2W + KT + 5 (c & 1), 77 + W + KM; c is the count after the dot
-        {16, 0x4CC0, 0, 1, 0, 0, 0, 598 + 88 + 5, 77 + 8},
-        {16, 0x4CFE, 1, 0, 1, 0, 0, 598 + 2 + 85, 77 + 1 + 8},
-        {16, 0x4CC4, 2, 0, 0, 1, 0, 598 + 137 + 5, 77 + 14},
-        {20, 0x4CFE, 3, 0, 0, 0, 1, 1018 + 2 + 164, 120 + 1 + 17},
-        {20, 0x4CD0, 4, 0, 0, 0, 0, 1018 + 164 + 5, 120 + 17},
+        {16, ram::task_queue, 0, 1, 0, 0, 0, 598 + 88 + 5, 77 + 8},
+        {16, ram::task_queue + 62, 1, 0, 1, 0, 0, 598 + 2 + 85, 77 + 1 + 8},
+        {16, ram::task_queue + 4, 2, 0, 0, 1, 0, 598 + 137 + 5, 77 + 14},
+        {20, ram::task_queue + 62, 3, 0, 0, 0, 1, 1018 + 2 + 164, 120 + 1 + 17},
+        {20, ram::task_queue + 16, 4, 0, 0, 0, 0, 1018 + 164 + 5, 120 + 17},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
         auto m = random_machine(c.t);
-        poke(*m, 0x4D39, 50);
-        poke(*m, 0x4D3A, 40);
+        poke(*m, ram::hero_tile, 50);
+        poke(*m, ram::hero_tile + 1, 40);
         m->board.video[logic::tile_index(50, 40) + 64] = c.tile;
-        poke_word(*m, 0x4C80, c.pointer);
-        poke(*m, 0x4E0E, c.count);
-        poke(*m, 0x4E12, c.shared);
-        poke(*m, 0x4DA3, c.out3);
-        poke(*m, 0x4DA2, c.out2);
-        poke(*m, 0x4DA1, c.out1);
+        poke_word(*m, ram::task_queue_pointer, c.pointer);
+        poke(*m, ram::dots_eaten, c.count);
+        poke(*m, ram::shared_counter_on, c.shared);
+        poke(*m, ram::ghost_state + 3, c.out3);
+        poke(*m, ram::ghost_state + 2, c.out2);
+        poke(*m, ram::ghost_state + 1, c.out1);
         uint8_t ram[1008], video[1024];
         std::memcpy(ram, m->board.ram, sizeof ram);
         std::memcpy(video, m->board.video, sizeof video);
@@ -253,15 +259,15 @@ TEST(EatDotHybrid, DotsAndEnergizersCostByCounterAndWrap) {
         const uint8_t a = static_cast<uint8_t>(n >> 1 | n << 7);
         EXPECT_EQ(m->af, a << 8 | (a & 0x28) | (n & 1) | (c.tile == 20 ? 0x44 : 0x80));
         EXPECT_EQ(m->bc, c.tile == 20 ? 0x1901 : 0x1900);
-        EXPECT_EQ(m->hl, 0x4EBC);
-        EXPECT_EQ(m->ix, c.tile == 20 ? 0x4C00 : 0x4E0E);
+        EXPECT_EQ(m->hl, ram::effect_bits_3);
+        EXPECT_EQ(m->ix, c.tile == 20 ? ram::work_first : ram::dots_eaten);
         EXPECT_EQ(m->sp, sp + 2);
         EXPECT_EQ(peek(*m, static_cast<uint16_t>(sp - 1)), 0x1A);
         EXPECT_EQ(peek(*m, static_cast<uint16_t>(sp - 2)), 0x06);
         EXPECT_EQ(std::memcmp(m->board.video, video, 1024), 0);
-        for (uint16_t k = 0x4C00; k < 0x4FF0; ++k)
+        for (uint16_t k = ram::work_first; k < ram::work_end; ++k)
             if (k >= sp || k + 6 < sp) {
-                ASSERT_EQ(peek(*m, k), ram[k - 0x4C00]) << std::hex << k;
+                ASSERT_EQ(peek(*m, k), ram[k - ram::work_first]) << std::hex << k;
             }
     }
 }
@@ -280,10 +286,10 @@ TEST(PointsHybrid, CostsAndExits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.t);
         auto m = random_machine(c.t);
-        poke(*m, 0x4E00, 3);
-        poke(*m, 0x4E09, c.player);
-        poke(*m, 0x4E71, c.threshold);
-        const uint16_t s = c.player ? 0x4E84 : 0x4E80;
+        poke(*m, ram::main_state, 3);
+        poke(*m, ram::current_player, c.player);
+        poke(*m, ram::extra_life_at, c.threshold);
+        const uint16_t s = c.player ? ram::score_2 : ram::score_1;
         poke(*m, s, static_cast<uint8_t>((c.score % 100 / 10) << 4 | c.score % 10));
         poke(*m, static_cast<uint16_t>(s + 1), static_cast<uint8_t>((c.score / 1000 % 10) << 4 | c.score / 100 % 10));
         poke(*m, static_cast<uint16_t>(s + 2), 0);
@@ -302,7 +308,7 @@ TEST(PointsHybrid, CostsAndExits) {
             EXPECT_EQ(m->sp, before.sp - 2);
             EXPECT_EQ(peek(*m, m->sp), 0x86);
             EXPECT_EQ(peek(*m, static_cast<uint16_t>(m->sp + 1)), 0x2A);
-            EXPECT_EQ(m->bc >> 8, peek(*m, 0x4E15));
+            EXPECT_EQ(m->bc >> 8, peek(*m, ram::lives_shown));
         } else {
             EXPECT_EQ(m->bc, before.bc);
             EXPECT_EQ(m->sp, before.sp);
@@ -310,7 +316,7 @@ TEST(PointsHybrid, CostsAndExits) {
     }
     // The attract mode scores nothing.
     auto m = random_machine(1);
-    poke(*m, 0x4E00, 1);
+    poke(*m, ram::main_state, 1);
     const Machine before = *m;
     native::at_2A5A(*m, 0x2A5A);
     EXPECT_EQ(m->frame_cycles, 31u);
@@ -336,22 +342,25 @@ TEST(ModdedRules, EachValueMovesItsOwnBytes) {
     } cases[] = {
         {"", {}},
         {"gulpo_speed_percent 100\nghost_speed_percent 100\ndot_points 10\n", {}},
-        {"gulpo_speed_percent 50\n", {{0x4D46, 0x4D4D}}},
+        {"gulpo_speed_percent 50\n", {{ram::hero_pattern, ram::hero_energized_pattern + 3}}},
         {"gulpo_speed_percent.2 50\n", {}},
-        {"ghost_speed_percent 70\n", {{0x4D4E, 0x4D85}}},
-        {"phase_time_percent 50\n", {{0x4D86, 0x4D93}}},
-        {"frightened_time_percent 50\n", {{0x4DBD, 0x4DBE}}},
-        {"hastor1_dots_left 5\n", {{0x4DBB, 0x4DBB}}},
-        {"hastor2_dots_left 5\n", {{0x4DBC, 0x4DBC}}},
-        {"wispet_house_dots 5\n", {{0x4DB8, 0x4DB8}}},
-        {"murklo_house_dots 5\n", {{0x4DB9, 0x4DB9}}},
-        {"tockle_house_dots 5\n", {{0x4DBA, 0x4DBA}}},
-        {"dot_points 20\n", {{0x4E80, 0x4E80}}},
+        {"ghost_speed_percent 70\n", {{ram::second_speed_up_pattern, ram::ghost_pattern_copies + 35}}},
+        {"phase_time_percent 50\n", {{ram::phase_times, ram::phase_times + 13}}},
+        {"frightened_time_percent 50\n", {{ram::frightened_time, ram::frightened_time + 1}}},
+        {"hastor1_dots_left 5\n", {{ram::first_speed_up_dots, ram::first_speed_up_dots}}},
+        {"hastor2_dots_left 5\n", {{ram::second_speed_up_dots, ram::second_speed_up_dots}}},
+        {"wispet_house_dots 5\n", {{ram::house_dots, ram::house_dots}}},
+        {"murklo_house_dots 5\n", {{ram::house_dots + 1, ram::house_dots + 1}}},
+        {"tockle_house_dots 5\n", {{ram::house_dots + 2, ram::house_dots + 2}}},
+        {"dot_points 20\n", {{ram::score_1, ram::score_1}}},
         {"energizer_points 500\n", {}},  // the points of a dot only
         // the life at 20 points: the flag, both lives bytes, the effect bit and
         // the return address of the call that draws the lives
         {"extra_life_score 20\n",
-         {{0x4E83, 0x4E83}, {0x4E14, 0x4E15}, {0x4E9C, 0x4E9C}, {static_cast<uint16_t>(sp - 2), static_cast<uint16_t>(sp - 1)}}},
+         {{ram::score_1 + 3, ram::score_1 + 3},
+          {ram::lives, ram::lives_shown},
+          {ram::sound_request, ram::sound_request},
+          {static_cast<uint16_t>(sp - 2), static_cast<uint16_t>(sp - 1)}}},
     };
     const uint8_t saved = logic::original_rules;
     for (const auto& c : cases) {
@@ -363,22 +372,22 @@ TEST(ModdedRules, EachValueMovesItsOwnBytes) {
             // Level 1 through the pointer, then the points of a dot on a
             // score of 10 with no extra life yet and the threshold at 10,000.
             m->bc = 0;
-            poke_word(*m, 0x4E0A, 0x4E13);
-            poke(*m, 0x4E13, 0);
+            poke_word(*m, ram::level_row_pointer, ram::level);
+            poke(*m, ram::level, 0);
             native::at_070E(*m, 0x070E);
             EXPECT_EQ(m->pc, 0x0792);
             m->bc = 0x0000;
-            poke(*m, 0x4E00, 3);
-            poke(*m, 0x4E09, 0);
-            poke(*m, 0x4E71, 0x10);
-            for (uint16_t a = 0x4E80; a <= 0x4E83; ++a) poke(*m, a, 0);
-            poke(*m, 0x4E80, 0x10);
+            poke(*m, ram::main_state, 3);
+            poke(*m, ram::current_player, 0);
+            poke(*m, ram::extra_life_at, 0x10);
+            for (uint16_t a = ram::score_1; a <= ram::score_1 + 3; ++a) poke(*m, a, 0);
+            poke(*m, ram::score_1, 0x10);
             native::at_2A5A(*m, 0x2A5A);
             return m;
         };
         const auto standard = run(1);
         const auto modded = run(0);
-        for (uint16_t a = 0x4C00; a < 0x4FF0; ++a) {
+        for (uint16_t a = ram::work_first; a < ram::work_end; ++a) {
             bool listed = false;
             for (const Range& r : c.moves) listed = listed || (a >= r.first && a <= r.last);
             if (!listed) {
@@ -443,8 +452,8 @@ void level_row(Machine& m, std::mt19937& rng) {
     const uint8_t row = static_cast<uint8_t>(pick == 9 ? 21 + rng() % 235 : rng() % 21);
     const bool through_pointer = row == 0 || rng() % 2;
     m.bc = static_cast<uint16_t>((through_pointer ? 0 : row) << 8 | (m.bc & 0xFF));
-    poke_word(m, 0x4E0A, pick == 8 ? 0x4FF5 : 0x4E13);
-    poke(m, 0x4E13, row);
+    poke_word(m, ram::level_row_pointer, pick == 8 ? ram::sprite_attributes + 5 : ram::level);
+    poke(m, ram::level, row);
 }
 
 TEST(LevelsThroughHarness, LevelSetup) {
@@ -457,14 +466,18 @@ TEST(LevelsThroughHarness, LevelSetup) {
 // outside work RAM, and the house flags and counts at random.
 void hero_tile(Machine& m, std::mt19937& rng) {
     const bool inside = rng() % 8 != 0;
-    poke(m, 0x4D39, static_cast<uint8_t>(inside ? 32 + rng() % 32 : rng()));
-    poke(m, 0x4D3A, static_cast<uint8_t>(inside ? rng() % 30 : rng()));
-    const uint32_t v = logic::tile_index(peek(m, 0x4D39), peek(m, 0x4D3A));
+    poke(m, ram::hero_tile, static_cast<uint8_t>(inside ? 32 + rng() % 32 : rng()));
+    poke(m, ram::hero_tile + 1, static_cast<uint8_t>(inside ? rng() % 30 : rng()));
+    const uint32_t v = logic::tile_index(peek(m, ram::hero_tile), peek(m, ram::hero_tile + 1));
     static constexpr uint8_t codes[] = {16, 16, 16, 20, 20, 64, 0x13, 0xC0};
     if (v + 64 < 1024) m.board.video[v + 64] = codes[rng() % std::size(codes)];
     const uint32_t q = rng() % 10;
-    poke_word(m, 0x4C80, q == 0 ? 0x4CFE : q == 1 ? static_cast<uint16_t>(rng()) : static_cast<uint16_t>(0x4CC0 + 2 * (rng() % 32)));
-    for (uint16_t a : {0x4E12, 0x4DA1, 0x4DA2, 0x4DA3}) poke(m, a, rng() % 3 ? 0 : 1);
+    poke_word(m, ram::task_queue_pointer,
+              q == 0   ? ram::task_queue + 62
+              : q == 1 ? static_cast<uint16_t>(rng())
+                       : static_cast<uint16_t>(ram::task_queue + 2 * (rng() % 32)));
+    for (uint16_t a : {ram::shared_counter_on, uint16_t{ram::ghost_state + 1}, uint16_t{ram::ghost_state + 2}, uint16_t{ram::ghost_state + 3}})
+        poke(m, a, rng() % 3 ? 0 : 1);
 }
 
 TEST(LevelsThroughHarness, EatDot) {
@@ -475,18 +488,18 @@ TEST(LevelsThroughHarness, EatDot) {
 // A points index (sometimes past 13), either player with a BCD score, a
 // threshold and the extra-life flag; now and then the attract mode.
 void points(Machine& m, std::mt19937& rng) {
-    poke(m, 0x4E00, rng() % 8 == 0 ? 1 : 3);
+    poke(m, ram::main_state, rng() % 8 == 0 ? 1 : 3);
     m.bc = static_cast<uint16_t>((rng() % 16 == 0 ? 14 + rng() % 242 : rng() % 14) << 8 | (m.bc & 0xFF));
-    poke(m, 0x4E09, rng() % 2 ? 0 : static_cast<uint8_t>(1 + rng() % 255));
+    poke(m, ram::current_player, rng() % 2 ? 0 : static_cast<uint8_t>(1 + rng() % 255));
     auto bcd = [&] { return static_cast<uint8_t>((rng() % 10) << 4 | rng() % 10); };
-    for (uint16_t s : {0x4E80, 0x4E84}) {
+    for (uint16_t s : {ram::score_1, ram::score_2}) {
         poke(m, s, static_cast<uint8_t>(bcd() & 0xF0));  // scores are whole tens
         poke(m, static_cast<uint16_t>(s + 1), bcd());
         poke(m, static_cast<uint16_t>(s + 2), rng() % 2 ? 0 : bcd());
         poke(m, static_cast<uint16_t>(s + 3), static_cast<uint8_t>(rng() % 2));
     }
     static constexpr uint8_t thresholds[] = {0x10, 0x15, 0x20, 0x00};
-    poke(m, 0x4E71, rng() % 5 ? thresholds[rng() % 4] : bcd());
+    poke(m, ram::extra_life_at, rng() % 5 ? thresholds[rng() % 4] : bcd());
 }
 
 TEST(LevelsThroughHarness, AddPoints) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/harness.h"
 
@@ -30,7 +31,7 @@ uint16_t colour_of(uint16_t position) {
 // SP moved clear of the dot memory 0x4E16-0x4E37 (where the refill would
 // overwrite its own return addresses).
 void stack_clear_of_dots(Machine& m) {
-    if (m.sp >= 0x4E10 && m.sp < 0x4E40) test::set_stack(m, 0x4F00);
+    if (m.sp >= ram::house_dot_counters + 1 && m.sp < 0x4E40) test::set_stack(m, 0x4F00);
 }
 
 struct EntryCase {
@@ -147,12 +148,12 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
 
     // x and y are added apart: 0xF0 + 0x20 wraps to 0x10 without a carry into y.
     m = h.state(2, 0x2000);
-    m->ix = 0x4D00;
-    m->iy = 0x4D10;
-    poke(*m, 0x4D00, 0xF0);
-    poke(*m, 0x4D01, 0x21);
-    poke(*m, 0x4D10, 0x20);
-    poke(*m, 0x4D11, 0x02);
+    m->ix = ram::ghost_position;
+    m->iy = ram::ghost_next_tile + 6;
+    poke(*m, ram::ghost_position, 0xF0);
+    poke(*m, ram::ghost_position + 1, 0x21);
+    poke(*m, ram::ghost_next_tile + 6, 0x20);
+    poke(*m, ram::ghost_next_tile + 7, 0x02);
     h.check(*m);
     auto r = h.after_entry(*m);
     EXPECT_EQ(r->hl, 0x2310);
@@ -161,12 +162,12 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
     // The tile ahead of the sum, with F of AND A: 0x54 for tile 0.
     m = h.state(3, 0x200F);
     test::set_stack(*m, 0x4F00);  // clear of the positions
-    m->ix = 0x4D00;
-    m->iy = 0x4D10;
-    poke(*m, 0x4D00, 0x30);
-    poke(*m, 0x4D01, 0x05);
-    poke(*m, 0x4D10, 0x02);
-    poke(*m, 0x4D11, 0x01);  // position 0x0632: tile 0x4040 + 6 * 32 + 0x12
+    m->ix = ram::ghost_position;
+    m->iy = ram::ghost_next_tile + 6;
+    poke(*m, ram::ghost_position, 0x30);
+    poke(*m, ram::ghost_position + 1, 0x05);
+    poke(*m, ram::ghost_next_tile + 6, 0x02);
+    poke(*m, ram::ghost_next_tile + 7, 0x01);  // position 0x0632: tile 0x4040 + 6 * 32 + 0x12
     poke(*m, 0x4112, 0x00);
     h.check(*m);
     r = h.after_entry(*m);
@@ -199,12 +200,12 @@ TEST(MazeRoutines, EdgesOfThePositionArithmetic) {
         m = h.state(6, 0x205A);
         test::set_stack(*m, 0x4F00);
         m->hl = 0x1040;
-        m->bc = 0x4E80;
+        m->bc = ram::score_1;
         poke(*m, colour_of(m->hl), colour);
         const test::Outcome o = h.check(*m);
         r = h.after_entry(*m);
         const bool tunnel = colour == 0x1B;
-        EXPECT_EQ(peek(*r, 0x4E80), tunnel ? 1 : 0);
+        EXPECT_EQ(peek(*r, ram::score_1), tunnel ? 1 : 0);
         EXPECT_EQ(r->af, tunnel ? 0x014A : 0x0044);
         EXPECT_EQ(r->hl, colour_of(0x1040));
         EXPECT_EQ(o.t_states, tunnel ? 308u : 310u);
@@ -217,9 +218,10 @@ TEST(MazeRoutines, DotMemoryRefill) {
     stack_clear_of_dots(*m);
     const test::Outcome o = h.check(*m);
     const auto r = h.after_entry(*m);
-    for (uint16_t a = 0x4E16; a <= 0x4E33; ++a) EXPECT_EQ(peek(*r, a), 0xFF) << std::hex << a;
-    for (uint16_t a = 0x4E34; a <= 0x4E37; ++a) EXPECT_EQ(peek(*r, a), 0x14) << std::hex << a;
-    EXPECT_EQ(peek(*r, 0x4E15), peek(*m, 0x4E15));
+    for (uint16_t a = ram::dot_bitmap; a <= ram::dot_bitmap + 29; ++a) EXPECT_EQ(peek(*r, a), 0xFF) << std::hex << a;
+    for (uint16_t a = ram::energizer_tiles; a <= ram::energizer_tiles + 3; ++a)
+        EXPECT_EQ(peek(*r, a), 0x14) << std::hex << a;
+    EXPECT_EQ(peek(*r, ram::lives_shown), peek(*m, ram::lives_shown));
     EXPECT_EQ(peek(*r, 0x4E38), peek(*m, 0x4E38));
     EXPECT_EQ(r->af, static_cast<uint16_t>(0x1400 | (m->af & 0xFF)));
     EXPECT_EQ(r->bc, m->bc & 0x00FF);
@@ -242,11 +244,11 @@ TEST(MazeRoutines, AStackThatCannotHoldAReturnAddressIsLeftToTheGenericStep) {
         uint16_t pc;
     };
     const Case cases[] = {
-        {0x200F, 0x4C01, 17, 0x2000},   // the return address would land in 0x4BFF (no memory)
-        {0x2052, 0x4C00, 17, 0x0065},   // in 0x4BFE-0x4BFF
-        {0x205A, 0x4C03, 17, 0x2052},   // the inner call's in 0x4BFF-0x4C00
-        {0x24C9, 0x4E20, 35, 0x0008},   // inside the dot bitmap
-        {0x24C9, 0x4E39, 35, 0x0008},   // on the last energizer tile
+        {0x200F, ram::work_first + 1, 17, 0x2000},    // the return address would land in 0x4BFF (no memory)
+        {0x2052, ram::work_first, 17, 0x0065},        // in 0x4BFE-0x4BFF
+        {0x205A, ram::sprite_codes + 1, 17, 0x2052},  // the inner call's in 0x4BFF-0x4C00
+        {0x24C9, ram::dot_bitmap + 10, 35, 0x0008},   // inside the dot bitmap
+        {0x24C9, 0x4E39, 35, 0x0008},                 // on the last energizer tile
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "entry " << std::hex << c.address << " SP " << c.sp);

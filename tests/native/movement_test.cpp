@@ -8,6 +8,7 @@
 
 #include "logic/maze_view.h"
 #include "logic/movement.h"
+#include "machine/ram_map.h"
 #include "native/entries.h"
 #include "native/entry_bench.h"
 #include "native/harness.h"
@@ -37,7 +38,9 @@ std::unique_ptr<Machine> chooser_state(uint32_t seed) {
     m->hl = static_cast<uint16_t>(y << 8 | x);
     m->af = static_cast<uint16_t>((seed % 4) << 8 | (m->af & 0xFF));
     if (seed % 3 == 0) m->de = static_cast<uint16_t>((y + (r >> 16) % 5 - 2) << 8 | (x + (r >> 20) % 5 - 2));
-    if ((m->sp >= 0x4D30 && m->sp < 0x4D60) || (m->sp >= 0x4DC0 && m->sp < 0x4DE0)) test::set_stack(*m, 0x4F00);
+    if ((m->sp >= ram::hero_direction && m->sp < ram::ghost_tunnel_pattern + 2) ||
+        (m->sp >= ram::animation_phase && m->sp < 0x4DE0))
+        test::set_stack(*m, 0x4F00);
     return m;
 }
 
@@ -79,9 +82,9 @@ TEST(Chooser, AllWallsAndTheExitRegisters) {
         EXPECT_EQ(after->de, 2 * d);
         EXPECT_EQ(after->hl, logic::direction_dy[d] << 8 | logic::direction_dx[d]);
         EXPECT_EQ(after->ix, 0x32FF + 2 * d);
-        EXPECT_EQ(after->iy, 0x4D3E);
+        EXPECT_EQ(after->iy, ram::chooser_from);
         EXPECT_EQ(after->bc, m->bc);
-        EXPECT_EQ(test::peek_word(*after, 0x4D44), 0xFFFF);
+        EXPECT_EQ(test::peek_word(*after, ram::best_distance), 0xFFFF);
         if (d == 0) {
             EXPECT_EQ(after->af & 0xFF, 0x44);
         }
@@ -179,22 +182,22 @@ TEST(GhostTargets, EachGhostsTargetAndTheChoosersCall) {
         SCOPED_TRACE(testing::Message() << "ghost " << c.ghost << " position " << std::hex << c.position);
         test::EntryBench b;
         for (uint16_t a = 0x4040; a < 0x4400; ++a) b.poke(a, 0x40);
-        b.poke(0x4DC1, c.phase);
-        b.poke(0x4E04, c.sub_state);
-        b.poke(0x4DB6, c.speed_up);
-        b.poke16(0x4D39, c.hero);
-        b.poke16(0x4D1C, c.heading);
-        b.poke16(0x4D0A, c.ghost == 0 ? c.position : 0x321E);
-        b.poke16(static_cast<uint16_t>(0x4D0A + 2 * c.ghost), c.position);
-        b.poke(static_cast<uint16_t>(0x4D2C + c.ghost), 1);
+        b.poke(ram::phase_index, c.phase);
+        b.poke(ram::sub_state, c.sub_state);
+        b.poke(ram::first_speed_up, c.speed_up);
+        b.poke16(ram::hero_tile, c.hero);
+        b.poke16(ram::hero_vector, c.heading);
+        b.poke16(ram::ghost_next_tile, c.ghost == 0 ? c.position : 0x321E);
+        b.poke16(static_cast<uint16_t>(ram::ghost_next_tile + 2 * c.ghost), c.position);
+        b.poke(static_cast<uint16_t>(ram::ghost_wanted_direction + c.ghost), 1);
         const test::EntryCost cost = b.call(entries[c.ghost], 0x2730);
         EXPECT_EQ(b.m.pc, test::EntryBench::caller);
-        EXPECT_EQ(b.peek16(0x4D40), c.target);
+        EXPECT_EQ(b.peek16(ram::chooser_target), c.target);
         EXPECT_EQ(b.peek16(test::EntryBench::stack - 2), c.back);
         // The direction stored is the one the chooser returned, with its vector.
-        const uint8_t d = b.peek(static_cast<uint16_t>(0x4D2C + c.ghost));
+        const uint8_t d = b.peek(static_cast<uint16_t>(ram::ghost_wanted_direction + c.ghost));
         EXPECT_EQ(d, b.m.af >> 8);
-        EXPECT_EQ(b.peek16(static_cast<uint16_t>(0x4D1E + 2 * c.ghost)),
+        EXPECT_EQ(b.peek16(static_cast<uint16_t>(ram::ghost_wanted_vector + 2 * c.ghost)),
                   logic::direction_dy[d] << 8 | logic::direction_dx[d]);
         EXPECT_GT(cost.t_states, 1700u);
     }
@@ -210,19 +213,22 @@ std::unique_ptr<Machine> target_state(uint32_t seed, int g) {
     auto m = harness().state(seed, entries[g]);
     const uint32_t r = seed * 2654435761u;
     const auto near = [&](int shift) { return static_cast<uint8_t>(33 + (r >> shift) % 26); };
-    test::poke_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g), static_cast<uint16_t>(near(8) << 8 | (near(0) + 2)));
-    if (g != 0) test::poke_word(*m, 0x4D0A, static_cast<uint16_t>(near(4) << 8 | near(12)));
-    poke(*m, static_cast<uint16_t>(0x4D2C + g), static_cast<uint8_t>(seed % 4));
-    poke(*m, 0x4DC1, static_cast<uint8_t>(r >> 3));
-    poke(*m, 0x4E04, seed % 3 == 0 ? 3 : static_cast<uint8_t>(r >> 11));
-    poke(*m, 0x4DB6, seed % 5 < 2 ? 1 : 0);
+    test::poke_word(*m, static_cast<uint16_t>(ram::ghost_next_tile + 2 * g),
+                    static_cast<uint16_t>(near(8) << 8 | (near(0) + 2)));
+    if (g != 0) test::poke_word(*m, ram::ghost_next_tile, static_cast<uint16_t>(near(4) << 8 | near(12)));
+    poke(*m, static_cast<uint16_t>(ram::ghost_wanted_direction + g), static_cast<uint8_t>(seed % 4));
+    poke(*m, ram::phase_index, static_cast<uint8_t>(r >> 3));
+    poke(*m, ram::sub_state, seed % 3 == 0 ? 3 : static_cast<uint8_t>(r >> 11));
+    poke(*m, ram::first_speed_up, seed % 5 < 2 ? 1 : 0);
     // the hero near the ghost now and then (the orange ghost's 63 / 64)
-    const uint16_t ghost = test::peek_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g));
-    test::poke_word(*m, 0x4D39, seed % 4 == 0 ? static_cast<uint16_t>(ghost + (seed % 9) - 4 + ((seed / 9 % 9) << 8) - 0x400)
-                                              : static_cast<uint16_t>(near(16) << 8 | near(20)));
-    test::poke_word(*m, 0x4D1C, static_cast<uint16_t>(logic::direction_dy[r % 4] << 8 | logic::direction_dx[r % 4]));
+    const uint16_t ghost = test::peek_word(*m, static_cast<uint16_t>(ram::ghost_next_tile + 2 * g));
+    test::poke_word(*m, ram::hero_tile,
+                    seed % 4 == 0 ? static_cast<uint16_t>(ghost + (seed % 9) - 4 + ((seed / 9 % 9) << 8) - 0x400)
+                                  : static_cast<uint16_t>(near(16) << 8 | near(20)));
+    test::poke_word(*m, ram::hero_vector,
+                    static_cast<uint16_t>(logic::direction_dy[r % 4] << 8 | logic::direction_dx[r % 4]));
     // (where the routine's pushes and its stores would meet in another order)
-    if (m->sp >= 0x4D00 && m->sp < 0x4E20) test::set_stack(*m, 0x4F00);
+    if (m->sp >= ram::ghost_position && m->sp < ram::dot_bitmap + 10) test::set_stack(*m, 0x4F00);
     return m;
 }
 
@@ -256,11 +262,11 @@ TEST(GhostTargets, EveryTargetCaseAndWhatIsLeftToTheGenericStep) {
                                             << int(c.sub_state) << " speed-up " << int(c.speed_up));
             auto m = target_state(11, g);
             m->frame_cycles = 1000;
-            test::poke_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g), 0x2D2C);
-            poke(*m, static_cast<uint16_t>(0x4D2C + g), 0);
-            poke(*m, 0x4DC1, c.phase);
-            poke(*m, 0x4E04, c.sub_state);
-            poke(*m, 0x4DB6, c.speed_up);
+            test::poke_word(*m, static_cast<uint16_t>(ram::ghost_next_tile + 2 * g), 0x2D2C);
+            poke(*m, static_cast<uint16_t>(ram::ghost_wanted_direction + g), 0);
+            poke(*m, ram::phase_index, c.phase);
+            poke(*m, ram::sub_state, c.sub_state);
+            poke(*m, ram::first_speed_up, c.speed_up);
             for (uint8_t k : {0, 1, 3})
                 poke(*m, tile_address(static_cast<uint8_t>(44 + logic::direction_dx[k]), static_cast<uint8_t>(45 + logic::direction_dy[k])), 0xC0);
             EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
@@ -276,11 +282,11 @@ TEST(GhostTargets, EveryTargetCaseAndWhatIsLeftToTheGenericStep) {
                 SCOPED_TRACE(testing::Message() << "orange, the hero at " << std::hex << c.hero);
                 auto m = target_state(13, 3);
                 m->frame_cycles = 1000;
-                test::poke_word(*m, 0x4D10, 0x2230);
-                poke(*m, 0x4D2F, 0);
-                poke(*m, 0x4DC1, c.phase);
-                poke(*m, 0x4E04, c.sub_state);
-                test::poke_word(*m, 0x4D39, c.hero);
+                test::poke_word(*m, ram::ghost_next_tile + 6, 0x2230);
+                poke(*m, ram::ghost_wanted_direction + 3, 0);
+                poke(*m, ram::phase_index, c.phase);
+                poke(*m, ram::sub_state, c.sub_state);
+                test::poke_word(*m, ram::hero_tile, c.hero);
                 for (uint8_t k : {0, 1, 3})
                     poke(*m, tile_address(static_cast<uint8_t>(0x30 + logic::direction_dx[k]), static_cast<uint8_t>(0x22 + logic::direction_dy[k])), 0xC0);
                 EXPECT_EQ(h.check(*m).pc, test::Harness::landing());
@@ -292,8 +298,8 @@ TEST(GhostTargets, EveryTargetCaseAndWhatIsLeftToTheGenericStep) {
         for (const auto& [position, direction] : {std::pair<uint16_t, uint8_t>{0x2D2C, 4}, {0x2D2C, 0x80}, {0x1D2C, 1}, {0x3D2C, 3}}) {
             auto m = target_state(12, g);
             m->frame_cycles = 1000;
-            test::poke_word(*m, static_cast<uint16_t>(0x4D0A + 2 * g), position);
-            poke(*m, static_cast<uint16_t>(0x4D2C + g), direction);
+            test::poke_word(*m, static_cast<uint16_t>(ram::ghost_next_tile + 2 * g), position);
+            poke(*m, static_cast<uint16_t>(ram::ghost_wanted_direction + g), direction);
             EXPECT_NE(h.check(*m).pc, test::Harness::landing());
         }
     }
@@ -337,7 +343,7 @@ uint8_t pick(uint32_t seed, int v) { return static_cast<uint8_t>((seed * 2654435
 void movement_common(Machine& m, uint32_t seed) {
     test::set_stack(m, 0x4FC0);
     m.frame_cycles = 1000 + seed % 20000;
-    test::poke_word(m, 0x4C80, static_cast<uint16_t>(0x4CC0 + 2 * (seed % 32)));
+    test::poke_word(m, ram::task_queue_pointer, static_cast<uint16_t>(ram::task_queue + 2 * (seed % 32)));
     for (int a = 0; a < 5; ++a) {
         // pixel positions, x first, in the maze's span of tiles
         auto x = static_cast<uint8_t>(8 + pick(seed, 10 + a) % 216);
@@ -346,31 +352,34 @@ void movement_common(Machine& m, uint32_t seed) {
             x = static_cast<uint8_t>((x & ~7) | 4);
             y = static_cast<uint8_t>((y & ~7) | 4);
         }
-        test::poke(m, static_cast<uint16_t>(0x4D00 + 2 * a), x);
-        test::poke(m, static_cast<uint16_t>(0x4D01 + 2 * a), y);
-        test::poke(m, static_cast<uint16_t>(0x4D31 + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
-        test::poke(m, static_cast<uint16_t>(0x4D32 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
+        test::poke(m, static_cast<uint16_t>(ram::ghost_position + 2 * a), x);
+        test::poke(m, static_cast<uint16_t>(ram::ghost_position + 1 + 2 * a), y);
+        test::poke(m, static_cast<uint16_t>(ram::ghost_tile + 2 * a), static_cast<uint8_t>((x >> 3) + 32));
+        test::poke(m, static_cast<uint16_t>(ram::ghost_tile + 1 + 2 * a), static_cast<uint8_t>((y >> 3) + 30));
         // next tile pairs: near the actor, sometimes on the tunnel's wrap rows
         static constexpr uint8_t rows[] = {29, 62, 31, 45, 50, 59};
-        test::poke(m, static_cast<uint16_t>(0x4D0A + 2 * a), static_cast<uint8_t>(33 + pick(seed, 30 + a) % 26));
-        test::poke(m, static_cast<uint16_t>(0x4D0B + 2 * a),
-                   pick(seed, 40 + a) % 3 == 0 ? rows[pick(seed, 45 + a) % 6] : static_cast<uint8_t>(33 + pick(seed, 50 + a) % 26));
+        test::poke(m, static_cast<uint16_t>(ram::ghost_next_tile + 2 * a),
+                   static_cast<uint8_t>(33 + pick(seed, 30 + a) % 26));
+        test::poke(m, static_cast<uint16_t>(ram::ghost_next_tile + 1 + 2 * a),
+                   pick(seed, 40 + a) % 3 == 0 ? rows[pick(seed, 45 + a) % 6]
+                                               : static_cast<uint8_t>(33 + pick(seed, 50 + a) % 26));
         // vectors and directions: one of the four each
         const uint8_t d = pick(seed, 60 + a) % 4, w = pick(seed, 65 + a) % 4;
-        test::poke(m, static_cast<uint16_t>(0x4D14 + 2 * a), logic::direction_dx[d]);
-        test::poke(m, static_cast<uint16_t>(0x4D15 + 2 * a), logic::direction_dy[d]);
-        test::poke(m, static_cast<uint16_t>(0x4D1E + 2 * a), logic::direction_dx[w]);
-        test::poke(m, static_cast<uint16_t>(0x4D1F + 2 * a), logic::direction_dy[w]);
+        test::poke(m, static_cast<uint16_t>(ram::ghost_vector + 2 * a), logic::direction_dx[d]);
+        test::poke(m, static_cast<uint16_t>(ram::ghost_vector + 1 + 2 * a), logic::direction_dy[d]);
+        test::poke(m, static_cast<uint16_t>(ram::ghost_wanted_vector + 2 * a), logic::direction_dx[w]);
+        test::poke(m, static_cast<uint16_t>(ram::ghost_wanted_vector + 1 + 2 * a), logic::direction_dy[w]);
         if (a < 4) {
-            test::poke(m, static_cast<uint16_t>(0x4D28 + a), d);
-            test::poke(m, static_cast<uint16_t>(0x4D2C + a), w);
+            test::poke(m, static_cast<uint16_t>(ram::ghost_direction + a), d);
+            test::poke(m, static_cast<uint16_t>(ram::ghost_wanted_direction + a), w);
         }
     }
     // the hero's direction bytes go with its vectors (slot 4 above)
-    test::poke(m, 0x4D30, static_cast<uint8_t>(pick(seed, 64) % 4));
-    test::poke(m, 0x4D3C, static_cast<uint8_t>(pick(seed, 69) % 4));
+    test::poke(m, ram::hero_direction, static_cast<uint8_t>(pick(seed, 64) % 4));
+    test::poke(m, ram::hero_wanted_direction, static_cast<uint8_t>(pick(seed, 69) % 4));
     // Every pixel step is taken half of the time.
-    for (uint16_t a = 0x4D46; a < 0x4D86; ++a) test::poke(m, a, pick(seed, a) & (seed % 4 == 0 ? 0x7F : 0xFF));
+    for (uint16_t a = ram::hero_pattern; a < ram::phase_times; ++a)
+        test::poke(m, a, pick(seed, a) & (seed % 4 == 0 ? 0x7F : 0xFF));
 }
 
 // A hero state: paused or not, energized or not, the joystick, attract and
@@ -379,21 +388,21 @@ std::unique_ptr<Machine> hero_state(uint32_t seed) {
     auto m = bodies().state(seed, 0x1806);
     movement_common(*m, seed);
     Machine& s = *m;
-    poke(s, 0x4D9D, seed % 7 == 0 ? static_cast<uint8_t>(seed % 5) : 0xFF);
-    poke(s, 0x4DA6, seed % 3 == 0 ? 1 : 0);
-    poke(s, 0x4E00, seed % 11 == 0 ? 1 : 3);
-    poke(s, 0x4E04, seed % 13 == 0 ? 0x10 + seed % 3 : pick(seed, 3) % 16);
-    poke(s, 0x4E09, pick(seed, 4) & 1);
-    poke(s, 0x4E72, pick(seed, 5) & 1);
+    poke(s, ram::hero_pause, seed % 7 == 0 ? static_cast<uint8_t>(seed % 5) : 0xFF);
+    poke(s, ram::energized, seed % 3 == 0 ? 1 : 0);
+    poke(s, ram::main_state, seed % 11 == 0 ? 1 : 3);
+    poke(s, ram::sub_state, seed % 13 == 0 ? 0x10 + seed % 3 : pick(seed, 3) % 16);
+    poke(s, ram::current_player, pick(seed, 4) & 1);
+    poke(s, ram::cocktail, pick(seed, 5) & 1);
     static constexpr uint8_t sticks[] = {0xFF, 0xFD, 0xFB, 0xFE, 0xF7, 0xF9, 0xF0};
     s.board.in0 = sticks[pick(seed, 6) % 7];
     s.board.in1 = sticks[pick(seed, 7) % 7];
     // The hero's tile pair from its position, sometimes out in the tunnel.
-    if (seed % 5 == 0) poke(s, 0x4D3A, seed % 10 == 0 ? 31 : 60);
-    poke(s, 0x4DBF, seed % 9 == 0 ? 1 : 0);
-    poke(s, 0x4DD2, pick(seed, 8) % 3 ? 1 : 0);
-    poke(s, 0x4DD4, pick(seed, 9) % 3 ? 0x2B : 0);
-    if (seed % 17 == 0) test::poke_word(s, 0x4D08, 0x8094);
+    if (seed % 5 == 0) poke(s, ram::hero_tile + 1, seed % 10 == 0 ? 31 : 60);
+    poke(s, ram::tunnel_skip, seed % 9 == 0 ? 1 : 0);
+    poke(s, ram::bonus_shown, pick(seed, 8) % 3 ? 1 : 0);
+    poke(s, ram::bonus_code, pick(seed, 9) % 3 ? 0x2B : 0);
+    if (seed % 17 == 0) test::poke_word(s, ram::hero_position, 0x8094);
     return m;
 }
 
@@ -404,20 +413,20 @@ std::unique_ptr<Machine> ghost_state(uint32_t seed, int g) {
     auto m = bodies().state(seed, ghost_entry[g]);
     movement_common(*m, seed);
     Machine& s = *m;
-    poke(s, static_cast<uint16_t>(0x4DA0 + g), seed % 9 == 0 ? 0 : (seed % 7 == 0 ? 2 : 1));
-    poke(s, static_cast<uint16_t>(0x4DAC + g), seed % 11 == 0 ? 1 : 0);
-    poke(s, static_cast<uint16_t>(0x4DA7 + g), pick(seed, 1) % 4 == 0 ? 1 : 0);
-    poke(s, static_cast<uint16_t>(0x4DB1 + g), pick(seed, 2) % 3 == 0 ? 1 : 0);
-    poke(s, 0x4E02, pick(seed, 3) % 2 ? 0x22 : 0x20);
-    poke(s, 0x4DA3, pick(seed, 4) % 3 ? 1 : 0);
-    poke(s, 0x4DB6, pick(seed, 5) % 3 == 0 ? 1 : 0);
-    poke(s, 0x4DB7, pick(seed, 6) % 4 == 0 ? 1 : 0);
-    poke(s, 0x4E0E, pick(seed, 7));
-    poke(s, 0x4DBB, pick(seed, 8) % 40);
-    poke(s, 0x4DBC, pick(seed, 9) % 20);
+    poke(s, static_cast<uint16_t>(ram::ghost_state + g), seed % 9 == 0 ? 0 : (seed % 7 == 0 ? 2 : 1));
+    poke(s, static_cast<uint16_t>(ram::ghost_stop + g), seed % 11 == 0 ? 1 : 0);
+    poke(s, static_cast<uint16_t>(ram::ghost_frightened + g), pick(seed, 1) % 4 == 0 ? 1 : 0);
+    poke(s, static_cast<uint16_t>(ram::ghost_reversal + g), pick(seed, 2) % 3 == 0 ? 1 : 0);
+    poke(s, ram::reversal_mode, pick(seed, 3) % 2 ? 0x22 : 0x20);
+    poke(s, ram::ghost_state + 3, pick(seed, 4) % 3 ? 1 : 0);
+    poke(s, ram::first_speed_up, pick(seed, 5) % 3 == 0 ? 1 : 0);
+    poke(s, ram::second_speed_up, pick(seed, 6) % 4 == 0 ? 1 : 0);
+    poke(s, ram::dots_eaten, pick(seed, 7));
+    poke(s, ram::first_speed_up_dots, pick(seed, 8) % 40);
+    poke(s, ram::second_speed_up_dots, pick(seed, 9) % 20);
     // The colour under the ghost's tile and under its next tile.
-    const uint16_t tile = test::peek_word(s, static_cast<uint16_t>(0x4D31 + 2 * g));
-    const uint16_t next = test::peek_word(s, static_cast<uint16_t>(0x4D0A + 2 * g));
+    const uint16_t tile = test::peek_word(s, static_cast<uint16_t>(ram::ghost_tile + 2 * g));
+    const uint16_t next = test::peek_word(s, static_cast<uint16_t>(ram::ghost_next_tile + 2 * g));
     const auto colour_of = [&](uint16_t pair) {
         return static_cast<uint16_t>(0x4440 + logic::tile_index(static_cast<uint8_t>(pair), static_cast<uint8_t>(pair >> 8)));
     };
@@ -458,35 +467,35 @@ TEST(Movement, PausedBonusItemAndTheQueueOutsideTheCopy) {
     const test::Harness& h = bodies();
     static constexpr auto still_on_the_item = [](Machine& m) {
         // Nothing pressed, standing still on 0x8094 facing up: the move keeps it there.
-        test::poke_word(m, 0x4D08, 0x8094);
-        test::poke_word(m, 0x4D39, static_cast<uint16_t>((0x80 >> 3) + 30) << 8 | ((0x94 >> 3) + 32));
-        test::poke_word(m, 0x4D1C, 0);
-        test::poke(m, 0x4D30, 0);
-        test::poke(m, 0x4D9D, 0xFF);
-        test::poke_word(m, 0x4D46, 0xFFFF);
-        test::poke_word(m, 0x4D48, 0xFFFF);
-        test::poke(m, 0x4DA6, 0);
-        test::poke(m, 0x4E00, 3);
-        test::poke(m, 0x4E04, 0);
-        test::poke(m, 0x4DBF, 0);
-        test::poke(m, 0x4DD2, 1);
-        test::poke(m, 0x4DD4, 0x2B);
+        test::poke_word(m, ram::hero_position, 0x8094);
+        test::poke_word(m, ram::hero_tile, static_cast<uint16_t>((0x80 >> 3) + 30) << 8 | ((0x94 >> 3) + 32));
+        test::poke_word(m, ram::hero_vector, 0);
+        test::poke(m, ram::hero_direction, 0);
+        test::poke(m, ram::hero_pause, 0xFF);
+        test::poke_word(m, ram::hero_pattern, 0xFFFF);
+        test::poke_word(m, ram::hero_pattern + 2, 0xFFFF);
+        test::poke(m, ram::energized, 0);
+        test::poke(m, ram::main_state, 3);
+        test::poke(m, ram::sub_state, 0);
+        test::poke(m, ram::tunnel_skip, 0);
+        test::poke(m, ram::bonus_shown, 1);
+        test::poke(m, ram::bonus_code, 0x2B);
         m.board.in0 = m.board.in1 = 0xFF;
         test::poke(m, 0x4040 + logic::tile_index((0x94 >> 3) + 32, (0x80 >> 3) + 30), 0x10);
     };
     static constexpr auto ghost_choosing = [](Machine& m, uint16_t queue) {
         // Ghost 1 active at a tile centre in the maze, not frightened: it queues its choice.
-        test::poke(m, 0x4DA1, 1);
-        test::poke(m, 0x4DAD, 0);
-        test::poke(m, 0x4DA8, 0);
-        test::poke_word(m, 0x4D02, 0x6464);
-        test::poke_word(m, 0x4D16, 0x0001);
-        test::poke_word(m, 0x4D0C, 0x2C2C);
-        test::poke_word(m, 0x4D33, 0x2C2C);
-        test::poke_word(m, 0x4D62, 0xFFFF);
-        test::poke_word(m, 0x4D64, 0xFFFF);
+        test::poke(m, ram::ghost_state + 1, 1);
+        test::poke(m, ram::ghost_stop + 1, 0);
+        test::poke(m, ram::ghost_frightened + 1, 0);
+        test::poke_word(m, ram::ghost_position + 2, 0x6464);
+        test::poke_word(m, ram::ghost_vector + 2, 0x0001);
+        test::poke_word(m, ram::ghost_next_tile + 2, 0x2C2C);
+        test::poke_word(m, ram::ghost_tile + 2, 0x2C2C);
+        test::poke_word(m, ram::ghost_pattern_copies, 0xFFFF);
+        test::poke_word(m, ram::ghost_pattern_copies + 2, 0xFFFF);
         test::poke(m, 0x4440 + logic::tile_index(0x2C, 0x2C), 0x01);
-        test::poke_word(m, 0x4C80, queue);
+        test::poke_word(m, ram::task_queue_pointer, queue);
     };
     const struct {
         const char* what;
@@ -495,10 +504,10 @@ TEST(Movement, PausedBonusItemAndTheQueueOutsideTheCopy) {
         bool hybrid;        // false: handed to the generic step
         uint32_t t_states;  // 0: not checked
     } cases[] = {
-        {"paused", 0x1806, [](Machine& m) { test::poke(m, 0x4D9D, 3); }, true, 54},
+        {"paused", 0x1806, [](Machine& m) { test::poke(m, ram::hero_pause, 3); }, true, 54},
         {"on the bonus item", 0x1806, still_on_the_item, false, 0},
-        {"task queue in its page", 0x1C4B, [](Machine& m) { ghost_choosing(m, 0x4CC0); }, true, 0},
-        {"task queue past the copy", 0x1C4B, [](Machine& m) { ghost_choosing(m, 0x4FEF); }, false, 0},
+        {"task queue in its page", 0x1C4B, [](Machine& m) { ghost_choosing(m, ram::task_queue); }, true, 0},
+        {"task queue past the copy", 0x1C4B, [](Machine& m) { ghost_choosing(m, ram::work_last); }, false, 0},
         {"task queue below work RAM", 0x1C4B, [](Machine& m) { ghost_choosing(m, 0x4BFE); }, false, 0},
     };
     for (const auto& c : cases) {

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "machine/alu.h"
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
@@ -44,7 +45,7 @@ TEST(RandomByte, SeededStates) {
         fill_random_table(*m);
         // Where the seed lies in the return address, the RET goes where the
         // new seed sends it, on all three ways alike.
-        const bool seed_on_stack = m->sp <= 0x4DCA && m->sp + 2 > 0x4DC9;
+        const bool seed_on_stack = m->sp <= ram::random_seed + 1 && m->sp + 2 > ram::random_seed;
         const test::Outcome o = h.check(*m);
         EXPECT_EQ(o.t_states, 111u);
         EXPECT_EQ(o.m1, 13u);
@@ -68,11 +69,11 @@ TEST(RandomByte, TheSeedStaysWithinThirteenBits) {
         SCOPED_TRACE(testing::Message() << std::hex << "seed " << c.seed);
         auto m = h.state(10, 0x2A23);
         fill_random_table(*m);
-        stack_clear_of(*m, 0x4DC9, 0x4DCA);
-        test::poke_word(*m, 0x4DC9, c.seed);
+        stack_clear_of(*m, ram::random_seed, ram::random_seed + 1);
+        test::poke_word(*m, ram::random_seed, c.seed);
         h.check(*m);
         const auto r = h.after_entry(*m);
-        EXPECT_EQ(test::peek_word(*r, 0x4DC9), c.next);
+        EXPECT_EQ(test::peek_word(*r, ram::random_seed), c.next);
         EXPECT_EQ(r->af >> 8, m->board.rom[c.next]);
         EXPECT_EQ(r->af & 0xFF, m->af & 0xFF);
         EXPECT_EQ(r->de, m->de);
@@ -99,26 +100,27 @@ constexpr HighScoreCase high_score_cases[] = {
     {true, Score::higher, 0, 251, 28},  {true, Score::higher, 1, 302, 35},  {true, Score::higher, 2, 353, 42},
 };
 
-uint16_t score_of(bool second) { return second ? 0x4E84 : 0x4E80; }
+uint16_t score_of(bool second) { return second ? ram::score_2 : ram::score_1; }
 
 // The current player and the two scores as the case asks; the less
 // significant bytes below the one that differs are made to differ too.
 void set_scores(Machine& m, uint32_t seed, const HighScoreCase& c) {
-    stack_clear_of(m, 0x4E09, 0x4E09);
-    stack_clear_of(m, 0x4E80, 0x4E8A);
-    poke(m, 0x4E09, c.second ? static_cast<uint8_t>(seed % 255 + 1) : 0);
+    stack_clear_of(m, ram::current_player, ram::current_player);
+    stack_clear_of(m, ram::score_1, ram::high_score + 2);
+    poke(m, ram::current_player, c.second ? static_cast<uint8_t>(seed % 255 + 1) : 0);
     const uint16_t s = score_of(c.second);
     for (int k = 2; k >= 0; --k) {
         const int j = 2 - k;
         const uint8_t v = peek(m, static_cast<uint16_t>(s + k));
         if (j < c.j) {
-            poke(m, static_cast<uint16_t>(0x4E88 + k), v);
+            poke(m, static_cast<uint16_t>(ram::high_score + k), v);
         } else if (j == c.j) {
             const uint8_t low = v == 0xFF ? 0xFE : v;
             poke(m, static_cast<uint16_t>(s + k), c.score == Score::lower ? low : static_cast<uint8_t>(low + 1));
-            poke(m, static_cast<uint16_t>(0x4E88 + k), c.score == Score::lower ? static_cast<uint8_t>(low + 1) : low);
+            poke(m, static_cast<uint16_t>(ram::high_score + k),
+                 c.score == Score::lower ? static_cast<uint8_t>(low + 1) : low);
         } else {
-            poke(m, static_cast<uint16_t>(0x4E88 + k), static_cast<uint8_t>(~v));
+            poke(m, static_cast<uint16_t>(ram::high_score + k), static_cast<uint8_t>(~v));
         }
     }
 }
@@ -151,21 +153,21 @@ TEST(HighScoreCheck, RegistersOfEachKindOfPath) {
     EXPECT_EQ(r->bc >> 8, 0);
     EXPECT_EQ(r->bc & 0xFF, m->bc & 0xFF);
     EXPECT_EQ(r->de, 0x4E7F);
-    EXPECT_EQ(r->hl, 0x4E87);
+    EXPECT_EQ(r->hl, ram::score_2 + 3);
     EXPECT_TRUE(r->af & native::flag::z);
-    EXPECT_EQ(r->af >> 8, peek(*m, 0x4E80));
+    EXPECT_EQ(r->af >> 8, peek(*m, ram::score_1));
 
     // Lower in the top byte: A and F of that compare, the pointers on it.
     m = h.state(21, 0x2A89);
     set_scores(*m, 21, {true, Score::lower, 0, 0, 0});
     h.check(*m);
     r = h.after_entry(*m);
-    const uint8_t s = peek(*m, 0x4E86), hs = peek(*m, 0x4E8A);
+    const uint8_t s = peek(*m, ram::score_2 + 2), hs = peek(*m, ram::high_score + 2);
     EXPECT_EQ(r->af, static_cast<uint16_t>(s << 8 | native::flags_cp(s, hs)));
     EXPECT_TRUE(r->af & native::flag::c);
     EXPECT_EQ(r->bc >> 8, 3);
-    EXPECT_EQ(r->de, 0x4E86);
-    EXPECT_EQ(r->hl, 0x4E8A);
+    EXPECT_EQ(r->de, ram::score_2 + 2);
+    EXPECT_EQ(r->hl, ram::high_score + 2);
 
     // Higher in the middle byte for the second player: the copy, then the
     // high score's redraw with A and F as they were at entry.
@@ -175,13 +177,13 @@ TEST(HighScoreCheck, RegistersOfEachKindOfPath) {
     r = h.after_entry(*m);
     EXPECT_EQ(o.t_states, 302u);
     EXPECT_EQ(o.m1, 35u);
-    for (uint16_t k = 0; k < 3; ++k) EXPECT_EQ(peek(*r, 0x4E88 + k), peek(*m, 0x4E84 + k)) << k;
+    for (uint16_t k = 0; k < 3; ++k) EXPECT_EQ(peek(*r, ram::high_score + k), peek(*m, ram::score_2 + k)) << k;
     EXPECT_EQ(r->pc, 0x2ABE);
     EXPECT_EQ(r->wz, 0x2ABE);
     EXPECT_EQ(r->sp, m->sp);
     EXPECT_EQ(r->af, m->af);
     EXPECT_EQ(r->bc, 0x0304);
-    EXPECT_EQ(r->de, 0x4E8A);
+    EXPECT_EQ(r->de, ram::high_score + 2);
     EXPECT_EQ(r->hl, 0x43F2);
 }
 
@@ -278,12 +280,12 @@ TEST(CurrentScore, EitherPlayer) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         SCOPED_TRACE(testing::Message() << "seed " << seed);
         auto m = h.state(seed, 0x2B0B);
-        stack_clear_of(*m, 0x4E09, 0x4E09);
-        if (seed % 2 == 0) poke(*m, 0x4E09, 0);
-        const uint8_t player = peek(*m, 0x4E09);
+        stack_clear_of(*m, ram::current_player, ram::current_player);
+        if (seed % 2 == 0) poke(*m, ram::current_player, 0);
+        const uint8_t player = peek(*m, ram::current_player);
         const test::Outcome o = h.check(*m);
         const auto r = h.after_entry(*m);
-        EXPECT_EQ(r->hl, player == 0 ? 0x4E80 : 0x4E84);
+        EXPECT_EQ(r->hl, player == 0 ? ram::score_1 : ram::score_2);
         EXPECT_EQ(r->af, static_cast<uint16_t>(player << 8 | native::flags_and_self(player)));
         EXPECT_EQ(o.t_states, player == 0 ? 38u : 52u);
         EXPECT_EQ(o.m1, player == 0 ? 4u : 6u);
@@ -291,7 +293,7 @@ TEST(CurrentScore, EitherPlayer) {
     }
     h.expect_recon_costs_met(0x2B0B);
     auto m = h.state(1, 0x2B0B);
-    poke(*m, 0x4E09, 0);
+    poke(*m, ram::current_player, 0);
     EXPECT_EQ(h.after_entry(*m)->af & 0xFF, 0x54);
 }
 

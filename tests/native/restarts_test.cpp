@@ -4,6 +4,7 @@
 // table jump with A = 0x80, no free timed-task slot).
 #include <gtest/gtest.h>
 
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
@@ -69,8 +70,10 @@ TEST(Restarts, TableJump) {
         test::set_stack(*m, 0x4FC0);
         if (seed % 4 == 0) m->af = static_cast<uint16_t>(0x8000 | (m->af & 0xFF));  // the first entry
         // Every table entry leads into the landing code.
-        for (int i = 0; i < 256; ++i) poke_word(*m, static_cast<uint16_t>(0x4D00 + 2 * i), static_cast<uint16_t>(Harness::landing() + i % 15));
-        const uint16_t table = static_cast<uint16_t>(0x4D00 + (seed & 1));  // odd tables carry into H too
+        for (int i = 0; i < 256; ++i)
+            poke_word(*m, static_cast<uint16_t>(ram::ghost_position + 2 * i),
+                      static_cast<uint16_t>(Harness::landing() + i % 15));
+        const uint16_t table = static_cast<uint16_t>(ram::ghost_position + (seed & 1));  // odd tables carry into H too
         poke_word(*m, m->sp, seed % 3 == 0 ? static_cast<uint16_t>(0x4DF0 + (seed & 7)) : table);
         const uint16_t base = peek_word(*m, m->sp);
         const uint16_t at = static_cast<uint16_t>(base + ((m->af >> 7) & 0xFE));
@@ -96,10 +99,10 @@ TEST(Restarts, TableJump) {
 
 // The queue pointer: in its page at 0x4CC0-0x4CFE, or anywhere.
 uint16_t set_queue_pointer(Machine& m, uint32_t seed) {
-    const uint16_t p = seed % 5 == 4 ? static_cast<uint16_t>(seed * 40503)
-                       : seed % 5 == 0 ? uint16_t{0x4CFE}
-                                       : static_cast<uint16_t>(0x4CC0 + 2 * (seed % 32));
-    poke_word(m, 0x4C80, p);
+    const uint16_t p = seed % 5 == 4   ? static_cast<uint16_t>(seed * 40503)
+                       : seed % 5 == 0 ? uint16_t{ram::task_queue + 62}
+                                       : static_cast<uint16_t>(ram::task_queue + 2 * (seed % 32));
+    poke_word(m, ram::task_queue_pointer, p);
     return p;
 }
 
@@ -110,13 +113,13 @@ TEST(Restarts, QueueTaskFromRegisters) {
         const uint16_t p = set_queue_pointer(*m, seed);
         const bool wraps = (p & 0xFF) == 0xFE;
         check_path(*m, wraps ? 78 : 76, wraps ? 9 : 8, seed);
-        if (p != 0x4CFE) continue;
+        if (p != ram::task_queue + 62) continue;
         Machine after = *m;
         native::at_0042(after, 0x0042);
-        EXPECT_EQ(peek(after, 0x4CFE), m->bc >> 8);
-        EXPECT_EQ(peek(after, 0x4CFF), m->bc & 0xFF);
-        EXPECT_EQ(peek_word(after, 0x4C80), 0x4CC0);
-        EXPECT_EQ(after.hl, 0x4CC0);
+        EXPECT_EQ(peek(after, ram::task_queue + 62), m->bc >> 8);
+        EXPECT_EQ(peek(after, ram::task_queue + 63), m->bc & 0xFF);
+        EXPECT_EQ(peek_word(after, ram::task_queue_pointer), ram::task_queue);
+        EXPECT_EQ(after.hl, ram::task_queue);
         EXPECT_EQ(after.af & 0xFE, 0x50) << "Z and H, nothing else but C";
         EXPECT_EQ(after.af & 0x01, m->af & 0x01);
     }
@@ -134,8 +137,8 @@ TEST(Restarts, QueueTaskFromTheBytesAfterTheRst) {
         native::at_0028(after, 0x0028);
         EXPECT_EQ(after.pc, static_cast<uint16_t>(r + 2));
         EXPECT_EQ(after.bc, peek(*m, r) << 8 | peek(*m, static_cast<uint16_t>(r + 1)));
-        if (p == 0x4CFE) {
-            EXPECT_EQ(peek_word(after, 0x4C80), 0x4CC0);
+        if (p == ram::task_queue + 62) {
+            EXPECT_EQ(peek_word(after, ram::task_queue_pointer), ram::task_queue);
         }
     }
     restarts().expect_recon_costs_met(0x0028);
@@ -148,7 +151,7 @@ TEST(Restarts, TimedTask) {
         auto m = restarts().state(seed, 0x0030);
         const int j = seed % 17 == 16 ? 16 : static_cast<int>(seed * 5 % 16);
         for (int s = 0; s < 16; ++s) {
-            const uint16_t slot = static_cast<uint16_t>(0x4C90 + 3 * s);
+            const uint16_t slot = static_cast<uint16_t>(ram::timed_tasks + 3 * s);
             if (s < j) poke(*m, slot, static_cast<uint8_t>(peek(*m, slot) | 1));
             if (s == j) poke(*m, slot, 0);
         }
@@ -164,11 +167,11 @@ TEST(Restarts, TimedTask) {
         EXPECT_EQ(after.sp, sp + 2);
         if (j == 16) {
             EXPECT_EQ(after.pc, r) << "no free slot: back to the bytes after the RST";
-            EXPECT_EQ(after.de, 0x4CC0);
+            EXPECT_EQ(after.de, ram::task_queue);
             EXPECT_EQ(after.hl, m->hl);
-            EXPECT_EQ(after.af >> 8, peek(*m, 0x4CBD));
+            EXPECT_EQ(after.af >> 8, peek(*m, ram::timed_tasks + 45));
         } else {
-            const uint16_t slot = static_cast<uint16_t>(0x4C90 + 3 * j);
+            const uint16_t slot = static_cast<uint16_t>(ram::timed_tasks + 3 * j);
             for (int i = 0; i < 3; ++i) EXPECT_EQ(peek(after, static_cast<uint16_t>(slot + i)), peek(*m, static_cast<uint16_t>(r + i)));
             EXPECT_EQ(after.pc, static_cast<uint16_t>(r + 3));
             EXPECT_EQ(after.hl, static_cast<uint16_t>(r + 3));
@@ -183,8 +186,8 @@ TEST(Restarts, TimedTask) {
 // The first free slot at 0x4CBD costs the 822 T-states under the bound of 830.
 TEST(Restarts, TimedTaskInTheLastSlotFitsItsBound) {
     auto m = restarts().state(1, 0x0030);
-    for (int s = 0; s < 15; ++s) poke(*m, static_cast<uint16_t>(0x4C90 + 3 * s), 0x11);
-    poke(*m, 0x4CBD, 0);
+    for (int s = 0; s < 15; ++s) poke(*m, static_cast<uint16_t>(ram::timed_tasks + 3 * s), 0x11);
+    poke(*m, ram::timed_tasks + 45, 0);
     return_address(*m, 0, 0);
     m->frame_cycles = native::last_frame_cycle - 830;
     check_path(*m, 822, 129, 0);
@@ -228,7 +231,10 @@ TEST(Restarts, PlayerLabels) {
 TEST(Restarts, Counters) {
     const struct {
         uint16_t entry, counter;
-    } counters[] = {{0x058E, 0x4E02}, {0x06A3, 0x4E03}, {0x0894, 0x4E04}, {0x1272, 0x4DD1}};
+    } counters[] = {{0x058E, ram::reversal_mode},
+                    {0x06A3, ram::attract_step},
+                    {0x0894, ram::sub_state},
+                    {0x1272, ram::sprite_swap_on}};
     static constexpr uint8_t olds[] = {0x00, 0x0F, 0x7F, 0x80, 0xFF};
     for (const auto& c : counters) {
         for (uint32_t seed = 0; seed < seeds / 3; ++seed) {

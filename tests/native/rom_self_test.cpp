@@ -27,6 +27,7 @@
 #include "machine/machine.h"
 #include "machine/routine_table.h"
 #include "native/harness.h"
+#include "native/table.h"
 #include "play/hash.h"
 #include "play/replay.h"
 #include "romset/loader.h"

@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
@@ -25,7 +26,7 @@ const test::Harness& sprites() {
 }
 
 constexpr uint32_t seeds = 200;
-constexpr uint16_t list = 0x4C00;
+constexpr uint16_t list = ram::work_first;
 
 // IX is the list's base in the game; one state in eight keeps a random IX.
 // Half the states keep their stack above the bytes these routines use, so
@@ -50,10 +51,12 @@ struct Conversion {
     uint8_t offset;
 };
 constexpr Conversion conversion[] = {
-    {0x4D00, false, 'E', 0x13}, {0x4D01, true, 'D', 0x12}, {0x4D02, false, 'E', 0x15},
-    {0x4D03, true, 'D', 0x14},  {0x4D04, false, 'E', 0x17}, {0x4D05, true, 'C', 0x16},
-    {0x4D06, false, 'E', 0x19}, {0x4D07, true, 'C', 0x18},  {0x4D08, false, 'E', 0x1B},
-    {0x4D09, true, 'C', 0x1A},  {0x4DD2, false, 'E', 0x1D}, {0x4DD3, true, 'C', 0x1C},
+    {ram::ghost_position, false, 'E', 0x13},     {ram::ghost_position + 1, true, 'D', 0x12},
+    {ram::ghost_position + 2, false, 'E', 0x15}, {ram::ghost_position + 3, true, 'D', 0x14},
+    {ram::ghost_position + 4, false, 'E', 0x17}, {ram::ghost_position + 5, true, 'C', 0x16},
+    {ram::ghost_position + 6, false, 'E', 0x19}, {ram::ghost_position + 7, true, 'C', 0x18},
+    {ram::hero_position, false, 'E', 0x1B},      {ram::hero_position + 1, true, 'C', 0x1A},
+    {ram::bonus_shown, false, 'E', 0x1D},        {ram::bonus_shown + 1, true, 'C', 0x1C},
 };
 
 TEST(SpriteLists, CoordinatesForEachPlayerAndFlag) {
@@ -65,10 +68,10 @@ TEST(SpriteLists, CoordinatesForEachPlayerAndFlag) {
             // flag with player 1, no flag, anything.
             static constexpr uint8_t cases[][2] = {{1, 1}, {1, 0}, {0, 1}};
             if (seed % 4 < 3) {
-                poke(*m, 0x4E72, cases[seed % 4][0]);
-                poke(*m, 0x4E09, cases[seed % 4][1]);
+                poke(*m, ram::cocktail, cases[seed % 4][0]);
+                poke(*m, ram::current_player, cases[seed % 4][1]);
             }
-            const uint8_t a = peek(*m, 0x4E72) & peek(*m, 0x4E09);
+            const uint8_t a = peek(*m, ram::cocktail) & peek(*m, ram::current_player);
             const bool converts = first ? a != 0 : a == 0;
             if (seed % 4 == 0) {
                 EXPECT_EQ(converts, first) << "flag and player 2: the first conversion";
@@ -135,15 +138,15 @@ TEST(SpriteLists, HeroFlipBits) {
             auto m = list_state(seed, 0x151C);
             if (k.b_zero) m->bc &= 0x00FF;
             else if ((m->bc >> 8) == 0) m->bc |= 0x0100;
-            const uint8_t code = static_cast<uint8_t>((peek(*m, 0x4C0A) & 0x3F) | k.bits);
-            poke(*m, 0x4C0A, code);
-            poke(*m, 0x4D30, k.direction);
+            const uint8_t code = static_cast<uint8_t>((peek(*m, ram::hero_sprite_code) & 0x3F) | k.bits);
+            poke(*m, ram::hero_sprite_code, code);
+            poke(*m, ram::hero_direction, k.direction);
             test::expect_figures(sprites(), *m, cost(0x151C, k.path), seed);
             const Machine after = test::run_entry(sprites(), *m);
             EXPECT_EQ(after.pc, 0x154B);
             EXPECT_EQ(after.wz, 0x154B);
             const uint8_t expected = k.toggles ? code ^ 0xC0 : k.sets ? code | 0xC0 : code;
-            EXPECT_EQ(peek(after, 0x4C0A), expected);
+            EXPECT_EQ(peek(after, ram::hero_sprite_code), expected);
             if (k.b_zero) {
                 EXPECT_EQ(after.af, 0x0054) << "A = 0 with the flags of AND A";
             }
@@ -161,12 +164,13 @@ enum class Ghost { frightened, held, plain };
 TEST(SpriteLists, GhostCodes) {
     for (uint32_t seed = 0; seed < 2 * seeds; ++seed) {
         auto m = list_state(seed, 0x154B);
-        const uint8_t d = peek(*m, 0x4DC0);
+        const uint8_t d = peek(*m, ram::animation_phase);
         Figures f{111, 13};
         std::array<Ghost, 4> kinds{};
         for (int g = 0; g < 4; ++g) {
             kinds[g] = static_cast<Ghost>((seed >> (2 * g)) % 3);
-            const uint16_t held = static_cast<uint16_t>(0x4DAC + g), frightened = static_cast<uint16_t>(0x4DA7 + g);
+            const uint16_t held = static_cast<uint16_t>(ram::ghost_stop + g),
+                           frightened = static_cast<uint16_t>(ram::ghost_frightened + g);
             switch (kinds[g]) {
                 case Ghost::frightened:
                     poke(*m, held, 0);
@@ -198,7 +202,8 @@ TEST(SpriteLists, GhostCodes) {
         EXPECT_EQ((after.r - m->r) & 0x7F, f.m1 & 0x7F);
         if (m->ix != list) continue;
         for (int g = 0; g < 4; ++g) {
-            const uint8_t look = static_cast<uint8_t>(2 * peek(*m, static_cast<uint16_t>(0x4D2C + g)) + d + 0x20);
+            const uint8_t look =
+                static_cast<uint8_t>(2 * peek(*m, static_cast<uint16_t>(ram::ghost_wanted_direction + g)) + d + 0x20);
             const uint8_t code = kinds[g] == Ghost::frightened ? static_cast<uint8_t>(0x1C + d) : look;
             EXPECT_EQ(peek(after, static_cast<uint16_t>(list + 2 + 2 * g)), code) << "ghost " << g;
         }
@@ -212,9 +217,9 @@ TEST(SpriteLists, GhostCodes) {
 TEST(SpriteLists, FourPartFigure) {
     for (uint32_t seed = 0; seed < seeds; ++seed) {
         auto m = list_state(seed, 0x15E6);
-        const uint8_t step = static_cast<uint8_t>(seed % 3 == 0 ? seed % 5 : peek(*m, 0x4E06) | (seed & 4));
-        poke(*m, 0x4E06, step);
-        const uint8_t n = peek(*m, 0x4D09) & 0x0F;
+        const uint8_t step = static_cast<uint8_t>(seed % 3 == 0 ? seed % 5 : peek(*m, ram::scene_steps) | (seed & 4));
+        poke(*m, ram::scene_steps, step);
+        const uint8_t n = peek(*m, ram::hero_position + 1) & 0x0F;
         if (step < 5) {
             const test::Outcome o = test::expect_figures(sprites(), *m, {31, 3}, seed);
             if (seed % 2 == 0) {
@@ -243,9 +248,11 @@ TEST(SpriteLists, SceneCodesFrom4E07) {
         static constexpr uint8_t steps[] = {0, 1, 9, 10, 11, 12, 13, 0xFF};
         const uint8_t step = steps[seed % 8];
         const bool cleared = seed % 3 == 0;
-        poke(*m, 0x4E07, step);
-        if (cleared) poke(*m, 0x4D3A, 0x3D);
-        else if (peek(*m, 0x4D3A) == 0x3D) poke(*m, 0x4D3A, 0x3C);
+        poke(*m, ram::scene_steps + 1, step);
+        if (cleared)
+            poke(*m, ram::hero_tile + 1, 0x3D);
+        else if (peek(*m, ram::hero_tile + 1) == 0x3D)
+            poke(*m, ram::hero_tile + 1, 0x3C);
         Figures f = cost(0x162D, "0x4E07 = 0");
         if (step > 0) {
             f = cost(0x162D, step < 10 ? "D below 10" : step < 12 ? "D 10 or 11" : "D 12 and up");
@@ -267,9 +274,11 @@ TEST(SpriteLists, SceneCodesFrom4E08) {
         static constexpr uint8_t steps[] = {0, 1, 2, 3, 4, 0x80, 0xFF};
         const uint8_t step = steps[seed % 7];
         const bool cleared = seed % 3 == 0;
-        poke(*m, 0x4E08, step);
-        if (cleared) poke(*m, 0x4D3A, 0x3D);
-        else if (peek(*m, 0x4D3A) == 0x3D) poke(*m, 0x4D3A, 0x3E);
+        poke(*m, ram::scene_steps + 2, step);
+        if (cleared)
+            poke(*m, ram::hero_tile + 1, 0x3D);
+        else if (peek(*m, ram::hero_tile + 1) == 0x3D)
+            poke(*m, ram::hero_tile + 1, 0x3E);
         Figures f = cost(0x1652, "0x4E08 = 0");
         if (step > 0) f = cost(0x1652, step < 3 ? (cleared ? "D below 3, 0x3D" : "D below 3")
                                                 : (cleared ? "D 3 and up, 0x3D" : "D 3 and up"));
@@ -278,10 +287,10 @@ TEST(SpriteLists, SceneCodesFrom4E08) {
         const Machine after = test::run_entry(sprites(), *m);
         EXPECT_EQ(peek(after, list + 11), cleared ? 0 : peek(*m, list + 11));
         if (step < 3) {
-            EXPECT_EQ(peek(after, list + 2), static_cast<uint8_t>(peek(*m, 0x4DC0) + 8));
+            EXPECT_EQ(peek(after, list + 2), static_cast<uint8_t>(peek(*m, ram::animation_phase) + 8));
             continue;
         }
-        const uint8_t a = static_cast<uint8_t>(10 + ((peek(*m, 0x4D01) >> 3) & 1));
+        const uint8_t a = static_cast<uint8_t>(10 + ((peek(*m, ram::ghost_position + 1) >> 3) & 1));
         EXPECT_EQ(peek(after, list + 12), a);
         EXPECT_EQ(peek(after, list + 2), a + 2);
         EXPECT_EQ(peek(after, list + 13), 0x1E);
@@ -296,10 +305,10 @@ TEST(SpriteLists, HeroCodeByPositionPhase) {
         uint16_t entry, position;
         uint8_t codes[4];  // p = 6-7, 4-5, 2-3, 0-1
     } entries[] = {
-        {0x168C, 0x4D09, {0x30, 0x2E, 0x2C, 0x2E}},
-        {0x16B1, 0x4D08, {0x2F, 0x2D, 0x2F, 0x30}},
-        {0x16D6, 0x4D09, {0xAE, 0xAC, 0xAE, 0xB0}},
-        {0x16F7, 0x4D08, {0x30, 0x6F, 0x6D, 0x6F}},
+        {0x168C, ram::hero_position + 1, {0x30, 0x2E, 0x2C, 0x2E}},
+        {0x16B1, ram::hero_position, {0x2F, 0x2D, 0x2F, 0x30}},
+        {0x16D6, ram::hero_position + 1, {0xAE, 0xAC, 0xAE, 0xB0}},
+        {0x16F7, ram::hero_position, {0x30, 0x6F, 0x6D, 0x6F}},
     };
     static constexpr const char* paths[] = {"p 6-7", "p 4-5", "p 2-3", "p 0-1"};
     for (const auto& e : entries) {

@@ -6,6 +6,7 @@
 // credits 0x05).
 #include <gtest/gtest.h>
 
+#include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
 #include "native/harness.h"
@@ -156,9 +157,9 @@ TEST(Text, BcdFiguredCases) {
     for (const auto& c : cases) {
         auto m = at(3, 0x2ABE);
         m->bc = static_cast<uint16_t>(c.b << 8 | c.c);
-        m->de = 0x4E82;
+        m->de = ram::score_1 + 2;
         m->hl = 0x43FC;
-        put_score(*m, 0x4E82, c.score);
+        put_score(*m, ram::score_1 + 2, c.score);
         m->frame_cycles = 1000;
         run(*m, 0);
         const Machine after = after_entry(*m);
@@ -177,7 +178,7 @@ TEST(Text, BcdBound) {
     EXPECT_EQ(bound_of(*m), 219u * 256 + 10);
     EXPECT_FALSE(text().check(*m).ran);
     m->bc = 0x0304;
-    m->de = 0x4E82;
+    m->de = ram::score_1 + 2;
     for (const uint32_t start : {native::last_frame_cycle - 667, native::last_frame_cycle - 666}) {
         m->frame_cycles = start;
         EXPECT_EQ(text().check(*m).ran, start + 667 == native::last_frame_cycle);
@@ -189,8 +190,8 @@ TEST(Text, CurrentPlayersScore) {
     for (uint32_t seed = 0; seed < seeds; ++seed) {
         auto m = at(seed, 0x2AAF);
         const bool second = seed % 2;
-        poke(*m, 0x4E09, second ? static_cast<uint8_t>(1 + seed % 3) : 0);
-        m->de = second ? 0x4E86 : 0x4E82;
+        poke(*m, ram::current_player, second ? static_cast<uint8_t>(1 + seed % 3) : 0);
+        m->de = second ? ram::score_2 + 2 : ram::score_1 + 2;
         const uint32_t score = seed % 4 == 0 ? 0 : seed * 104729 % 0x1000000;
         put_score(*m, m->de, score);
         run(*m, seed);
@@ -210,9 +211,9 @@ TEST(Text, CurrentPlayersScore) {
     } figures[] = {{0, 0, 699, 92, 49, 5}, {1, 0x123456, 644, 79, 54, 6}};
     for (const auto& f : figures) {
         auto m = at(1, 0x2AAF);
-        poke(*m, 0x4E09, f.player);
-        m->de = 0x4E82;
-        put_score(*m, 0x4E82, f.score);
+        poke(*m, ram::current_player, f.player);
+        m->de = ram::score_1 + 2;
+        put_score(*m, ram::score_1 + 2, f.score);
         m->frame_cycles = 0;
         const test::Outcome o = run(*m, 1);
         EXPECT_EQ(o.t_states, f.t);
@@ -241,7 +242,7 @@ TEST(Text, NewGameDisplay) {
     for (uint32_t seed = 0; seed < seeds / 2; ++seed) {
         auto m = at(seed, 0x2AE0);
         const bool two = seed % 2;
-        poke(*m, 0x4E70, two ? static_cast<uint8_t>(1 + seed % 200) : 0);
+        poke(*m, ram::two_players, two ? static_cast<uint8_t>(1 + seed % 200) : 0);
         fit_in_frame(*m, seed);
         const test::Outcome o = text().check(*m);
         EXPECT_TRUE(o.ran);
@@ -251,7 +252,7 @@ TEST(Text, NewGameDisplay) {
         EXPECT_EQ(o.t_states, f.t_states);
         EXPECT_EQ(o.m1, f.m1);
         const Machine after = after_entry(*m);
-        for (uint16_t a = 0x4E80; a < 0x4E88; ++a) EXPECT_EQ(peek(after, a), 0) << std::hex << a;
+        for (uint16_t a = ram::score_1; a < ram::high_score; ++a) EXPECT_EQ(peek(after, a), 0) << std::hex << a;
         EXPECT_EQ(tiles_at(after, 0x43FC, 6), (std::vector<uint8_t>{0x40, 0x40, 0x40, 0x40, 0, 0}));
         EXPECT_EQ(tiles_at(after, 0x43E9, 6), two ? (std::vector<uint8_t>{0x40, 0x40, 0x40, 0x40, 0, 0})
                                                   : std::vector<uint8_t>(6, 0x40));
@@ -277,7 +278,7 @@ TEST(Text, Credits) {
     for (uint32_t seed = 0; seed < seeds / 2; ++seed) {
         const auto& c = cases[seed % std::size(cases)];
         auto m = at(seed, 0x2BA1);
-        poke(*m, 0x4E6E, c.credits);
+        poke(*m, ram::credits, c.credits);
         fit_in_frame(*m, seed);
         const test::Outcome o = text().check(*m);
         EXPECT_TRUE(o.ran);
@@ -348,7 +349,7 @@ TEST(Text, MessageCostEdges) {
         for (uint8_t b : bytes) x.board.rom[a++ & 0x3FFF] = b;
         return x;
     };
-    EXPECT_EQ(native::message_cost(with_pointer(0x4E00, {}), 0, false), 0u) << "a message in RAM";
+    EXPECT_EQ(native::message_cost(with_pointer(ram::main_state, {}), 0, false), 0u) << "a message in RAM";
     EXPECT_EQ(native::message_cost(with_pointer(0x3000, {0, 0x10, 0x40, 0x2F, 0x8F}), 0, false), 142u * 256 + 400)
         << "an empty message";
     EXPECT_EQ(native::message_cost(with_pointer(0x3000, {0, 0x10, 0x40, 0x41, 0x2F, 0x8F}), 0, false), 142u + 400);
@@ -364,7 +365,7 @@ TEST(Text, MessageCostEdges) {
         << "erasing: the ROM ends before the next terminator";
     // A message whose limit is 0 leaves the new-game display to the
     // generic step.
-    Machine x = with_pointer(0x4E00, {});
+    Machine x = with_pointer(ram::main_state, {});
     x.frame_cycles = 0;
     EXPECT_FALSE(text().check(x).ran);
 }
@@ -387,8 +388,8 @@ TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
         {0x2ABE, 0x4F40, 0x4F48, 2, true},   // four digits that stop above it
         {0x2AAF, 0x43FA, 0, 0, false},       // player 1's digits down from 0x43FC
         {0x2AAF, 0x4F40, 0, 0, true},
-        {0x2AE0, 0x4E88, 0, 0, false},  // the fill's return address in the score bytes
-        {0x2AE0, 0x4E8A, 0, 0, true},
+        {0x2AE0, ram::high_score, 0, 0, false},  // the fill's return address in the score bytes
+        {0x2AE0, ram::high_score + 2, 0, 0, true},
         {0x2AE0, 0x43FE, 0, 0, false},  // a stack in video RAM under player 1's score
         {0x2BA1, 0x403C, 0, 0, false},  // a stack under the credit message
         {0x2BA1, 0x4F40, 0, 0, true},
@@ -403,14 +404,14 @@ TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
         auto m = at(1, c.pc);
         test::set_stack(*m, c.sp);
         poke_word(*m, c.sp, Harness::landing());
-        poke(*m, 0x4E09, 0);
-        poke(*m, 0x4E70, 1);
-        poke(*m, 0x4E6E, 0x05);
-        poke(*m, 0x4E00, 3);
-        poke(*m, 0x4E13, 2);
-        poke(*m, 0x4E83, 0);
+        poke(*m, ram::current_player, 0);
+        poke(*m, ram::two_players, 1);
+        poke(*m, ram::credits, 0x05);
+        poke(*m, ram::main_state, 3);
+        poke(*m, ram::level, 2);
+        poke(*m, ram::score_1 + 3, 0);
         m->bc = 0x0300;
-        m->de = 0x4E82;
+        m->de = ram::score_1 + 2;
         if (c.pc == 0x2ABE) {
             m->hl = c.hl;
             m->bc = static_cast<uint16_t>(c.b << 8 | 0);
@@ -449,53 +450,55 @@ TEST(Text, Lives) {
 TEST(Text, ExtraLife) {
     for (uint32_t seed = 0; seed < seeds; ++seed) {
         auto m = at(seed, 0x2B33);
-        m->de = seed % 2 ? 0x4E82 : 0x4E86;
+        m->de = seed % 2 ? ram::score_1 + 2 : ram::score_2 + 2;
         const bool awarded = seed % 3 == 0;
         const uint16_t flag = static_cast<uint16_t>(m->de + 1);
         poke(*m, flag, static_cast<uint8_t>(awarded ? peek(*m, flag) | 1 : peek(*m, flag) & 0xFE));
-        if (seed % 4 == 1) poke(*m, 0x4E15, 2);
+        if (seed % 4 == 1) poke(*m, ram::lives_shown, 2);
         const test::Outcome o = run(*m, seed);
         const Machine after = after_entry(*m);
         if (awarded) {
             EXPECT_EQ(o.t_states, test::recon_cost(text(), 0x2B33, "already awarded").t_states);
-            EXPECT_EQ(peek(after, 0x4E14), peek(*m, 0x4E14));
+            EXPECT_EQ(peek(after, ram::lives), peek(*m, ram::lives));
             continue;
         }
         // Exact: the award's own instructions, then the lives drawn by 0x2B4A
         // from the new count, as that routine alone costs.
         Machine lives = *m;
         lives.pc = 0x2B4A;
-        lives.bc = static_cast<uint16_t>(peek(after, 0x4E15) << 8 | (m->bc & 0xFF));
+        lives.bc = static_cast<uint16_t>(peek(after, ram::lives_shown) << 8 | (m->bc & 0xFF));
         const test::Outcome drawn = text().check(lives);
         const test::Figures award = test::recon_cost(text(), 0x2B33, "award before the lives");
         EXPECT_EQ(o.t_states, award.t_states + drawn.t_states);
         EXPECT_EQ(o.m1, award.m1 + drawn.m1);
-        if (peek(*m, 0x4E15) == 2) {
+        if (peek(*m, ram::lives_shown) == 2) {
             EXPECT_EQ(o.t_states, test::recon_cost(text(), 0x2B33, "award, lives 2 -> 3").t_states);
         }
         EXPECT_EQ(peek(after, flag), peek(*m, flag) | 1);
-        EXPECT_EQ(peek(after, 0x4E9C), peek(*m, 0x4E9C) | 1);
-        EXPECT_EQ(peek(after, 0x4E14), static_cast<uint8_t>(peek(*m, 0x4E14) + 1));
-        EXPECT_EQ(peek(after, 0x4E15), static_cast<uint8_t>(peek(*m, 0x4E15) + 1));
-        EXPECT_EQ(after.bc >> 8, peek(after, 0x4E15) <= 5 && peek(after, 0x4E15) ? 0 : peek(after, 0x4E15));
+        EXPECT_EQ(peek(after, ram::sound_request), peek(*m, ram::sound_request) | 1);
+        EXPECT_EQ(peek(after, ram::lives), static_cast<uint8_t>(peek(*m, ram::lives) + 1));
+        EXPECT_EQ(peek(after, ram::lives_shown), static_cast<uint8_t>(peek(*m, ram::lives_shown) + 1));
+        EXPECT_EQ(after.bc >> 8, peek(after, ram::lives_shown) <= 5 && peek(after, ram::lives_shown)
+                                     ? 0
+                                     : peek(after, ram::lives_shown));
     }
 }
 
 TEST(Text, LivesArea) {
     for (uint32_t seed = 0; seed < seeds; ++seed) {
         auto m = at(seed, 0x2B6A);
-        if (seed % 4 == 0) poke(*m, 0x4E00, 1);
-        if (seed % 4 == 1) poke(*m, 0x4E15, 3);
+        if (seed % 4 == 0) poke(*m, ram::main_state, 1);
+        if (seed % 4 == 1) poke(*m, ram::lives_shown, 3);
         fit_in_frame(*m, seed);
         const test::Outcome o = run(*m, seed);
-        if (peek(*m, 0x4E00) == 1) {
+        if (peek(*m, ram::main_state) == 1) {
             EXPECT_EQ(o.t_states, 31u);
             continue;
         }
         // The rectangle (0x4012, 10 wide, 2 high, of 0x40) under the five
         // places of the lives.
         const Machine after = after_entry(*m);
-        const uint8_t lives = peek(*m, 0x4E15);
+        const uint8_t lives = peek(*m, ram::lives_shown);
         const int icons = lives >= 1 && lives <= 5 ? lives : 0;
         for (int i = 0; i < 5; ++i) {
             EXPECT_EQ(peek(after, static_cast<uint16_t>(0x401A - 2 * i)), i < icons ? 0x20 : 0x40);
@@ -587,12 +590,12 @@ TEST(Text, BonusItems) {
     for (uint32_t seed = 0; seed < seeds; ++seed) {
         auto m = at(seed, 0x2BEA);
         const uint8_t level = seed % 10 == 9 ? static_cast<uint8_t>(seed) : static_cast<uint8_t>(seed % 31);
-        poke(*m, 0x4E13, level);
-        if (seed % 7 == 0) poke(*m, 0x4E00, 1);
+        poke(*m, ram::level, level);
+        if (seed % 7 == 0) poke(*m, ram::main_state, 1);
         if (level == 0xFF) continue;
         fit_in_frame(*m, seed);
         const test::Outcome o = run(*m, seed);
-        if (peek(*m, 0x4E00) == 1) {
+        if (peek(*m, ram::main_state) == 1) {
             EXPECT_EQ(o.t_states, 31u);
             continue;
         }
@@ -613,8 +616,8 @@ TEST(Text, BonusItems) {
     }
     for (const uint8_t level : {0, 6, 11, 30}) {
         auto m = at(1, 0x2BEA);
-        poke(*m, 0x4E00, 3);
-        poke(*m, 0x4E13, level);
+        poke(*m, ram::main_state, 3);
+        poke(*m, ram::level, level);
         m->frame_cycles = 0;
         run(*m, 1);
     }
@@ -626,8 +629,8 @@ TEST(Text, BonusItems) {
 TEST(Text, BonusItemsLevelByteFF) {
     for (uint32_t seed = 0; seed < 10; ++seed) {
         auto m = at(seed, 0x2BEA);
-        poke(*m, 0x4E00, 3);
-        poke(*m, 0x4E13, 0xFF);
+        poke(*m, ram::main_state, 3);
+        poke(*m, ram::level, 0xFF);
         m->frame_cycles = 0;
         EXPECT_FALSE(text().check(*m).ran);
     }

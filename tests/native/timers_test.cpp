@@ -2,6 +2,7 @@
 // pseudo-random bytes, and the timed-task slots with their continuation.
 #include <gtest/gtest.h>
 
+#include "machine/ram_map.h"
 #include "native/entry_bench.h"
 #include "native/harness.h"
 #include "native/entries.h"
@@ -13,7 +14,7 @@ namespace {
 using test::EntryBench;
 using test::EntryCost;
 
-constexpr uint16_t slots = 0x4C90;
+constexpr uint16_t slots = ram::timed_tasks;
 
 void set_slot(EntryBench& b, int slot, uint8_t count, uint8_t task, uint8_t argument) {
     const uint16_t at = static_cast<uint16_t>(slots + 3 * slot);
@@ -34,19 +35,19 @@ void return_from_task(EntryBench& b) {
 
 TEST(TimedTasks, AllSlotsEmptyCost807AndReturn) {
     EntryBench b;
-    b.poke(0x4C8A, 9);
+    b.poke(ram::stages_advanced, 9);
     const EntryCost cost = b.call(native::at_0221, 0x0221);
     EXPECT_EQ(cost, (EntryCost{807, 117}));
     EXPECT_EQ(b.m.pc, EntryBench::caller);
     EXPECT_EQ(b.m.wz, EntryBench::caller);
     EXPECT_EQ(b.m.sp, EntryBench::stack + 2);
     EXPECT_EQ(b.m.bc, 0x0009);  // B counted out, C the stages
-    EXPECT_EQ(b.m.hl, 0x4CC0);
+    EXPECT_EQ(b.m.hl, ram::task_queue);
 }
 
 TEST(TimedTasks, TaskDueInSlotFiveThenTheRestAfterItsReturn) {
     EntryBench b;
-    b.poke(0x4C8A, 1);            // only unit-0 slots tick
+    b.poke(ram::stages_advanced, 1);  // only unit-0 slots tick
     set_slot(b, 5, 0x01, 7, 0x42);  // unit 0, due now
     set_slot(b, 6, 0x03, 8, 0);     // unit 0, ticks to 2
     set_slot(b, 9, 0x45, 9, 0);     // unit 1: not counted this frame
@@ -75,7 +76,7 @@ TEST(TimedTasks, TaskDueInSlotFiveThenTheRestAfterItsReturn) {
 
 TEST(TimedTasks, TwoTasksDueStartOneAfterTheOther) {
     EntryBench b;
-    b.poke(0x4C8A, 2);
+    b.poke(ram::stages_advanced, 2);
     set_slot(b, 2, 0x01, 3, 0x30);
     set_slot(b, 11, 0x41, 4, 0x31);  // unit 1 with two stages advanced
     b.call(native::at_0221, 0x0221);
@@ -114,19 +115,19 @@ TEST(FrameCounters, StagesAndPseudoRandomBytes) {
         // Limits per counter: low nibble 6 then byte 0x20, then 0x0A / 0x20.
         const uint8_t limits[8] = {0x06, 0x20, 0x0A, 0x20, 0x0A, 0x40, 0x0A, 0x40};
         for (int i = 0; i < 8; ++i) b.m.board.rom[0x0219 + i] = limits[i];
-        for (int i = 0; i < 4; ++i) b.poke(static_cast<uint16_t>(0x4C86 + i), c.counters[i]);
-        b.poke(0x4C84, 0xFF);
-        b.poke(0x4C85, 0x00);
-        b.poke(0x4C8B, 7);
-        b.poke(0x4C8C, 200);
+        for (int i = 0; i < 4; ++i) b.poke(static_cast<uint16_t>(ram::counter_stages + i), c.counters[i]);
+        b.poke(ram::frame_counter, 0xFF);
+        b.poke(ram::down_counter, 0x00);
+        b.poke(ram::random_5, 7);
+        b.poke(ram::random_13, 200);
         b.call(native::at_01DC, 0x01DC);
         for (int i = 0; i < 4; ++i)
-            EXPECT_EQ(b.peek(static_cast<uint16_t>(0x4C86 + i)), c.expected[i]) << "counter " << i;
-        EXPECT_EQ(b.peek(0x4C8A), c.stages);
-        EXPECT_EQ(b.peek(0x4C84), 0x00);
-        EXPECT_EQ(b.peek(0x4C85), 0xFF);
-        EXPECT_EQ(b.peek(0x4C8B), 36);                     // 7 * 5 + 1
-        EXPECT_EQ(b.peek(0x4C8C), (200 * 13 + 1) & 0xFF);  // 41
+            EXPECT_EQ(b.peek(static_cast<uint16_t>(ram::counter_stages + i)), c.expected[i]) << "counter " << i;
+        EXPECT_EQ(b.peek(ram::stages_advanced), c.stages);
+        EXPECT_EQ(b.peek(ram::frame_counter), 0x00);
+        EXPECT_EQ(b.peek(ram::down_counter), 0xFF);
+        EXPECT_EQ(b.peek(ram::random_5), 36);                      // 7 * 5 + 1
+        EXPECT_EQ(b.peek(ram::random_13), (200 * 13 + 1) & 0xFF);  // 41
         EXPECT_EQ(b.m.pc, EntryBench::caller);
     }
 }
@@ -151,7 +152,7 @@ void tame_tasks(Machine& m) {
 void wrap_counters(Machine& m, int stages) {
     for (int i = 0; i < stages && i < 4; ++i) {
         const uint8_t nibble = m.board.rom[0x0219 + 2 * i], whole = m.board.rom[0x021A + 2 * i];
-        poke(m, static_cast<uint16_t>(0x4C86 + i), static_cast<uint8_t>(whole - 0x10 + nibble - 1));
+        poke(m, static_cast<uint16_t>(ram::counter_stages + i), static_cast<uint8_t>(whole - 0x10 + nibble - 1));
     }
 }
 
@@ -160,7 +161,8 @@ TEST(TimersAgainstReconstruction, CountersOnSeededStates) {
     for (uint32_t seed = 0; seed < 300; ++seed) {
         auto m = h.state(seed, 0x01DC);
         wrap_counters(*m, static_cast<int>(seed % 6));
-        if (seed % 7 == 6) poke(*m, 0x4C86, static_cast<uint8_t>(m->board.rom[0x0219] - 1));  // the nibble only
+        if (seed % 7 == 6)
+            poke(*m, ram::counter_stages, static_cast<uint8_t>(m->board.rom[0x0219] - 1));  // the nibble only
         h.check(*m);
         if (seed % 20 == 0) h.check_frame_end(*m);
     }
@@ -208,7 +210,7 @@ TEST(TimersAgainstReconstruction, EmptySlotsDueTasksAndTheirContinuation) {
         tame_tasks(*due);
         for (int i = 0; i < 16; ++i) poke(*due, static_cast<uint16_t>(slots + 3 * i), 0);
         poke(*due, slots + 15, 0x01);
-        poke(*due, 0x4C8A, 2);
+        poke(*due, ram::stages_advanced, 2);
         poke(*due, slots + 36, 0x41);
         h.check(*due);
         if (seed % 10 == 0) h.check_frame_end(*due);
@@ -222,7 +224,7 @@ TEST(TimersAgainstReconstruction, EmptySlotsDueTasksAndTheirContinuation) {
 
         // Every slot taken, each of a unit too slow for this frame.
         auto slow = h.state(seed, 0x0221);
-        poke(*slow, 0x4C8A, 1);
+        poke(*slow, ram::stages_advanced, 1);
         for (uint16_t i = 0; i < 16; ++i)
             poke(*slow, static_cast<uint16_t>(slots + 3 * i), static_cast<uint8_t>((i % 3 + 1) << 6 | i));
         h.check(*slow);

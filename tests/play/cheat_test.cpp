@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "machine/executor.h"
+#include "machine/ram_map.h"
 #include "play/cheat.h"
 #include "play/tick.h"
 
@@ -69,16 +70,16 @@ TEST(Cheat, TickStepFollowsTheSettingEveryTick) {
     const Board loaded = m.board;
     HighScoreKeeper keeper;
     TickContext c;
-    c.machine = &m;
-    c.keeper = &keeper;
+    c.board.machine = &m;
+    c.records.keeper = &keeper;
 
-    machine::write_byte(m.board, 0x4E00, 1);  // attract screen
+    machine::write_byte(m.board, ram::main_state, 1);  // attract screen
     play::tick_invincibility(c, true);
     EXPECT_EQ(play::cheat_form(m.board), play::CheatForm::patched);
     EXPECT_EQ(native::invincible_patch_on, 1);
     EXPECT_EQ(keeper.flags, 0u) << "no CHEAT HELP at the attract screen";
 
-    machine::write_byte(m.board, 0x4E00, 3);  // playing
+    machine::write_byte(m.board, ram::main_state, 3);  // playing
     play::tick_invincibility(c, true);
     EXPECT_EQ(keeper.flags, uint32_t{assist_cheat_help});
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "machine/ram_map.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
 
@@ -25,9 +26,9 @@ TEST(HighScore, ReadBcdScore) {
     m.board.ram[0x280] = 0x90;  // 0x4E80: units and tens
     m.board.ram[0x281] = 0x99;
     m.board.ram[0x282] = 0x99;
-    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E80), 999990u);
-    set_bcd(m, 0x4E84, 123);
-    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E84), 123u);
+    EXPECT_EQ(play::read_bcd_score(m.board, ram::score_1), 999990u);
+    set_bcd(m, ram::score_2, 123);
+    EXPECT_EQ(play::read_bcd_score(m.board, ram::score_2), 123u);
 }
 
 TEST(HighScore, PokeWritesBcdAndTheScreenDigits) {
@@ -157,18 +158,18 @@ TEST(HighScoreTick, StoredScoreShowsAtTheFirstAttractScreenAfterStartUp) {
     tick(0, 50);   // start-up test, too early
     tick(1, 60);
     EXPECT_EQ(keeper.poked, 0);
-    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E88), 0u);
+    EXPECT_EQ(play::read_bcd_score(m.board, ram::high_score), 0u);
     tick(0, 100);
     EXPECT_EQ(keeper.poked, 0);
     tick(1, 101);
     EXPECT_EQ(keeper.poked, 1);
-    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E88), 4500u);
+    EXPECT_EQ(play::read_bcd_score(m.board, ram::high_score), 4500u);
     EXPECT_EQ(m.board.video[0x3F0], 4);  // "  4500" from 0x43F2 down
     EXPECT_EQ(keeper.message, "High score: loaded 4500");
     keeper.message.clear();
     play::poke_high_score(m.board, 0);
     tick(1, 102);  // only once
-    EXPECT_EQ(play::read_bcd_score(m.board, 0x4E88), 0u);
+    EXPECT_EQ(play::read_bcd_score(m.board, ram::high_score), 0u);
     EXPECT_EQ(keeper.message, "");
 }
 
@@ -230,8 +231,8 @@ TEST(HighScoreTick, GamesAndAssists) {
         keeper.poked = 1;
         for (const Step& s : c.steps) {
             m.board.ram[0x200] = s.state;
-            set_bcd(m, 0x4E80, s.p1);
-            set_bcd(m, 0x4E84, s.p2);
+            set_bcd(m, ram::score_1, s.p1);
+            set_bcd(m, ram::score_2, s.p2);
             keeper.flags |= s.assist;
             records::high_score_tick(keeper, m);
         }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "log/log.h"
+#include "machine/ram_map.h"
 #include "play/pad_snapshots.h"
 #include "play/tick.h"
 
@@ -16,23 +17,24 @@ namespace {
 std::unique_ptr<Machine> marked_machine() {
     auto m = std::make_unique<Machine>();
     Board& b = m->board;
-    for (uint16_t a = 0x4D00; a <= 0x4D09; ++a) machine::write_byte(b, a, uint8_t(a - 0x4D00 + 1));  // 1..10
-    machine::write_byte(b, 0x4DA5, 21);
-    machine::write_byte(b, 0x4DA6, 22);
-    for (uint16_t k = 0; k < 4; ++k) machine::write_byte(b, uint16_t(0x4DA7 + k), uint8_t(31 + k));
-    machine::write_byte(b, 0x4E00, 41);
-    machine::write_byte(b, 0x4E04, 42);
-    machine::write_byte(b, 0x4E09, 43);
-    machine::write_byte(b, 0x4E0E, 44);
-    machine::write_byte(b, 0x4E13, 45);
-    machine::write_byte(b, 0x4E14, 46);
-    machine::write_byte(b, 0x4E6E, 47);
+    for (uint16_t a = ram::ghost_position; a <= ram::hero_position + 1; ++a)
+        machine::write_byte(b, a, uint8_t(a - ram::ghost_position + 1));  // 1..10
+    machine::write_byte(b, ram::hero_dying, 21);
+    machine::write_byte(b, ram::energized, 22);
+    for (uint16_t k = 0; k < 4; ++k) machine::write_byte(b, uint16_t(ram::ghost_frightened + k), uint8_t(31 + k));
+    machine::write_byte(b, ram::main_state, 41);
+    machine::write_byte(b, ram::sub_state, 42);
+    machine::write_byte(b, ram::current_player, 43);
+    machine::write_byte(b, ram::dots_eaten, 44);
+    machine::write_byte(b, ram::level, 45);
+    machine::write_byte(b, ram::lives, 46);
+    machine::write_byte(b, ram::credits, 47);
     // Player 1 scores 123450, player 2 scores 9870.
-    machine::write_byte(b, 0x4E80, 0x50);
-    machine::write_byte(b, 0x4E81, 0x34);
-    machine::write_byte(b, 0x4E82, 0x12);
-    machine::write_byte(b, 0x4E84, 0x70);
-    machine::write_byte(b, 0x4E85, 0x98);
+    machine::write_byte(b, ram::score_1, 0x50);
+    machine::write_byte(b, ram::score_1 + 1, 0x34);
+    machine::write_byte(b, ram::score_1 + 2, 0x12);
+    machine::write_byte(b, ram::score_2, 0x70);
+    machine::write_byte(b, ram::score_2 + 1, 0x98);
     return m;
 }
 
@@ -79,9 +81,9 @@ TEST(PadSnapshots, TheTickStepRunsOnlyWithMotorsAndTheLevelOn) {
     v.sender.sends = &sends;
     uint64_t ticks = 500;
     TickContext c;
-    c.machine = m.get();
-    c.vibration = &v;
-    c.tick_count = &ticks;
+    c.board.machine = m.get();
+    c.outputs.vibration = &v;
+    c.board.tick_count = &ticks;
 
     struct Case {
         bool controller, motors;
@@ -102,7 +104,7 @@ TEST(PadSnapshots, TheTickStepRunsOnlyWithMotorsAndTheLevelOn) {
     // the tick, and sent.
     log::text.clear();
     v.queue.ticks = 400;
-    machine::write_byte(m->board, 0x4E6E, 1);
+    machine::write_byte(m->board, ram::credits, 1);
     play::tick_vibration(c);
     EXPECT_EQ(v.counts[rumble_coin], 1);
     EXPECT_EQ(log::text, "Vibration: COIN at machine frame 500\n");

@@ -98,9 +98,9 @@ TEST(PersonalBests, TickStepRewritesTheFileOnImprovement) {
     std::vector<LevelResult> taken = {{1, 1, 2400, 4000}, {1, 25, 900, 70}};
     std::string path = dir.file("records.cfg");
     TickContext c;
-    c.personal_bests = &bests;
-    c.records_path = &path;
-    c.taken_results = &taken;
+    c.records.personal_bests = &bests;
+    c.records.records_path = &path;
+    c.records.taken_results = &taken;
 
     play::tick_personal_bests(c);
     EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests));

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "log/log.h"
+#include "machine/ram_map.h"
 #include "support/failing_rename.h"
 #include "play/state_fixture.h"
 #include "play/states.h"
@@ -73,7 +74,7 @@ struct Game {
         log::text.clear();
     }
     // RAM at a Z80 address.
-    uint8_t& ram(uint16_t address) { return run.m.board.ram[address - 0x4C00]; }
+    uint8_t& ram(uint16_t address) { return run.m.board.ram[address - ram::work_first]; }
     Bytes state() { return test::state_of(run.m, run.chip); }
     std::string last_status() { return statuses.empty() ? "" : statuses.back(); }
 };
@@ -89,12 +90,12 @@ TEST(Slots, FilePaths) {
 
 TEST(Slots, ContainerHeader) {
     Game g;
-    g.ram(0x4E09) = 1;  // player 2
-    g.ram(0x4E14) = 3;
-    g.ram(0x4E13) = 4;
-    g.ram(0x4E84) = 0x40;  // player 2's score 12,340
-    g.ram(0x4E85) = 0x23;
-    g.ram(0x4E86) = 0x01;
+    g.ram(ram::current_player) = 1;  // player 2
+    g.ram(ram::lives) = 3;
+    g.ram(ram::level) = 4;
+    g.ram(ram::score_2) = 0x40;  // player 2's score 12,340
+    g.ram(ram::score_2 + 1) = 0x23;
+    g.ram(ram::score_2 + 2) = 0x01;
     const Bytes state = g.state();
     Bytes file;
     states::make_slot_container(g.run.m, state, 0x0102030405060708, file);
@@ -113,8 +114,8 @@ TEST(Slots, ContainerHeader) {
     EXPECT_EQ(info.score, 12340);
     EXPECT_EQ(info.time, 0x0102030405060708);
 
-    g.ram(0x4E13) = 255;  // stays 255 rather than wrapping to 0
-    g.ram(0x4E09) = 0;
+    g.ram(ram::level) = 255;  // stays 255 rather than wrapping to 0
+    g.ram(ram::current_player) = 0;
     states::make_slot_container(g.run.m, state, 0, file);
     EXPECT_EQ(file[5], 1);
     EXPECT_EQ(file[7], 255);
@@ -178,11 +179,11 @@ TEST_F(SlotsInUtc, SlotLabels) {
 TEST(Slots, SaveAndLoadThroughTheFile) {
     Game g;
     g.run.ticks(30);
-    g.ram(0x4E00) = 3;  // a running one-player game with three lives (DIP 0xC9)
-    g.ram(0x4E14) = 2;
-    g.ram(0x4E13) = 3;
-    g.ram(0x4E80) = 0x50;  // 50 points
-    g.ram(0x4E88) = 0x70;  // high score 70
+    g.ram(ram::main_state) = 3;  // a running one-player game with three lives (DIP 0xC9)
+    g.ram(ram::lives) = 2;
+    g.ram(ram::level) = 3;
+    g.ram(ram::score_1) = 0x50;     // 50 points
+    g.ram(ram::high_score) = 0x70;  // high score 70
     g.keeper.carried = 5;
     const Bytes saved = g.state();
     ASSERT_FALSE(states::save_to_slot(g.store, 0));
@@ -198,8 +199,8 @@ TEST(Slots, SaveAndLoadThroughTheFile) {
     EXPECT_TRUE(logged("State: slot 3 saved (" + label.substr(2) + ", lives 2)")) << log::text;
 
     g.run.ticks(10);
-    g.ram(0x4E14) = 1;
-    g.ram(0x4E80) = 0x99;
+    g.ram(ram::lives) = 1;
+    g.ram(ram::score_1) = 0x99;
     for (int k = 0; k < 5; ++k) states::rewind_push(g.ring, g.state());
     ASSERT_TRUE(states::load_from_slot(g.store, 3));
     EXPECT_EQ(g.state(), saved);
@@ -224,7 +225,7 @@ TEST(Slots, SaveAndLoadThroughTheFile) {
 
 TEST(Slots, AStateSavedInAnAssistedGameKeepsTheCarriedHighScore) {
     Game g;
-    g.ram(0x4E88) = 0x70;
+    g.ram(ram::high_score) = 0x70;
     g.keeper.flags = assist_rewind;
     ASSERT_TRUE(states::save_to_slot(g.store, 2));
     g.keeper = HighScoreKeeper{};
@@ -242,7 +243,7 @@ TEST(Slots, AnUnwritableFolderKeepsTheSlotInMemory) {
     const std::string blocker = g.dir.file("not-a-folder");
     test::write_file(blocker, "");
     g.store.folder = blocker;
-    g.ram(0x4E14) = 3;
+    g.ram(ram::lives) = 3;
     const Bytes saved = g.state();
     const std::string error = "cannot write " + blocker + "/quicksave.sav.tmp: Not a directory";
     EXPECT_FALSE(states::save_to_slot(g.store, 1));
@@ -267,10 +268,10 @@ TEST(Slots, AnUnwritableFolderKeepsTheSlotInMemory) {
 
 TEST(Slots, AFailedSaveNeverBringsBackTheOlderFile) {
     Game g;
-    g.ram(0x4E14) = 1;
+    g.ram(ram::lives) = 1;
     ASSERT_TRUE(states::save_to_slot(g.store, 2));  // game A in the file
     g.run.ticks(12);
-    g.ram(0x4E14) = 2;
+    g.ram(ram::lives) = 2;
     const Bytes newer = g.state();
     {
         const test::FailingRename failing;               // the next write fails
@@ -282,7 +283,7 @@ TEST(Slots, AFailedSaveNeverBringsBackTheOlderFile) {
     ASSERT_TRUE(states::load_from_slot(g.store, 2));
     EXPECT_EQ(g.state(), newer);
 
-    g.ram(0x4E14) = 3;
+    g.ram(ram::lives) = 3;
     EXPECT_TRUE(states::save_to_slot(g.store, 2));  // written: the memory copy goes
     EXPECT_TRUE(g.store.memory[2].empty());
     EXPECT_EQ(g.store.infos[2].lives, 3);
@@ -330,7 +331,7 @@ TEST(Slots, LoadsThatFindNothingOrAreRefused) {
     EXPECT_EQ(g.last_status(), "slot 4 is empty");
 
     // A header whose state is damaged shows its header but does not load.
-    g.ram(0x4E14) = 4;
+    g.ram(ram::lives) = 4;
     ASSERT_TRUE(states::save_to_slot(g.store, 6));
     Bytes damaged;
     ASSERT_TRUE(states::read_slot_file(g.dir.file("slot6.sav"), damaged, nullptr));
@@ -339,7 +340,7 @@ TEST(Slots, LoadsThatFindNothingOrAreRefused) {
     states::refresh_slot_infos(g.store);
     EXPECT_EQ(g.store.infos[6].raw, 0);
     EXPECT_EQ(g.store.infos[6].lives, 4);
-    g.ram(0x4E14) = 0;
+    g.ram(ram::lives) = 0;
     const Bytes running = g.state();
     EXPECT_FALSE(states::load_from_slot(g.store, 6));
     EXPECT_EQ(g.last_status(), "could not load: the saved state is damaged (checksum differs)");
@@ -393,7 +394,7 @@ TEST(Rewind, KeepsTheNewest1800Snapshots) {
     EXPECT_EQ(g.ring.count, 1800u);
     EXPECT_EQ(g.ring.slots.size(), 1800u);
 
-    g.ram(0x4E00) = 1;
+    g.ram(ram::main_state) = 1;
     ASSERT_TRUE(states::rewind_step(g.store));
     EXPECT_EQ(g.run.m.frame_count, 1999u);
     EXPECT_EQ(g.keeper.flags, assist_rewind);

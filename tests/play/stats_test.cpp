@@ -7,6 +7,7 @@
 
 #include <functional>
 
+#include "machine/ram_map.h"
 #include "support/canvas_text.h"
 
 namespace vorblix {
@@ -315,7 +316,7 @@ TEST(StatisticsText, FilesHoldTheLinesAndActivePlayers) {
 
     RunStats r;
     Board board{};
-    machine::write_byte(board, 0x4E84, 0x50);  // player 2: 50 points
+    machine::write_byte(board, ram::score_2, 0x50);  // player 2: 50 points
     r.players[1].in_game = 1;
     const std::string text = stats::stats_file_text(r, "GAMEOVER earlier\n", board, 1234);
     EXPECT_EQ(text, "GAMEOVER earlier\nACTIVE P2 frame 1234 score=0 ram_score=50 level=1 dots=0 energizers=0 "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "log/log.h"
+#include "machine/ram_map.h"
 #include "play/tick.h"
 #include "play/tick_hooks.h"
 
@@ -15,24 +16,24 @@ struct TickRecords : ::testing::Test {
     void SetUp() override {
         log::text.clear();
         machine.board.dip = 0xC9;
-        c.machine = &machine;
-        c.readable_rules = &readable_rules;
-        c.keeper = &keeper;
-        c.tick_count = &tick_count;
-        c.run_stats = &run_stats;
-        c.summary = &summary;
-        c.stats_text = &stats_text;
-        c.run_summary = &run_summary;
-        c.summary_shown_at = &shown_at;
-        c.summary_until = &shown_until;
-        c.redraw = &redraw;
-        c.now_ms = [] { return uint32_t{1000}; };
-        c.taken_results = &taken;
-        c.achievements = &achievements;
-        c.toasts = &toasts;
-        c.achievements_path = &path;
+        c.board.machine = &machine;
+        c.run.readable_rules = &readable_rules;
+        c.records.keeper = &keeper;
+        c.board.tick_count = &tick_count;
+        c.records.run_stats = &run_stats;
+        c.records.summary = &summary;
+        c.records.stats_text = &stats_text;
+        c.run.run_summary = &run_summary;
+        c.records.summary_shown_at = &shown_at;
+        c.records.summary_until = &shown_until;
+        c.outputs.redraw = &redraw;
+        c.records.now_ms = [] { return uint32_t{1000}; };
+        c.records.taken_results = &taken;
+        c.records.achievements = &achievements;
+        c.records.toasts = &toasts;
+        c.records.achievements_path = &path;
         testing::internal::CaptureStdout();
-        set(0x4E00, 1);  // the attract screen through the detector's warm-up
+        set(ram::main_state, 1);  // the attract screen through the detector's warm-up
         for (int i = 0; i < 320; ++i) tick();
     }
     void TearDown() override { testing::internal::GetCapturedStdout(); }
@@ -40,7 +41,8 @@ struct TickRecords : ::testing::Test {
     void set(uint16_t address, uint8_t value) { machine::write_byte(machine.board, address, value); }
     // Player 1's score as the game keeps it: three BCD bytes, low pair first.
     void score(int value) {
-        for (int i = 0; i < 3; ++i, value /= 100) set(uint16_t(0x4E80 + i), uint8_t((value % 100 / 10) << 4 | value % 10));
+        for (int i = 0; i < 3; ++i, value /= 100)
+            set(uint16_t(ram::score_1 + i), uint8_t((value % 100 / 10) << 4 | value % 10));
     }
     void tick() {
         ++tick_count;
@@ -48,9 +50,9 @@ struct TickRecords : ::testing::Test {
         play::tick_achievements(c);
     }
     void start_game() {
-        set(0x4E00, 3);
-        set(0x4E04, 3);
-        set(0x4E14, 3);
+        set(ram::main_state, 3);
+        set(ram::sub_state, 3);
+        set(ram::lives, 3);
         tick();
     }
 
@@ -77,7 +79,7 @@ TEST_F(TickRecords, ACountedGameFromStartToSummary) {
     EXPECT_TRUE(run_stats.players[0].in_game);
     EXPECT_TRUE(achievements.run_counts);
 
-    set(0x4E0E, 1);  // an energizer
+    set(ram::dots_eaten, 1);  // an energizer
     score(50);
     tick();
     EXPECT_EQ(toasts, std::vector<int32_t>{0});
@@ -85,9 +87,9 @@ TEST_F(TickRecords, ACountedGameFromStartToSummary) {
     EXPECT_EQ(run_stats.players[0].score, 50);
 
     for (int i = 0; i < 10; ++i) tick();
-    set(0x4E0E, 243);
+    set(ram::dots_eaten, 243);
     tick();
-    set(0x4E0E, 244);  // the last dot
+    set(ram::dots_eaten, 244);  // the last dot
     score(60);
     tick();
     ASSERT_EQ(taken.size(), 1u) << "the cleared round is taken out this tick";
@@ -99,7 +101,7 @@ TEST_F(TickRecords, ACountedGameFromStartToSummary) {
     tick();
     EXPECT_TRUE(taken.empty()) << "each tick takes only its own";
 
-    set(0x4E04, 7);
+    set(ram::sub_state, 7);
     tick();
     EXPECT_FALSE(run_stats.players[0].in_game);
     EXPECT_EQ(summary.player, 1);
@@ -120,11 +122,11 @@ TEST_F(TickRecords, ACountedGameFromStartToSummary) {
 TEST_F(TickRecords, AnAssistedGameStopsCountingAndIsSaidSo) {
     run_summary = 0;
     start_game();
-    set(0x4E0E, 1);
+    set(ram::dots_eaten, 1);
     score(10);
     tick();
     keeper.flags = assist_rewind;
-    set(0x4E0E, 2);
+    set(ram::dots_eaten, 2);
     score(60);
     tick();
     EXPECT_EQ(run_stats.players[0].counted, 0);
@@ -133,7 +135,7 @@ TEST_F(TickRecords, AnAssistedGameStopsCountingAndIsSaidSo) {
     EXPECT_FALSE(achievements.run_counts);
 
     keeper.flags = 0;  // a new game would clear them; this one stays uncounted
-    set(0x4E04, 7);
+    set(ram::sub_state, 7);
     tick();
     EXPECT_EQ(summary.stats.counted, 0);
     EXPECT_EQ(shown_until, 0u) << "the RUN SUMMARY setting is off";
@@ -143,15 +145,15 @@ TEST_F(TickRecords, AnAssistedGameStopsCountingAndIsSaidSo) {
 TEST_F(TickRecords, AStateLoadStillCountsForAchievementsButNotANonStandardGame) {
     keeper.flags = assist_state_loaded;
     start_game();
-    set(0x4E0E, 1);
+    set(ram::dots_eaten, 1);
     score(50);
     tick();
     EXPECT_EQ(toasts, std::vector<int32_t>{0});
 
     machine.board.dip = 0xCD;  // five lives
-    set(0x4E04, 7);
+    set(ram::sub_state, 7);
     tick();
-    set(0x4E00, 1);
+    set(ram::main_state, 1);
     tick();
     start_game();
     score(50 + 1600);  // a chain of four would unlock GHOST BUSTER

@@ -8,6 +8,7 @@
 
 #include "log/log.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 #include "play/hash.h"
 #include "play/replay.h"
 #include "play/states.h"
@@ -60,14 +61,14 @@ std::string hex(uint8_t v) {
 void frame_routine(Machine& m, uint16_t) {
     note("frame");
     Board& b = m.board;
-    machine::write_byte(b, 0x4C00, machine::read_byte(b, 0x5000));
-    machine::write_byte(b, 0x4C01, machine::read_byte(b, 0x5040));
-    machine::write_byte(b, 0x4C02, machine::read_byte(b, 0x5080));
+    machine::write_byte(b, ram::work_first, machine::read_byte(b, 0x5000));
+    machine::write_byte(b, ram::work_first + 1, machine::read_byte(b, 0x5040));
+    machine::write_byte(b, ram::sprite_codes, machine::read_byte(b, 0x5080));
     machine::write_byte(b, 0x5040 + 19, 8);   // voice 0: one step a sample
     machine::write_byte(b, 0x5040 + 21, 15);  // full volume
     machine::write_byte(b, 0x5001, 1);        // sound on
     for (uint16_t i = 0; i < 16; ++i) {
-        machine::write_byte(b, 0x4FF0 + i, static_cast<uint8_t>(m.frame_count * 16 + i));
+        machine::write_byte(b, ram::sprite_attributes + i, static_cast<uint8_t>(m.frame_count * 16 + i));
         machine::write_byte(b, 0x5060 + i, static_cast<uint8_t>(0x80 + m.frame_count));
     }
     m.frame_cycles += machine::frame_tstates;
@@ -83,7 +84,7 @@ TickSteps recording_steps() {
     };
     s.autoplay_inputs = [](TickContext& c) {
         note("autoplay");
-        machine::set_input(*c.ports, machine::input_start1, true);
+        machine::set_input(*c.inputs.ports, machine::input_start1, true);
     };
     s.replay_inputs = [](const TickContext&, uint32_t frame) {
         note("replay " + std::to_string(frame));
@@ -101,8 +102,8 @@ TickSteps recording_steps() {
     };
     s.sprite_history = [](TickContext& c) {
         note("sprites");
-        rec.sprite_attr_seen = c.machine->board.sprite_attr[0];
-        rec.pumped_seen = c.pump->ticks_pumped;
+        rec.sprite_attr_seen = c.board.machine->board.sprite_attr[0];
+        rec.pumped_seen = c.outputs.pump->ticks_pumped;
     };
     s.vibration = [](TickContext&) { note("vibration"); };
     s.event_log = [](TickContext&) { note("events"); };
@@ -137,34 +138,36 @@ struct Tick : ::testing::Test {
         play::init_pump(pump, no_real_device, 48000, machine, chip, data.started);
         light_bar = [](bool force) { note(force ? "light_bar(true)" : "light_bar(false)"); };
 
-        c.machine = &machine;
-        c.options = &options;
-        c.invincible = &invincible;
-        c.menu_dip = &menu_dip;
-        c.dip_in_force = &dip_in_force;
-        c.readable_rules = &readable_rules;
-        c.standard_settings = &standard_settings;
-        c.ports = &ports;
-        c.bindings = &bindings;
-        c.triggers = &triggers;
-        c.bindings_page_open = &page_open;
-        c.replay_playing = &replay_playing;
-        c.replay_frame = &replay_frame;
-        c.read_devices = [this](InputDevices& d) {
+        c.board.machine = &machine;
+        c.run.scripted = &options.scripted;
+        c.run.events_path = &options.events_path;
+        c.run.test_clear = &options.test_clear;
+        c.run.invincible = &invincible;
+        c.run.menu_dip = &menu_dip;
+        c.run.dip_in_force = &dip_in_force;
+        c.run.readable_rules = &readable_rules;
+        c.run.standard_settings = &standard_settings;
+        c.inputs.ports = &ports;
+        c.inputs.bindings = &bindings;
+        c.inputs.triggers = &triggers;
+        c.inputs.bindings_page_open = &page_open;
+        c.inputs.replay_playing = &replay_playing;
+        c.inputs.replay_frame = &replay_frame;
+        c.inputs.read_devices = [this](InputDevices& d) {
             note("read_devices");
             d.keys = keys;
             d.key_count = sizeof keys;
         };
-        c.pump = &pump;
-        c.tick_count = &tick_count;
-        c.ticks_this_pass = &ticks_this_pass;
-        c.light_bar = &light_bar;
-        c.replay_frames = &replay_frames;
-        c.running = &running;
+        c.outputs.pump = &pump;
+        c.board.tick_count = &tick_count;
+        c.board.ticks_this_pass = &ticks_this_pass;
+        c.outputs.light_bar = &light_bar;
+        c.inputs.replay_frames = &replay_frames;
+        c.outputs.running = &running;
         c.steps = recording_steps();
     }
     void TearDown() override {
-        if (c.hash_log) std::fclose(c.hash_log);
+        if (c.outputs.hash_log) std::fclose(c.outputs.hash_log);
         logic::reset_rules(logic::loaded_rules());
     }
 
@@ -179,12 +182,12 @@ struct Tick : ::testing::Test {
         machine::write_byte(machine.board, address, value);
     }
     uint8_t ram(uint16_t address) const { return machine::read_byte(machine.board, address); }
-    uint8_t in0_seen() const { return ram(0x4C00); }  // as the frame read the ports
-    uint8_t in1_seen() const { return ram(0x4C01); }
-    uint8_t dip_seen() const { return ram(0x4C02); }
+    uint8_t in0_seen() const { return ram(ram::work_first); }  // as the frame read the ports
+    uint8_t in1_seen() const { return ram(ram::work_first + 1); }
+    uint8_t dip_seen() const { return ram(ram::sprite_codes); }
     void open_hash_log() {
-        c.hash_log = std::tmpfile();
-        ASSERT_NE(c.hash_log, nullptr);
+        c.outputs.hash_log = std::tmpfile();
+        ASSERT_NE(c.outputs.hash_log, nullptr);
     }
 
     test::RoutineTable routines;
@@ -192,7 +195,10 @@ struct Tick : ::testing::Test {
     SoundChip chip;
     AudioCallbackData data;
     AudioPump pump;
-    Options options;
+    struct {
+        uint8_t scripted = 0;
+        std::string events_path, test_clear;
+    } options;  // the command-line values the tick reads
     uint8_t invincible = 0;
     DipSettings menu_dip, dip_in_force;
     uint8_t readable_rules = 0;
@@ -250,7 +256,7 @@ TEST_F(Tick, RunsOneFrameWithTheInputsAndFeedsThePump) {
 TEST_F(Tick, StepsRunInOrderAndLaterStepsSeeTheNewCount) {
     invincible = 1;
     menu_dip.lives = 3;  // DIP byte CD
-    set_ram(0x4E00, 1);  // the attract screen
+    set_ram(ram::main_state, 1);  // the attract screen
     options.events_path = "events.txt";
     options.test_clear = "3,5000,2000";
     open_hash_log();
@@ -288,14 +294,14 @@ TEST_F(Tick, PuristAndScriptedGates) {
     };
     invincible = 1;
     for (const auto& k : cases) {
-        c.features = k.features;
-        c.purist = k.purist;
+        c.run.features = k.features;
+        c.run.purist = k.purist;
         options.scripted = k.scripted;
         options.events_path = k.events ? "events.txt" : "";
-        if (k.hash_log && !c.hash_log) open_hash_log();
-        if (!k.hash_log && c.hash_log) {
-            std::fclose(c.hash_log);
-            c.hash_log = nullptr;
+        if (k.hash_log && !c.outputs.hash_log) open_hash_log();
+        if (!k.hash_log && c.outputs.hash_log) {
+            std::fclose(c.outputs.hash_log);
+            c.outputs.hash_log = nullptr;
         }
         bindings.one_button_start = k.one_button;
         rec.calls.clear();
@@ -333,7 +339,7 @@ TEST_F(Tick, ReplayEndsTheRunAtItsFrameCount) {
     for (const auto& k : cases) {
         replay_playing = 1;
         replay_frames = k.frames;
-        c.purist = k.purist;
+        c.run.purist = k.purist;
         tick_count = 0;
         running = 1;
         while (running && tick_count < 1000) tick();
@@ -388,8 +394,8 @@ TEST_F(Tick, OneButtonStartPulsesJoinCoinAndStart1) {
         {true, true, true, 0xDF, 0xDF},
         {false, false, false, 0xFF, 0xFF},
     };
-    set_ram(0x4E00, 1);
-    set_ram(0x4E6E, 2);
+    set_ram(ram::main_state, 1);
+    set_ram(ram::credits, 2);
     for (const auto& k : cases) {
         keys[key_1] = k.start_key;
         rec.coin_pulse = k.coin_pulse;
@@ -423,7 +429,7 @@ TEST_F(Tick, LiveDipChangeWaitsForTheAttractScreen) {
         {1, 2, true, "", 2, 0xC9},       // nothing changed
     };
     for (const auto& k : cases) {
-        set_ram(0x4E00, k.state);
+        set_ram(ram::main_state, k.state);
         menu_dip = DipSettings{};
         menu_dip.lives = k.menu_lives;
         dip_in_force = DipSettings{};
@@ -557,8 +563,8 @@ TEST(TickSpriteHistory, CurrentBecomesPreviousAndTheBoardBecomesCurrent) {
     Machine m;
     SpriteHistory h;
     TickContext c;
-    c.machine = &m;
-    c.sprites = &h;
+    c.board.machine = &m;
+    c.board.sprites = &h;
     m.board.sprite_attr[3] = 0x21;
     m.board.sprite_xy[15] = 0x42;
     play::tick_sprite_history(c);
@@ -587,11 +593,11 @@ TEST(TickRewindAndHighScore, SnapshotIsTheStateBeforeTheFrameAndMessagesAreLogge
     RewindRing ring;
     HighScoreKeeper keeper;
     TickContext c;
-    c.machine = &m;
-    c.chip = &chip;
-    c.scratch = &scratch;
-    c.rewind = &ring;
-    c.keeper = &keeper;
+    c.board.machine = &m;
+    c.board.chip = &chip;
+    c.records.scratch = &scratch;
+    c.records.rewind = &ring;
+    c.records.keeper = &keeper;
 
     m.board.ram[5] = 0x42;
     play::tick_rewind_snapshot(c);
@@ -624,8 +630,8 @@ TEST_F(Tick, ReplayAutoplayAndHashLogSteps) {
     replay.frames = 7;
     replay.lines = {{0, 0xFF, 0xFF}, {5, 0xFE, 0xFF}};
     ReplayCursor cursor;
-    c.replay = &replay;
-    c.replay_cursor = &cursor;
+    c.inputs.replay = &replay;
+    c.inputs.replay_cursor = &cursor;
     replay_playing = 1;
     replay_frames = replay.frames;
     open_hash_log();
@@ -639,29 +645,29 @@ TEST_F(Tick, ReplayAutoplayAndHashLogSteps) {
         sha1s.push_back(sha1);
     }
     EXPECT_EQ(tick_count, 7u);
-    std::rewind(c.hash_log);
+    std::rewind(c.outputs.hash_log);
     char line[100];
     for (size_t i = 0; i < sha1s.size(); ++i) {
-        ASSERT_NE(std::fgets(line, sizeof line, c.hash_log), nullptr);
+        ASSERT_NE(std::fgets(line, sizeof line, c.outputs.hash_log), nullptr);
         EXPECT_EQ(line, std::to_string(i + 1) + " " + sha1s[i] + "\n");
     }
-    EXPECT_EQ(std::fgets(line, sizeof line, c.hash_log), nullptr) << "one line a tick";
+    EXPECT_EQ(std::fgets(line, sizeof line, c.outputs.hash_log), nullptr) << "one line a tick";
 
     // --scripted: the generator's coin reaches the board at its frame 400.
     replay_playing = 0;
     options.scripted = 1;
     AutoplayState autoplay;
     autoplay.frame = 400;
-    c.autoplay = &autoplay;
+    c.inputs.autoplay = &autoplay;
     tick();
     EXPECT_EQ(in0_seen(), 0xDF);
     EXPECT_EQ(autoplay.frame, 401u);
 
     // A line that cannot be written stops the log, once, with the reason.
-    std::fclose(c.hash_log);
-    c.hash_log = std::fopen("/dev/null", "r");
-    ASSERT_NE(c.hash_log, nullptr);
-    std::FILE* read_only = c.hash_log;
+    std::fclose(c.outputs.hash_log);
+    c.outputs.hash_log = std::fopen("/dev/null", "r");
+    ASSERT_NE(c.outputs.hash_log, nullptr);
+    std::FILE* read_only = c.outputs.hash_log;
     log::text.clear();
     testing::internal::CaptureStdout();
     tick();
@@ -671,7 +677,7 @@ TEST_F(Tick, ReplayAutoplayAndHashLogSteps) {
                                "further lines are written\n";
     EXPECT_TRUE(log::text.ends_with(failed)) << log::text;
     EXPECT_EQ(log::text.find("Hash log: "), log::text.size() - failed.size()) << "once";
-    EXPECT_EQ(c.hash_log, nullptr);
+    EXPECT_EQ(c.outputs.hash_log, nullptr);
     std::fclose(read_only);
 }
 

@@ -12,14 +12,16 @@ namespace {
 
 // Stand-in desktop choosers: shell scripts on a PATH of the test's own that
 // write their arguments (one to a line) next to themselves and print a
-// given answer.
+// given answer. Only the test's folder is on that PATH (the scripts need
+// nothing but the shell's own commands), so a chooser installed on the
+// machine is never the one found.
 class FileChooser : public ::testing::Test {
 protected:
     void SetUp() override {
         const char* path = std::getenv("PATH");
         saved_path = path ? path : "";
         had_path = path != nullptr;
-        setenv("PATH", (dir.path.string() + ":/usr/bin:/bin").c_str(), 1);
+        setenv("PATH", dir.path.string().c_str(), 1);
         picked = dir.file("my roms/gulpo.zip");
         std::filesystem::create_directory(dir.file("my roms"));
         test::write_file(picked, "zip");

@@ -21,7 +21,9 @@
 #include "machine/program_layout.h"
 #include "logic/level.h"
 #include "logic/rules.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/reference_z80.h"
 #include "support/synthetic_roms.h"
 
@@ -257,21 +259,21 @@ TEST(SyntheticProgram, DemoRunsAlikeOnTheReferenceZ80AndTheRoutineTable) {
     EXPECT_EQ(board.sprite_xy[0], x + 10);
     EXPECT_EQ(board.sprite_xy[1], y + 5);
     EXPECT_EQ(run.ram(test::synthetic::sprite_x_address), x + 10);
-    EXPECT_EQ(run.ram(0x4E00), 1);  // attract
-    EXPECT_EQ(run.ram(0x4E0E), 0);
+    EXPECT_EQ(run.ram(ram::main_state), 1);  // attract
+    EXPECT_EQ(run.ram(ram::dots_eaten), 0);
 
     // A coin (counted once while held), then START 1.
     run.hold(machine::input_coin, 3);
     run.frames(1);
-    EXPECT_EQ(run.ram(0x4E6E), 1);
+    EXPECT_EQ(run.ram(ram::credits), 1);
     run.hold(machine::input_start1, 1);
-    EXPECT_EQ(run.ram(0x4E00), 3);
-    EXPECT_EQ(run.ram(0x4E6E), 0);
+    EXPECT_EQ(run.ram(ram::main_state), 3);
+    EXPECT_EQ(run.ram(ram::credits), 0);
 
     // Playing: the dots-eaten byte counts the frames with a direction held.
     run.hold(machine::input_right, 7);
     run.frames(3);
-    EXPECT_EQ(run.ram(0x4E0E), 7);
+    EXPECT_EQ(run.ram(ram::dots_eaten), 7);
     EXPECT_EQ(board.sprite_xy[0], x + 10 - 7);
 
     // Only instruction starts away from the translated and unbounded
@@ -292,9 +294,9 @@ TEST(SyntheticProgram, SecondVariantNeverStarts) {
         run.hold(machine::input_start1, 2);
         run.press(machine::input_down, false);
     }
-    EXPECT_EQ(run.ram(0x4E00), 1);
-    EXPECT_EQ(run.ram(0x4E0E), 0);
-    EXPECT_EQ(run.ram(0x4E6E), 3);  // the coins are counted
+    EXPECT_EQ(run.ram(ram::main_state), 1);
+    EXPECT_EQ(run.ram(ram::dots_eaten), 0);
+    EXPECT_EQ(run.ram(ram::credits), 3);  // the coins are counted
     EXPECT_EQ(text_at(run.board(), 0x3DD, -1, 17), "SYNTHETIC ROM SET");
 }
 

@@ -38,6 +38,7 @@
 #include <string>
 #include <vector>
 
+#include "machine/ram_map.h"
 #include "romset/romset.h"
 
 namespace vorblix::test {
@@ -65,7 +66,7 @@ constexpr uint8_t colour_sprite = 3;  // 0 black (transparent), 1 yellow, 2 red,
 constexpr uint8_t palette_black = 0, palette_red = 1, palette_green = 2, palette_blue = 3,
                   palette_yellow = 4, palette_white = 5, palette_pale = 9;
 // Where the demo keeps sprite 0's coordinate bytes (also written to 0x5060/0x5061).
-constexpr uint16_t sprite_x_address = 0x4D00, sprite_y_address = 0x4D01;
+constexpr uint16_t sprite_x_address = ram::ghost_position, sprite_y_address = ram::ghost_position + 1;
 // The demo's address for the mode-2 interrupt table (I = 0x3F, vector byte 0x80).
 constexpr uint16_t irq_table_address = 0x3F80;
 }  // namespace synthetic

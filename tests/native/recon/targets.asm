@@ -20,42 +20,7 @@ place   macro addr
 
         org 0
 
-; HL := the video RAM address of position HL (H = y, L = x):
-; 0x4040 + (y & 31) * 32 + ((x - 32) & 255). AF and BC are pushed and
-; popped, so A, F, B and C stay below SP. 198 T, 32 M1.
-        place 0x0065
-        jp video_address
-
-        place 0x0100
-video_address:
-        push af
-        push bc
-        ld a,l
-        sub 0x20
-        ld b,a                  ; B = x - 32
-        ld c,h
-        ld a,c
-        and 0x1F
-        ld c,a                  ; C = y & 31
-        ld a,0
-        srl c                   ; C:A = (y & 31) << 8, shifted right three times
-        rra
-        srl c
-        rra
-        srl c
-        rra
-        ld l,a
-        ld a,c
-        ld h,a                  ; HL = (y & 31) * 32
-        ld a,b
-        ld c,a
-        ld b,0
-        add hl,bc               ; + (x - 32)
-        ld bc,0x4040
-        add hl,bc
-        pop bc
-        pop af
-        ret
+        include "video_address.inc"
 
 ; HL := the byte-wise sum of the positions at IX and IY (no carry from x
 ; into y); A = the new y, F of its addition. 94 T, 11 M1.
