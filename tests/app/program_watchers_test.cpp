@@ -10,7 +10,6 @@
 
 #include <array>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -23,7 +22,6 @@
 namespace vorblix {
 namespace {
 
-namespace fs = std::filesystem;
 using test::lines_in_order;
 
 // The steered game (found by running it): the first energizer at frame
