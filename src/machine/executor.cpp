@@ -264,8 +264,9 @@ template <bool follow>
 
     for (;;) {
         // The budget and the prefix cut in one test: both only matter with
-        // fewer than 5 T-states left.
-        if (s.t_states + 4 >= budget) [[unlikely]] {
+        // fewer than 5 T-states left (never on a run that follows
+        // transfers, which has no budget).
+        if (!follow && s.t_states + 4 >= budget) [[unlikely]] {
             if (s.t_states >= budget) break;
             if (!prefix_done && (slot & slot_record)) {
                 // A frame may end between a DD/FD prefix and its opcode; the
@@ -673,8 +674,9 @@ template <bool follow>
             }
         }
         slot = slots[next];
-        // A long run that had a write refused is worth nothing: it ends.
-        if ((slot & stops) || (follow && (s.strayed || next == window.stop_at))) {
+        // (A run that had a write refused is worth nothing to its caller,
+        // which looks at strayed when the run ends.)
+        if ((slot & stops) || (follow && next == window.stop_at)) {
             out.next_pc = next;
             return;
         }
@@ -745,23 +747,24 @@ template <bool control>
                                         uint32_t stop_at) {
     ExecState s = state;
     uint16_t stack = sp;
-    ExecResult result;
-    run<true>(result, s, stack, pc, UINT32_MAX, false, slot_stop_bounded, ret_floor,
+    // The run fills out itself: a copy of a local result, whose fields the
+    // run has just stored one by one, would be read back in wide loads that
+    // wait for those stores.
+    out = ExecResult{};
+    run<true>(out, s, stack, pc, UINT32_MAX, false, slot_stop_bounded, ret_floor,
               {window_first, static_cast<uint16_t>(window_end - window_first), stop_at});
     copy_context(state, s);
     sp = stack;
-    out = result;
 }
 
 [[gnu::flatten]] void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint32_t budget,
                               bool prefix_done) {
     ExecState s = state;
     uint16_t stack = sp;
-    ExecResult result;
-    run<false>(result, s, stack, pc, budget, prefix_done, slot_stop);
+    out = ExecResult{};  // filled by the run itself, as above
+    run<false>(out, s, stack, pc, budget, prefix_done, slot_stop);
     copy_context(state, s);
     sp = stack;
-    out = result;
 }
 
 }  // namespace vorblix::native
