@@ -7,7 +7,9 @@
 
 #include "logic/rules.h"
 #include "machine/decoded_program.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "play/replay.h"
 #include "support/synthetic_roms.h"
 
@@ -16,9 +18,9 @@ namespace {
 
 constexpr int rows = 28, columns = 32, tiles = rows * columns;
 constexpr uint16_t maze = 0x4040, vectors = 0x32FF;
-constexpr uint16_t ghost_positions = 0x4D00, hero_x = 0x4D08, hero_y = 0x4D09;
-constexpr uint16_t ghost_out = 0x4DA0, ghost_frightened = 0x4DA7, item_position = 0x4DD2;
-constexpr uint16_t level_index = 0x4E13;
+constexpr uint16_t ghost_positions = ram::ghost_position, hero_x = ram::hero_position, hero_y = ram::hero_position + 1;
+constexpr uint16_t ghost_out = ram::ghost_state, ghost_frightened = ram::ghost_frightened, item_position = ram::bonus_shown;
+constexpr uint16_t level_index = ram::level;
 constexpr uint8_t dot = 0x10, energizer = 0x14, first_wall = 0xC0;
 
 uint8_t ram(const Board& board, uint16_t address) { return machine::read_byte(board, address); }
@@ -133,7 +135,7 @@ std::string steered_game_replay(uint32_t frames) {
     }
     auto m = std::make_unique<Machine>();
     machine::reset(*m, roms);
-    m->routines = logic::set_rules_mode(false, false);
+    m->routines = native::set_rules_mode(false, false);
     AutoplayState autoplay;
     return replay_text(frames, [&](uint32_t, InputPorts& ports) {
         replay::autoplay_step(autoplay, ports);
