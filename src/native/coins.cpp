@@ -19,11 +19,11 @@ constexpr uint32_t count_coin_bound = 146;
 // with a RET that sets it again, so their targets are passed as 0.
 
 constexpr uint16_t count_coin = 0x02DF;
-constexpr uint16_t credits = ram::credits;
-constexpr uint16_t pending_pulses = ram::pending_pulses;
-constexpr uint16_t pulse_frame = ram::pulse_frame;
+using ram::credits;
+using ram::pending_pulses;
+using ram::pulse_frame;
 constexpr uint16_t counter_latch = 0x5007;
-constexpr uint16_t blink_counter = ram::blink_counter;
+using ram::blink_counter;
 
 // The call of 0x02DF performed in place by a register-record body: the
 // CALL's push and cost, the routine on the same registers, its RET.

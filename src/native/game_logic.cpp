@@ -59,7 +59,7 @@ const BonusItem& bonus_item(uint8_t level) {
 constexpr std::array<uint8_t, 3> removal_task = {0x8A, 0x04, 0x00};
 constexpr uint16_t task_return = 0x0EF9;
 constexpr uint16_t after_task = 0x0EFC;
-constexpr uint16_t timed_tasks = ram::timed_tasks;
+using ram::timed_tasks;
 constexpr int timed_task_slots = 16;
 
 // The dearest release: at 170 dots, from level 20 on, into the last slot.

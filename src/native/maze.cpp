@@ -17,9 +17,9 @@ constexpr uint16_t colour_offset = 0x0400;
 constexpr uint8_t tunnel_colour = 0x1B;
 
 // The dot memory: one bit per dot, then the tiles under the four energizers.
-constexpr uint16_t dot_bitmap = ram::dot_bitmap;
+using ram::dot_bitmap;
 constexpr uint8_t dot_bitmap_bytes = 30;
-constexpr uint16_t energizer_tiles = ram::energizer_tiles;
+using ram::energizer_tiles;
 constexpr uint8_t energizer_count = 4;
 constexpr uint8_t energizer_tile = 0x14;
 constexpr uint16_t dot_memory_last = ram::energizer_tiles + 3;

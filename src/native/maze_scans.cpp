@@ -32,7 +32,7 @@ void continue_at(Machine& m, uint16_t next, uint32_t t_states, uint32_t fetches)
 constexpr uint16_t store_loop = 0x2498;
 constexpr uint16_t store_byte_loop = 0x2496;  // LD C,8, where DJNZ goes back to
 constexpr uint32_t store_setup_t = 59, store_setup_m1 = 8;
-constexpr uint16_t dot_bitmap = ram::dot_bitmap;
+using ram::dot_bitmap;
 constexpr uint16_t dot_offsets = 0x35B5;  // one distance in video RAM per dot position
 constexpr uint8_t bitmap_bytes = 30, positions_per_byte = 8;
 

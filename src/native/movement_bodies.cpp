@@ -137,7 +137,27 @@ public:
     // their addresses. Ends when the routine returns above the entry SP
     // (exit 0), for the hero when it jumps on to the dot routine (exit 1)
     // or reaches the bonus item's code (exit 3), or gives up (leave).
-    int run(uint16_t pc, bool hero) { return run_from(pc, hero); }
+    int run(uint16_t pc, bool hero) {
+        pc_ = pc;
+        for (int n = 0; n < run_limit && !leave_ && !s_.strayed; ++n) {
+            if (sp_ > entry_sp_) {
+                // Only the routine's own RET may take SP above its entry.
+                if (sp_ != entry_sp_ + 2 || pc_ != peek_word(*c_.machine, entry_sp_)) break;
+                return ram_exit::ret;
+            }
+            switch (pc_) {
+                case at::add_vector: add_vector(); continue;
+                case at::tile_of_position: tile_of_position(); continue;
+                case at::queue_task: queue_task(); continue;
+                default: break;
+            }
+            if (hero && sp_ == entry_sp_ && pc_ == at::eat_dot) return ram_exit::to_19cd;
+            if (hero && sp_ == entry_sp_ && pc_ == at::bonus_item) return bonus_item;
+            stretch(hero && pc_ >= at::tail_from && pc_ < at::eat_dot, hero);
+        }
+        if (!s_.strayed) leave_ = 1;
+        return ram_exit::ret;
+    }
 
     // The hero's exit when it is on the bonus item.
     static constexpr int bonus_item = 3;
@@ -192,28 +212,6 @@ private:
         leave_ = 0;
         sp_ = low_sp_ = entry_sp_ = c_.sp;
         std::memcpy(saved_ram_, board_.ram, sizeof saved_ram_);
-    }
-
-    int run_from(uint16_t pc, bool hero) {
-        pc_ = pc;
-        for (int n = 0; n < run_limit && !leave_ && !s_.strayed; ++n) {
-            if (sp_ > entry_sp_) {
-                // Only the routine's own RET may take SP above its entry.
-                if (sp_ != entry_sp_ + 2 || pc_ != peek_word(*c_.machine, entry_sp_)) break;
-                return ram_exit::ret;
-            }
-            switch (pc_) {
-                case at::add_vector: add_vector(); continue;
-                case at::tile_of_position: tile_of_position(); continue;
-                case at::queue_task: queue_task(); continue;
-                default: break;
-            }
-            if (hero && sp_ == entry_sp_ && pc_ == at::eat_dot) return ram_exit::to_19cd;
-            if (hero && sp_ == entry_sp_ && pc_ == at::bonus_item) return bonus_item;
-            stretch(hero && pc_ >= at::tail_from && pc_ < at::eat_dot, hero);
-        }
-        if (!s_.strayed) leave_ = 1;
-        return ram_exit::ret;
     }
 
     // One executor call from pc over the program's own instructions: on

@@ -16,10 +16,10 @@ constexpr uint16_t seed_high = ram::random_seed + 1;
 constexpr uint16_t seed_mask = 0x1FFF;
 
 // Scores: three BCD bytes each, least significant first.
-constexpr uint16_t current_player = ram::current_player;  // 0 the first player, else the second
+using ram::current_player;  // 0 the first player, else the second
 constexpr uint16_t first_score = ram::score_1;
 constexpr uint16_t second_score = ram::score_2;
-constexpr uint16_t high_score = ram::high_score;
+using ram::high_score;
 constexpr uint16_t high_score_top = high_score + 2;  // its most significant byte
 
 // After a copy the high score is redrawn by the routine at high_score_draw,

@@ -44,8 +44,14 @@ constexpr uint16_t lives_area = 0x401A;
 constexpr uint16_t bonus_row = 0x4004;
 constexpr uint16_t credit_high = 0x4034, credit_low = 0x4033;
 constexpr uint16_t score_player1 = 0x43FC, score_player2 = 0x43E9;
-constexpr uint16_t main_state = ram::main_state, level = ram::level, lives = ram::lives, lives_shown = ram::lives_shown;
-constexpr uint16_t credits = ram::credits, two_players = ram::two_players, scores = ram::score_1, sound_request = ram::sound_request;
+using ram::main_state;
+using ram::level;
+using ram::lives;
+using ram::lives_shown;
+using ram::credits;
+using ram::two_players;
+using ram::sound_request;
+constexpr uint16_t scores = ram::score_1;
 constexpr uint16_t rectangle_2B73 = 0x2B73;  // the lives area's five rectangle bytes
 
 // RRCA: A rotated right, C the bit that went round.

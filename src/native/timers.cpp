@@ -19,7 +19,7 @@ constexpr uint32_t tasks_bound = 2500;
 // which set it again, so the jumps' targets are passed as 0.
 
 constexpr uint16_t counter_limits = 0x0219;  // two limits per counter in program ROM
-constexpr uint16_t stages_advanced = ram::stages_advanced;
+using ram::stages_advanced;
 constexpr uint16_t first_slot = ram::timed_tasks;
 constexpr uint16_t task_return = 0x025B;
 constexpr uint16_t task_table = 0x0247;  // follows the RST 0x20 at 0x0246
