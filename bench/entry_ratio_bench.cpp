@@ -240,15 +240,18 @@ void BM_RealWorkGenericOverReference(benchmark::State& state) {
                     const auto t0 = clock_type::now();
                     run_for(*m, s.t_states);
                     const auto t1 = clock_type::now();
+                    // libz80ex runs as far as the generic table went, which
+                    // can be past s.t_states by the rest of its last run.
+                    const uint32_t done = m->frame_cycles - s.machine->frame_cycles;
                     restore(*z.machine, *s.machine);
                     z.load_registers(*s.machine);
                     const auto t2 = clock_type::now();
-                    run_reference(z, s.t_states);
+                    run_reference(z, done);
                     const auto t3 = clock_type::now();
                     generic += clock_type::between(t0, t1);
                     reference += clock_type::between(t2, t3);
                     rounds.add(clock_type::between(t2, t3), clock_type::between(t0, t1));
-                    t_states += s.t_states;
+                    t_states += done;
                 }
             }
         }

@@ -199,8 +199,8 @@ constexpr uint8_t flags_block_compare(uint8_t f, uint8_t a, uint8_t v, uint16_t 
 
 // >>common instructions on an ExecState (each adds its T-states and fetches)
 
-inline uint8_t read_mem(const ExecState& s, uint16_t address) { return machine::read_byte(s.machine.board, address); }
-inline void write_mem(ExecState& s, uint16_t address, uint8_t v) {
+inline uint8_t read_mem(const auto& s, uint16_t address) { return machine::read_byte(s.machine.board, address); }
+inline void write_mem(auto& s, uint16_t address, uint8_t v) {
     if (s.confine != 0) [[unlikely]] {
         if (address < ram::work_first || address >= ram::work_end) {
             s.strayed = 1;
@@ -210,7 +210,7 @@ inline void write_mem(ExecState& s, uint16_t address, uint8_t v) {
     machine::write_byte(s.machine.board, address, v);
 }
 
-inline void charge(ExecState& s, uint32_t t_states, uint32_t fetches) {
+inline void charge(auto& s, uint32_t t_states, uint32_t fetches) {
     s.t_states += t_states;
     s.m1 += fetches;
 }
@@ -227,14 +227,14 @@ constexpr uint8_t add16_flags(uint8_t f, uint16_t& reg, uint16_t v) {
 
 // ADD HL/IX/IY,v on the state, WZ = old reg + 1. cost 11 (HL) is one fetch,
 // 15 (IX, IY) two.
-inline void add16(ExecState& s, uint16_t& reg, uint16_t v, uint32_t cost) {
+inline void add16(auto& s, uint16_t& reg, uint16_t v, uint32_t cost) {
     s.wz = static_cast<uint16_t>(reg + 1);
     s.f = add16_flags(s.f, reg, v);
     charge(s, cost, cost == 15 ? 2 : 1);
 }
 
 // Conditional relative jump: WZ = target when taken. The caller moves PC.
-inline void jr_if(ExecState& s, bool taken, uint16_t target) {
+inline void jr_if(auto& s, bool taken, uint16_t target) {
     if (taken) {
         s.wz = target;
         charge(s, 12, 1);
@@ -244,54 +244,54 @@ inline void jr_if(ExecState& s, bool taken, uint16_t target) {
 }
 
 // BIT b,r.
-inline void bit_test(ExecState& s, int b, uint8_t v) {
+inline void bit_test(auto& s, int b, uint8_t v) {
     s.f = flags_bit(s.f, b, v, v);
     charge(s, 8, 2);
 }
 
 // CP v (immediate or (HL)).
-inline void cp_a(ExecState& s, uint8_t v) {
+inline void cp_a(auto& s, uint8_t v) {
     s.f = flags_cp(s.a, v);
     charge(s, 7, 1);
 }
 
 // ADD A,v costing t.
-inline void add_a(ExecState& s, uint8_t v, uint32_t t) {
+inline void add_a(auto& s, uint8_t v, uint32_t t) {
     s.f = add8(s.a, v, 0, s.a);
     charge(s, t, 1);
 }
 
-inline void and_a(ExecState& s, uint8_t v) {
+inline void and_a(auto& s, uint8_t v) {
     s.a &= v;
     s.f = flags_logic(s.a, 1);
     charge(s, 4, 1);
 }
-inline void and_a_imm(ExecState& s, uint8_t n) {
+inline void and_a_imm(auto& s, uint8_t n) {
     s.a &= n;
     s.f = flags_logic(s.a, 1);
     charge(s, 7, 1);
 }
-inline void and_a_self(ExecState& s) {
+inline void and_a_self(auto& s) {
     s.f = flags_and_self(s.a);
     charge(s, 4, 1);
 }
-inline void or_a(ExecState& s, uint8_t v) {
+inline void or_a(auto& s, uint8_t v) {
     s.a |= v;
     s.f = flags_logic(s.a, 0);
     charge(s, 4, 1);
 }
-inline void xor_a(ExecState& s, uint8_t v) {
+inline void xor_a(auto& s, uint8_t v) {
     s.a ^= v;
     s.f = flags_logic(s.a, 0);
     charge(s, 4, 1);
 }
-inline void subtract_a_imm(ExecState& s, uint8_t n) {
+inline void subtract_a_imm(auto& s, uint8_t n) {
     s.f = sub8(s.a, n, s.a);
     charge(s, 7, 1);
 }
 
 // LD (IX+d),v; WZ = IX+d.
-inline void store_index(ExecState& s, int8_t d, uint8_t v) {
+inline void store_index(auto& s, int8_t d, uint8_t v) {
     const uint16_t address = static_cast<uint16_t>(s.ix + d);
     write_mem(s, address, v);
     s.wz = address;
@@ -299,7 +299,7 @@ inline void store_index(ExecState& s, int8_t d, uint8_t v) {
 }
 
 // INC (address).
-inline void inc_mem(ExecState& s, uint16_t address) {
+inline void inc_mem(auto& s, uint16_t address) {
     const uint8_t v = read_mem(s, address);
     s.f = flags_inc(v, s.f);
     write_mem(s, address, static_cast<uint8_t>(v + 1));
@@ -307,40 +307,40 @@ inline void inc_mem(ExecState& s, uint16_t address) {
 }
 
 // LD A,(nn): WZ = nn + 1.
-inline void load_a_abs(ExecState& s, uint16_t nn) {
+inline void load_a_abs(auto& s, uint16_t nn) {
     s.a = read_mem(s, nn);
     s.wz = static_cast<uint16_t>(nn + 1);
     charge(s, 13, 1);
 }
 
 // LD (nn),A: WZ = A << 8 | (nn + 1) & 0xFF.
-inline void store_a_abs(ExecState& s, uint16_t nn) {
+inline void store_a_abs(auto& s, uint16_t nn) {
     write_mem(s, nn, s.a);
     s.wz = static_cast<uint16_t>(s.a << 8 | ((nn + 1) & 0xFF));
     charge(s, 13, 1);
 }
 
 // LD (HL),r.
-inline void store_mem(ExecState& s, uint16_t address, uint8_t v) {
+inline void store_mem(auto& s, uint16_t address, uint8_t v) {
     write_mem(s, address, v);
     charge(s, 7, 1);
 }
 
 // ADD A,(HL).
-inline void add_a_mem(ExecState& s, uint16_t address) {
+inline void add_a_mem(auto& s, uint16_t address) {
     s.f = add8(s.a, read_mem(s, address), 0, s.a);
     charge(s, 7, 1);
 }
 
 // SP -= 2, then the high byte at SP + 1 and the low byte at SP. No cost.
-inline void push_word(ExecState& s, uint16_t& sp, uint16_t v) {
+inline void push_word(auto& s, uint16_t& sp, uint16_t v) {
     sp = static_cast<uint16_t>(sp - 2);
     write_mem(s, static_cast<uint16_t>(sp + 1), static_cast<uint8_t>(v >> 8));
     write_mem(s, sp, static_cast<uint8_t>(v));
 }
 
 // The low byte at SP, the high byte at SP + 1, SP += 2. No cost.
-inline uint16_t pop_word(ExecState& s, uint16_t& sp) {
+inline uint16_t pop_word(auto& s, uint16_t& sp) {
     const uint8_t low = read_mem(s, sp);
     const uint8_t high = read_mem(s, static_cast<uint16_t>(sp + 1));
     sp = static_cast<uint16_t>(sp + 2);

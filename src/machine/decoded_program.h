@@ -332,10 +332,15 @@ constexpr uint32_t slot_stop = 0x8000;
 // inside a translated routine's body, which goes on through the ordinary
 // steps' addresses, stops only at these.
 constexpr uint32_t slot_stop_bounded = 0x80000000u;
+// The hand-over addresses (hand_over_addresses): an ordinary step that goes
+// on through jumps and calls ends at a transfer into one of them, and at a
+// transfer into a stop of either kind.
+constexpr uint32_t slot_hand_over = 0x40000000u;
+constexpr uint32_t slot_transfer_stop = slot_stop | slot_stop_bounded | slot_hand_over;
 constexpr uint32_t slot_record = 0x7FFF;  // mask of the record number plus one
 constexpr uint32_t slot_op_shift = 16;
 constexpr uint32_t slot_length_shift = 24;
-constexpr uint32_t slot_length_mask = 0x7F;  // the length's bits after the shift
+constexpr uint32_t slot_length_mask = 0x3F;  // the length's bits after the shift
 constexpr uint8_t slot_op_none = 0xFF;        // the op field where no instruction starts
 const uint32_t* instruction_slots();
 

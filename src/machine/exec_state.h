@@ -7,7 +7,32 @@
 
 namespace vorblix::native {
 
-struct ExecState {
+// The register pairs of a record that keeps A to L as single bytes, read and
+// written byte by byte (a pair is its high byte first: b then c).
+template <class Record>
+struct BytePairs {
+    uint16_t af() const { return pair(self().a, self().f); }
+    uint16_t bc() const { return pair(self().b, self().c); }
+    uint16_t de() const { return pair(self().d, self().e); }
+    uint16_t hl() const { return pair(self().h, self().l); }
+    void set_af(uint16_t v) { split(v, self().a, self().f); }
+    void set_bc(uint16_t v) { split(v, self().b, self().c); }
+    void set_de(uint16_t v) { split(v, self().d, self().e); }
+    void set_hl(uint16_t v) { split(v, self().h, self().l); }
+
+private:
+    const Record& self() const { return static_cast<const Record&>(*this); }
+    Record& self() { return static_cast<Record&>(*this); }
+    static uint16_t pair(uint8_t high, uint8_t low) { return static_cast<uint16_t>(high << 8 | low); }
+    static void split(uint16_t v, uint8_t& high, uint8_t& low) {
+        high = static_cast<uint8_t>(v >> 8);
+        low = static_cast<uint8_t>(v);
+    }
+};
+
+struct ExecState : BytePairs<ExecState> {
+    explicit ExecState(Machine& m) : machine(m) {}
+
     Machine& machine;  // memory goes through machine::read_byte / write_byte
     uint8_t a = 0, f = 0, b = 0, c = 0, d = 0, e = 0, h = 0, l = 0;
     uint16_t ix = 0, iy = 0, wz = 0;
@@ -19,15 +44,6 @@ struct ExecState {
     // nothing to its caller).
     uint8_t confine = 0;
     uint8_t strayed = 0;
-
-    uint16_t af() const { return static_cast<uint16_t>(a << 8 | f); }
-    uint16_t bc() const { return static_cast<uint16_t>(b << 8 | c); }
-    uint16_t de() const { return static_cast<uint16_t>(d << 8 | e); }
-    uint16_t hl() const { return static_cast<uint16_t>(h << 8 | l); }
-    void set_af(uint16_t v) { a = static_cast<uint8_t>(v >> 8), f = static_cast<uint8_t>(v); }
-    void set_bc(uint16_t v) { b = static_cast<uint8_t>(v >> 8), c = static_cast<uint8_t>(v); }
-    void set_de(uint16_t v) { d = static_cast<uint8_t>(v >> 8), e = static_cast<uint8_t>(v); }
-    void set_hl(uint16_t v) { h = static_cast<uint8_t>(v >> 8), l = static_cast<uint8_t>(v); }
 };
 
 struct ExecResult {

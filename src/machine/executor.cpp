@@ -1,75 +1,77 @@
 #include "machine/executor.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "machine/alu.h"
 #include "machine/decoded_program.h"
 #include "machine/program_layout.h"
 #include "machine/ram_map.h"
+#include "machine/routine_table.h"
 
 namespace vorblix::native {
 namespace {
 
 // The effective address of an (IX+d) or (IY+d) access, which the Z80 also
 // leaves in WZ.
-inline uint16_t indexed(ExecState& s, uint16_t base, int8_t d) {
+inline uint16_t indexed(auto& s, uint16_t base, int8_t d) {
     const uint16_t address = static_cast<uint16_t>(base + d);
     s.wz = address;
     return address;
 }
 
-inline void load_indexed(ExecState& s, uint8_t& reg, uint16_t base, int8_t d) {
+inline void load_indexed(auto& s, uint8_t& reg, uint16_t base, int8_t d) {
     reg = read_mem(s, indexed(s, base, d));
     charge(s, 19, 2);
 }
 
-inline void store_indexed(ExecState& s, uint16_t base, int8_t d, uint8_t v) {
+inline void store_indexed(auto& s, uint16_t base, int8_t d, uint8_t v) {
     write_mem(s, indexed(s, base, d), v);
     charge(s, 19, 2);
 }
 
-inline void inc_reg(ExecState& s, uint8_t& reg) {
+inline void inc_reg(auto& s, uint8_t& reg) {
     s.f = flags_inc(reg, s.f);
     ++reg;
     charge(s, 4, 1);
 }
 
-inline void dec_reg(ExecState& s, uint8_t& reg) {
+inline void dec_reg(auto& s, uint8_t& reg) {
     s.f = flags_dec(reg, s.f);
     --reg;
     charge(s, 4, 1);
 }
 
-inline void dec_at(ExecState& s, uint16_t address, uint32_t t, uint32_t fetches) {
+inline void dec_at(auto& s, uint16_t address, uint32_t t, uint32_t fetches) {
     const uint8_t v = read_mem(s, address);
     s.f = flags_dec(v, s.f);
     write_mem(s, address, static_cast<uint8_t>(v - 1));
     charge(s, t, fetches);
 }
 
-inline void load(ExecState& s, uint8_t& reg, uint8_t v) {
+inline void load(auto& s, uint8_t& reg, uint8_t v) {
     reg = v;
     charge(s, 4, 1);
 }
 
-inline void sub_a(ExecState& s, uint8_t v, uint32_t t, uint32_t fetches) {
+inline void sub_a(auto& s, uint8_t v, uint32_t t, uint32_t fetches) {
     s.f = sub8(s.a, v, s.a);
     charge(s, t, fetches);
 }
 
-inline void cp_reg(ExecState& s, uint8_t v) {
+inline void cp_reg(auto& s, uint8_t v) {
     s.f = flags_cp(s.a, v);
     charge(s, 4, 1);
 }
 
-inline void load_pair_abs(ExecState& s, uint8_t& high, uint8_t& low, uint16_t nn, uint32_t t, uint32_t fetches) {
+inline void load_pair_abs(auto& s, uint8_t& high, uint8_t& low, uint16_t nn, uint32_t t, uint32_t fetches) {
     low = read_mem(s, nn);
     high = read_mem(s, static_cast<uint16_t>(nn + 1));
     s.wz = static_cast<uint16_t>(nn + 1);
     charge(s, t, fetches);
 }
 
-inline void store_pair_abs(ExecState& s, uint8_t high, uint8_t low, uint16_t nn, uint32_t t, uint32_t fetches) {
+inline void store_pair_abs(auto& s, uint8_t high, uint8_t low, uint16_t nn, uint32_t t, uint32_t fetches) {
     write_mem(s, nn, low);
     write_mem(s, static_cast<uint16_t>(nn + 1), high);
     s.wz = static_cast<uint16_t>(nn + 1);
@@ -77,14 +79,14 @@ inline void store_pair_abs(ExecState& s, uint8_t high, uint8_t low, uint16_t nn,
 }
 
 // LD (BC),A and LD (DE),A: WZ = A << 8 | (pair + 1) & 0xFF.
-inline void store_a_via(ExecState& s, uint16_t pair) {
+inline void store_a_via(auto& s, uint16_t pair) {
     write_mem(s, pair, s.a);
     s.wz = static_cast<uint16_t>(s.a << 8 | ((pair + 1) & 0xFF));
     charge(s, 7, 1);
 }
 
 // LD A,(BC) and LD A,(DE): WZ = pair + 1.
-inline void load_a_via(ExecState& s, uint16_t pair) {
+inline void load_a_via(auto& s, uint16_t pair) {
     s.a = read_mem(s, pair);
     s.wz = static_cast<uint16_t>(pair + 1);
     charge(s, 7, 1);
@@ -92,19 +94,19 @@ inline void load_a_via(ExecState& s, uint16_t pair) {
 
 // The rule is a template argument so that it is inlined like every other step.
 template <uint8_t (*shift)(uint8_t, uint8_t&)>
-inline void shift_reg(ExecState& s, uint8_t& reg) {
+inline void shift_reg(auto& s, uint8_t& reg) {
     reg = shift(reg, s.f);
     charge(s, 8, 2);
 }
 
-inline void set_bit(ExecState& s, uint8_t& reg, uint16_t b) {
+inline void set_bit(auto& s, uint8_t& reg, uint16_t b) {
     reg = static_cast<uint8_t>(reg | 1u << b);
     charge(s, 8, 2);
 }
 
 // SBC HL,rr and ADC HL,rr by their flag rule; WZ = old HL + 1.
 template <uint8_t (*rule)(uint16_t, uint16_t, uint8_t, uint16_t&)>
-inline void hl_with_carry(ExecState& s, uint16_t v) {
+inline void hl_with_carry(auto& s, uint16_t v) {
     const uint16_t hl = s.hl();
     uint16_t result = 0;
     s.f = rule(hl, v, s.f & flag::c, result);
@@ -113,14 +115,14 @@ inline void hl_with_carry(ExecState& s, uint16_t v) {
     charge(s, 15, 2);
 }
 
-inline void add_hl(ExecState& s, uint16_t v) {
+inline void add_hl(auto& s, uint16_t v) {
     uint16_t hl = s.hl();
     add16(s, hl, v, 11);
     s.set_hl(hl);
 }
 
 // One step of LDI or LDIR; returns BC after the decrement.
-inline uint16_t block_load(ExecState& s) {
+inline uint16_t block_load(auto& s) {
     const uint8_t v = read_mem(s, s.hl());
     write_mem(s, s.de(), v);
     s.set_hl(static_cast<uint16_t>(s.hl() + 1));
@@ -132,27 +134,27 @@ inline uint16_t block_load(ExecState& s) {
 }
 
 // JR and JR cc: a taken jump goes on at the target (next).
-inline void jump_relative(ExecState& s, bool taken, uint16_t target, uint16_t& next) {
+inline void jump_relative(auto& s, bool taken, uint16_t target, uint16_t& next) {
     jr_if(s, taken, target);
     if (taken) next = target;
 }
 
 // RLCA, RRCA, RLA, RRA: new_a and the bit shifted out.
-inline void rotate_a(ExecState& s, uint8_t new_a, int out_bit) {
+inline void rotate_a(auto& s, uint8_t new_a, int out_bit) {
     s.a = new_a;
     s.f = flags_rotate_a(s.f, new_a, static_cast<uint8_t>(out_bit));
     charge(s, 4, 1);
 }
 
 // JP cc,nn: WZ = nn whether taken or not.
-inline bool jp_if(ExecState& s, bool taken, uint16_t nn) {
+inline bool jp_if(auto& s, bool taken, uint16_t nn) {
     s.wz = nn;
     charge(s, 10, 1);
     return taken;
 }
 
 // CALL cc,nn: WZ = nn whether taken or not; a taken call pushes next.
-inline bool call_if(ExecState& s, uint16_t& sp, bool taken, uint16_t nn, uint16_t next) {
+inline bool call_if(auto& s, uint16_t& sp, bool taken, uint16_t nn, uint16_t next) {
     s.wz = nn;
     if (taken) {
         push_word(s, sp, next);
@@ -164,7 +166,7 @@ inline bool call_if(ExecState& s, uint16_t& sp, bool taken, uint16_t nn, uint16_
 }
 
 // RET cc: a taken return pops the address into WZ.
-inline bool ret_if(ExecState& s, uint16_t& sp, bool taken) {
+inline bool ret_if(auto& s, uint16_t& sp, bool taken) {
     if (taken) {
         s.wz = pop_word(s, sp);
         charge(s, 11, 1);
@@ -183,7 +185,7 @@ inline uint16_t bit_of(uint16_t operand) { return operand & 7; }
 
 // The block run at 0x1763 while the invincibility patch is in place. Returns
 // true when it goes on at 0x177A, false when it returned (out.next_pc set).
-bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
+[[gnu::always_inline]] inline bool invincible_block(auto& s, uint16_t& sp, ExecResult& out) {
     s.a = s.b;
     s.f = flags_and_self(s.a);
     charge(s, 8, 1);
@@ -203,23 +205,54 @@ bool invincible_block(ExecState& s, uint16_t& sp, ExecResult& out) {
     return true;
 }
 
+// How far one run goes.
+enum class RunMode {
+    // To the first taken absolute transfer, stop address or the budget's end.
+    step,
+    // As step, but through taken jumps and calls into the program's ordinary
+    // steps: a target at which the routine table holds anything else (a stop
+    // of either kind) ends the run there, as does every taken return. The
+    // run then ends exactly where the same instructions split at their
+    // transfers would have led the table, with the same state.
+    step_through,
+    // Without a budget through taken jumps, calls and returns (see run).
+    following,
+};
+
 // The loop of execute on its own copies of the context.
-// A taken jump, call or return to target: with follow the run goes on there
-// (unless target is one of the stops, as after any instruction), else the
-// call ends with the target as the next PC. Used as a statement inside the
-// op switch, whose case it ends.
-#define VORBLIX_TAKE(target)                     \
-    {                                            \
-        const uint16_t to_ = (target);           \
-        if constexpr (follow) {                  \
-            if (static_cast<uint16_t>(to_ - window.first) >= window.size) { \
-                next = to_;                      \
-                out.low_sp = std::min(out.low_sp, sp); \
-                break;                           \
-            }                                    \
-        }                                        \
-        out.next_pc = to_;                       \
-        return;                                  \
+// A taken jump or call to target: following and step_through go on there
+// (unless target is one of the stops), else the call ends with the target as
+// the next PC. Used as a statement inside the op switch, whose case it ends.
+#define VORBLIX_TAKE(target)                                                   \
+    {                                                                          \
+        const uint16_t to_ = (target);                                         \
+        if constexpr (mode == RunMode::following) {                            \
+            if (static_cast<uint16_t>(to_ - window.first) >= window.size) {    \
+                next = to_;                                                    \
+                out.low_sp = std::min(out.low_sp, sp);                         \
+                break;                                                         \
+            }                                                                  \
+        } else if constexpr (mode == RunMode::step_through) {                  \
+            slot = slots[to_];                                                 \
+            if (!(slot & slot_transfer_stop)) {                                \
+                pc = to_;                                                      \
+                goto count;                                                    \
+            }                                                                  \
+        }                                                                      \
+        out.next_pc = to_;                                                     \
+        return;                                                                \
+    }
+
+// A taken return to target: a run that follows transfers goes on there
+// unless SP passes ret_floor; every other run ends.
+#define VORBLIX_RETURN(target)                                                 \
+    {                                                                          \
+        if constexpr (mode == RunMode::following) {                            \
+            if (sp > ret_floor) return leave(out, (target));                   \
+            VORBLIX_TAKE(target)                                               \
+        }                                                                      \
+        out.next_pc = (target);                                                \
+        return;                                                                \
     }
 
 // The addresses into which a run that follows transfers does not follow
@@ -232,10 +265,10 @@ struct NoFollow {
 };
 
 // stops: the slot bits at which the run hands back to the routine table.
-// follow: the run goes on through taken jumps, calls and returns, except a
+// following: the run goes on through taken jumps, calls and returns, except a
 // return that takes SP above ret_floor and a transfer into window.
-template <bool follow>
-[[gnu::always_inline]] inline void run(ExecResult& out, ExecState& s, uint16_t& sp, uint16_t pc, uint32_t budget,
+template <RunMode mode, class State>
+[[gnu::always_inline]] inline void run(ExecResult& out, State& s, uint16_t& sp, uint16_t pc, uint32_t budget,
                                        bool prefix_done, uint32_t stops, uint32_t ret_floor = 0xFFFF,
                                        NoFollow window = {}) {
     // One lookup per address gives both the record and the stop flag: the
@@ -266,7 +299,7 @@ template <bool follow>
         // The budget and the prefix cut in one test: both only matter with
         // fewer than 5 T-states left (never on a run that follows
         // transfers, which has no budget).
-        if (!follow && s.t_states + 4 >= budget) [[unlikely]] {
+        if (mode != RunMode::following && s.t_states + 4 >= budget) [[unlikely]] {
             if (s.t_states >= budget) break;
             if (!prefix_done && (slot & slot_record)) {
                 // A frame may end between a DD/FD prefix and its opcode; the
@@ -621,7 +654,15 @@ template <bool follow>
 
                 // >>absolute jumps, calls, returns: a taken one ends the call
                 case op::jp_nn: s.wz = nn; charge(s, 10, 1); VORBLIX_TAKE(nn)
-                case op::jp_mhl: charge(s, 4, 1); VORBLIX_TAKE(s.hl())
+                case op::jp_mhl:
+                    // A computed jump (the state dispatch's table jump among
+                    // them) hands its target back to the table.
+                    charge(s, 4, 1);
+                    if constexpr (mode == RunMode::step_through) {
+                        out.next_pc = s.hl();
+                        return;
+                    }
+                    VORBLIX_TAKE(s.hl())
                 case op::jp_z_nn: if (jp_if(s, s.f & flag::z, nn)) VORBLIX_TAKE(nn) break;
                 case op::jp_nz_nn: if (jp_if(s, !(s.f & flag::z), nn)) VORBLIX_TAKE(nn) break;
                 case op::jp_c_nn: if (jp_if(s, s.f & flag::c, nn)) VORBLIX_TAKE(nn) break;
@@ -643,13 +684,12 @@ template <bool follow>
                 case op::ret:
                     s.wz = pop_word(s, sp);
                     charge(s, 10, 1);
-                    if (follow && sp > ret_floor) return leave(out, s.wz);
-                    VORBLIX_TAKE(s.wz)
-                case op::ret_z: if (ret_if(s, sp, s.f & flag::z)) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
-                case op::ret_nz: if (ret_if(s, sp, !(s.f & flag::z))) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
-                case op::ret_c: if (ret_if(s, sp, s.f & flag::c)) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
-                case op::ret_nc: if (ret_if(s, sp, !(s.f & flag::c))) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
-                case op::ret_m: if (ret_if(s, sp, s.f & flag::s)) { if (follow && sp > ret_floor) return leave(out, s.wz); VORBLIX_TAKE(s.wz) } break;
+                    VORBLIX_RETURN(s.wz)
+                case op::ret_z: if (ret_if(s, sp, s.f & flag::z)) VORBLIX_RETURN(s.wz) break;
+                case op::ret_nz: if (ret_if(s, sp, !(s.f & flag::z))) VORBLIX_RETURN(s.wz) break;
+                case op::ret_c: if (ret_if(s, sp, s.f & flag::c)) VORBLIX_RETURN(s.wz) break;
+                case op::ret_nc: if (ret_if(s, sp, !(s.f & flag::c))) VORBLIX_RETURN(s.wz) break;
+                case op::ret_m: if (ret_if(s, sp, s.f & flag::s)) VORBLIX_RETURN(s.wz) break;
 
                 // >>processor control
                 case op::di: out.iff = 0; charge(s, 4, 1); break;
@@ -676,7 +716,7 @@ template <bool follow>
         slot = slots[next];
         // (A run that had a write refused is worth nothing to its caller,
         // which looks at strayed when the run ends.)
-        if ((slot & stops) || (follow && next == window.stop_at)) {
+        if ((slot & stops) || (mode == RunMode::following && next == window.stop_at)) {
             out.next_pc = next;
             return;
         }
@@ -690,21 +730,8 @@ no_instruction:
 }
 
 #undef VORBLIX_TAKE
+#undef VORBLIX_RETURN
 
-// Every register and counter of from into to (both on the same machine).
-void copy_context(ExecState& to, const ExecState& from) {
-    to.a = from.a, to.f = from.f, to.b = from.b, to.c = from.c;
-    to.d = from.d, to.e = from.e, to.h = from.h, to.l = from.l;
-    to.ix = from.ix, to.iy = from.iy, to.wz = from.wz;
-    to.bc_alt = from.bc_alt, to.de_alt = from.de_alt, to.hl_alt = from.hl_alt;
-    to.t_states = from.t_states;
-    to.m1 = from.m1;
-    to.confine = from.confine;
-    to.strayed = from.strayed;
-}
-// A reference, 20 bytes of registers, two counters, the two confinement
-// bytes and padding: a new field must be copied above too.
-static_assert(sizeof(ExecState) == 40, "copy_context copies every field");
 
 // The processor-control results of a run, into the machine.
 inline void apply_control(Machine& m, const ExecResult& r) {
@@ -720,50 +747,131 @@ inline void apply_control(Machine& m, const ExecResult& r) {
     }
 }
 
-// A run on the machine's own registers, written back; with control, its
-// processor-control results applied too.
+// The registers a run works on, with the members that the instructions use
+// on an ExecState. A, F, H and L, the busiest, are locals of the run, stored
+// back once at its end; the others stay where their owner keeps them (the
+// machine, or the caller's ExecState), so that a run does not load and
+// store them all around a few instructions. A pair is read and written byte
+// by byte, as the instructions store its halves: a 16-bit load of a pair
+// just written a byte at a time would wait for both stores.
+struct NoConfinement {
+    static constexpr uint8_t confine = 0;  // a generic step may write anywhere
+};
+struct Confinement {
+    uint8_t confine = 0;
+};
+template <class Limits>
+struct RunRegisters : Limits, BytePairs<RunRegisters<Limits>> {
+    Machine& machine;
+    uint8_t a, f;
+    uint8_t &b, &c, &d, &e;
+    uint8_t h, l;
+    uint16_t &ix, &iy, &wz, &bc_alt, &de_alt, &hl_alt;
+    uint32_t t_states = 0;
+    uint32_t m1 = 0;
+    uint8_t strayed = 0;
+};
+
+static_assert(std::endian::native == std::endian::little, "a register pair's low byte comes first");
+inline uint8_t& low_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pair)[0]; }
+inline uint8_t& high_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pair)[1]; }
+
+// The machine's registers; the counters start at 0.
+inline RunRegisters<NoConfinement> registers_of(Machine& m) {
+    return {{}, {}, m, high_byte(m.af), low_byte(m.af), high_byte(m.bc), low_byte(m.bc), high_byte(m.de),
+            low_byte(m.de), high_byte(m.hl), low_byte(m.hl), m.ix, m.iy, m.wz, m.bc_alt, m.de_alt, m.hl_alt};
+}
+
+// The registers, counters and confinement of an ExecState.
+inline RunRegisters<Confinement> registers_of(ExecState& s) {
+    return {{s.confine}, {}, s.machine, s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ix, s.iy, s.wz,
+            s.bc_alt, s.de_alt, s.hl_alt, s.t_states, s.m1, s.strayed};
+}
+
+// What a run kept in its locals, back into the ExecState.
+inline void store_back(ExecState& to, const RunRegisters<Confinement>& r) {
+    to.a = r.a, to.f = r.f, to.h = r.h, to.l = r.l;
+    to.t_states = r.t_states;
+    to.m1 = r.m1;
+    to.strayed = r.strayed;
+}
+
+// A run on the machine's own registers: PC (the next one to dispatch),
+// frame_cycles and R advanced by the run's T-states and fetches,
+// irq_blocked cleared; with control, its processor-control results applied
+// too.
 template <bool control>
 [[gnu::always_inline]] inline void run_on_machine(Machine& m, uint32_t budget) {
-    ExecState s = step_state_of(m);
-    uint16_t stack = m.sp;
+    auto s = registers_of(m);
     ExecResult result;
-    run<false>(result, s, stack, m.pc, budget, false, slot_stop);
-    write_step_back(m, s, stack, result.next_pc);
+    // The ordinary step goes on through transfers; the unbounded one ends at
+    // the first, so that a frame it overruns ends where its run ends.
+    run<control ? RunMode::step_through : RunMode::step>(result, s, m.sp, m.pc, budget, false, slot_stop);
+    m.af = s.af();
+    m.hl = s.hl();
+    m.pc = result.next_pc;
+    m.frame_cycles += s.t_states;
+    machine::advance_r(m, s.m1);
+    m.irq_blocked = 0;
     if constexpr (control) apply_control(m, result);
 }
 
 }  // namespace
 
-// flatten: every helper is inlined, so that the copies above never leave
-// these functions and no memory write of the program can reach them; the
-// compiler then keeps the registers and counters in machine registers for
-// the whole run and they are stored once, at the end.
+// flatten: every helper is inlined, so that the run's locals never leave
+// these functions; the compiler then keeps them and the counters in machine
+// registers or its own stack slots for the whole run.
 [[gnu::flatten]] void execute_machine(Machine& m, uint32_t budget) { run_on_machine<true>(m, budget); }
 
 [[gnu::flatten]] void execute_machine_unbounded(Machine& m) { run_on_machine<false>(m, UINT32_MAX); }
 
+// The two generic steps of the routine table live here, each one function
+// with its run, so that a dispatch pays one call.
+[[gnu::flatten]] void exec_step(Machine& m, uint16_t pc) {
+    if (m.halted) {
+        machine::idle_halt(m);
+        return;
+    }
+    const uint32_t budget = m.frame_cycles < machine::frame_tstates
+                                ? machine::frame_tstates - m.frame_cycles
+                                : UINT32_MAX;  // outside a frame (the live DIP change)
+    m.pc = pc;
+    run_on_machine<true>(m, budget);
+}
+
+[[gnu::flatten]] void exec_step_unbounded(Machine& m, uint16_t pc) {
+    if (m.frame_cycles + unbounded_room > machine::frame_tstates - 1) {
+        fallback(m);
+        return;
+    }
+    // None of DI, EI, HALT, IM, LD I,A, OUT or EXX lies on these runs, so
+    // there are no processor-control results to apply.
+    m.pc = pc;
+    run_on_machine<false>(m, UINT32_MAX);
+}
+
 [[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc,
                                         uint16_t ret_floor, uint16_t window_first, uint16_t window_end,
                                         uint32_t stop_at) {
-    ExecState s = state;
+    auto s = registers_of(state);
     uint16_t stack = sp;
     // The run fills out itself: a copy of a local result, whose fields the
     // run has just stored one by one, would be read back in wide loads that
     // wait for those stores.
     out = ExecResult{};
-    run<true>(out, s, stack, pc, UINT32_MAX, false, slot_stop_bounded, ret_floor,
-              {window_first, static_cast<uint16_t>(window_end - window_first), stop_at});
-    copy_context(state, s);
+    run<RunMode::following>(out, s, stack, pc, UINT32_MAX, false, slot_stop_bounded, ret_floor,
+                            {window_first, static_cast<uint16_t>(window_end - window_first), stop_at});
+    store_back(state, s);
     sp = stack;
 }
 
 [[gnu::flatten]] void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint32_t budget,
                               bool prefix_done) {
-    ExecState s = state;
+    auto s = registers_of(state);
     uint16_t stack = sp;
     out = ExecResult{};  // filled by the run itself, as above
-    run<false>(out, s, stack, pc, budget, prefix_done, slot_stop);
-    copy_context(state, s);
+    run<RunMode::step>(out, s, stack, pc, budget, prefix_done, slot_stop);
+    store_back(state, s);
     sp = stack;
 }
 

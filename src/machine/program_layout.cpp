@@ -135,6 +135,13 @@ std::span<const DecodedRun> standard_runs() { return runs; }
 
 std::span<const uint16_t> unbounded_step_addresses() { return unbounded; }
 
+std::span<const uint16_t> hand_over_addresses() {
+    // The score routine at 0x2A5A ends at 0x2A86 with a JP when no extra
+    // life is awarded.
+    static constexpr uint16_t addresses[] = {0x2A86};
+    return addresses;
+}
+
 bool is_stop_address(uint16_t address) { return address < stops.size() && stops[address]; }
 
 const uint8_t* stop_flags() { return stops.data(); }

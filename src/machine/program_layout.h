@@ -22,6 +22,12 @@ std::span<const DecodedRun> standard_runs();
 // in ascending order. Each of them is also a stop address.
 std::span<const uint16_t> unbounded_step_addresses();
 
+// The addresses, none of them a stop, to which a translated routine hands the
+// machine back where the program gets there by a jump. An ordinary step that
+// goes on through jumps and calls ends at a jump into one of them, as it
+// ends at one into a stop, so that both tables meet where the routine ends.
+std::span<const uint16_t> hand_over_addresses();
+
 // True for the 803 stop addresses; false above 0x3FFF.
 bool is_stop_address(uint16_t address);
 

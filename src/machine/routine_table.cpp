@@ -16,9 +16,6 @@ bool routines_built = false;
 
 namespace {
 
-// A generic step needs at least this much of the frame for its whole run.
-constexpr uint32_t unbounded_room = 2500;
-
 bool is_start(uint16_t address) { return find_decoded(address) != nullptr; }
 
 bool has_index_prefix(const DecodedInstr& d) {
@@ -105,29 +102,6 @@ bool build_routine_table(std::span<const TranslatedEntry> translated, std::strin
     }
     routines_built = true;
     return true;
-}
-
-void exec_step(Machine& m, uint16_t pc) {
-    if (m.halted) {
-        machine::idle_halt(m);
-        return;
-    }
-    const uint32_t budget = m.frame_cycles < machine::frame_tstates
-                                ? machine::frame_tstates - m.frame_cycles
-                                : UINT32_MAX;  // outside a frame (the live DIP change)
-    m.pc = pc;
-    execute_machine(m, budget);
-}
-
-void exec_step_unbounded(Machine& m, uint16_t pc) {
-    if (m.frame_cycles + unbounded_room > machine::frame_tstates - 1) {
-        fallback(m);
-        return;
-    }
-    // None of DI, EI, HALT, IM, LD I,A, OUT or EXX lies on these runs, so
-    // there are no processor-control results to apply.
-    m.pc = pc;
-    execute_machine_unbounded(m);
 }
 
 void exec_resume_prefix(Machine& m, uint16_t pc) {

@@ -59,7 +59,11 @@ bool build_routine_table(std::span<const TranslatedEntry> translated, std::strin
 // at those of its addresses that are instruction starts, the prefix resume
 // after every DD/FD prefix byte. Other entries are left as they are.
 void store_generic_entries(NativeRoutine* table);
-// The generic entries.
+// A generic unbounded step needs at least this much of the frame for its
+// whole run; with less it runs as the ordinary step.
+constexpr uint32_t unbounded_room = 2500;
+
+// The generic entries (the first two are defined with the executor).
 void exec_step(Machine& m, uint16_t pc);
 void exec_step_unbounded(Machine& m, uint16_t pc);
 void exec_resume_prefix(Machine& m, uint16_t pc);
