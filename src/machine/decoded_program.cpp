@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdio>
 
+#include "machine/executor.h"
 #include "machine/program_layout.h"
 #include "machine/routine_table.h"
 
@@ -383,7 +384,8 @@ struct Installed {
         for (uint32_t a = 0; a < slots.size(); ++a)
             slots[a] = (is_stop_address(static_cast<uint16_t>(a)) ? slot_stop : 0) | no_instruction;
         for (const uint16_t a : unbounded_step_addresses()) slots[a] |= slot_stop_bounded;
-        for (const uint16_t a : translated_addresses()) slots[a] |= slot_stop_bounded;
+        for (const uint16_t a : translated_addresses()) slots[a] |= slot_stop_bounded | slot_stop_following;
+        slots[collision_routine] |= slot_stop_following;
         for (const uint16_t a : hand_over_addresses()) slots[a] |= slot_hand_over;
     }
 };
@@ -451,7 +453,7 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
         if (r.address < program.index.size()) program.index[r.address] = -1;
         program.operands[r.address] = 0;
     }
-    for (uint32_t& slot : program.slots) slot = (slot & slot_transfer_stop) | no_instruction;
+    for (uint32_t& slot : program.slots) slot = (slot & slot_address_bits) | no_instruction;
     program.records = std::move(copy);
     installed_tables.records = program.records.data();
     for (size_t i = 0; i < program.records.size() && i <= INT16_MAX; ++i) {
@@ -461,7 +463,7 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
         // A record that is not one of the op kinds gets no slot: the
         // executor treats its address as no instruction.
         if (i < slot_record && program.records[i].op < op::count) {
-            program.slots[address] = (program.slots[address] & slot_transfer_stop) | uint32_t(i + 1) |
+            program.slots[address] = (program.slots[address] & slot_address_bits) | uint32_t(i + 1) |
                                      uint32_t{program.records[i].op} << slot_op_shift |
                                      uint32_t{program.records[i].length} << slot_length_shift;
             program.operands[address] = program.records[i].operand;

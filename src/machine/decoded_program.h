@@ -328,19 +328,25 @@ const int16_t* decoded_index();
 // itself; the operand comes from a table by address beside it.
 constexpr uint32_t slot_stop = 0x8000;
 // The stop addresses at which some table holds other than the ordinary
-// step: those of the unbounded steps and of the translated routines. A run
-// inside a translated routine's body, which goes on through the ordinary
-// steps' addresses, stops only at these.
+// step: those of the unbounded steps and of the translated routines.
 constexpr uint32_t slot_stop_bounded = 0x80000000u;
 // The hand-over addresses (hand_over_addresses): an ordinary step that goes
 // on through jumps and calls ends at a transfer into one of them, and at a
 // transfer into a stop of either kind.
 constexpr uint32_t slot_hand_over = 0x40000000u;
 constexpr uint32_t slot_transfer_stop = slot_stop | slot_stop_bounded | slot_hand_over;
+// Where a run inside a translated routine's body stops: the translated
+// entries (among them the pieces that bodies perform themselves) and the
+// collision routine, whose block the invincibility patch replaces where a
+// run starts. The body runs without a budget, so it need not stop where an
+// unbounded step starts.
+constexpr uint32_t slot_stop_following = 0x20000000u;
+// The bits that belong to an address whatever program is installed there.
+constexpr uint32_t slot_address_bits = slot_transfer_stop | slot_stop_following;
 constexpr uint32_t slot_record = 0x7FFF;  // mask of the record number plus one
 constexpr uint32_t slot_op_shift = 16;
 constexpr uint32_t slot_length_shift = 24;
-constexpr uint32_t slot_length_mask = 0x3F;  // the length's bits after the shift
+constexpr uint32_t slot_length_mask = 0x1F;  // the length's bits after the shift
 constexpr uint8_t slot_op_none = 0xFF;        // the op field where no instruction starts
 const uint32_t* instruction_slots();
 

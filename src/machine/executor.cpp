@@ -183,8 +183,9 @@ inline void leave(ExecResult& out, uint16_t next_pc) { out.next_pc = next_pc; }
 inline int8_t high_d(uint16_t operand) { return static_cast<int8_t>(operand >> 8); }
 inline uint16_t bit_of(uint16_t operand) { return operand & 7; }
 
-// The block run at 0x1763 while the invincibility patch is in place. Returns
-// true when it goes on at 0x177A, false when it returned (out.next_pc set).
+// The block run at the collision routine while the invincibility patch is
+// in place. Returns true when it goes on at 0x177A, false when it returned
+// (out.next_pc set).
 [[gnu::always_inline]] inline bool invincible_block(auto& s, uint16_t& sp, ExecResult& out) {
     s.a = s.b;
     s.f = flags_and_self(s.a);
@@ -282,8 +283,9 @@ template <RunMode mode, class State>
     uint32_t slot = slots[pc];
     uint16_t next = 0;
 
-    // 0x1763 is a stop address, so a run meets it only where it starts.
-    if (invincible_patch_on != 0 && pc == 0x1763) [[unlikely]] {
+    // The collision routine is a stop of every run, so a run meets it only
+    // where it starts.
+    if (invincible_patch_on != 0 && pc == collision_routine) [[unlikely]] {
         if (s.t_states >= budget) {
             out.next_pc = pc;
             return;
@@ -760,6 +762,10 @@ struct NoConfinement {
 struct Confinement {
     uint8_t confine = 0;
 };
+struct JournaledConfinement {
+    uint8_t confine = 0;
+    WriteJournal* journal = nullptr;
+};
 template <class Limits>
 struct RunRegisters : Limits, BytePairs<RunRegisters<Limits>> {
     Machine& machine;
@@ -782,14 +788,18 @@ inline RunRegisters<NoConfinement> registers_of(Machine& m) {
             low_byte(m.de), high_byte(m.hl), low_byte(m.hl), m.ix, m.iy, m.wz, m.bc_alt, m.de_alt, m.hl_alt};
 }
 
-// The registers, counters and confinement of an ExecState.
-inline RunRegisters<Confinement> registers_of(ExecState& s) {
-    return {{s.confine}, {}, s.machine, s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ix, s.iy, s.wz,
+// The registers, counters and confinement of an ExecState, with a journal of
+// the writes or none.
+template <class Limits>
+inline RunRegisters<Limits> registers_of(ExecState& s, Limits limits) {
+    return {limits, {}, s.machine, s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ix, s.iy, s.wz,
             s.bc_alt, s.de_alt, s.hl_alt, s.t_states, s.m1, s.strayed};
 }
+inline RunRegisters<Confinement> registers_of(ExecState& s) { return registers_of(s, Confinement{s.confine}); }
 
 // What a run kept in its locals, back into the ExecState.
-inline void store_back(ExecState& to, const RunRegisters<Confinement>& r) {
+template <class Limits>
+inline void store_back(ExecState& to, const RunRegisters<Limits>& r) {
     to.a = r.a, to.f = r.f, to.h = r.h, to.l = r.l;
     to.t_states = r.t_states;
     to.m1 = r.m1;
@@ -850,16 +860,16 @@ template <bool control>
     run_on_machine<false>(m, UINT32_MAX);
 }
 
-[[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc,
-                                        uint16_t ret_floor, uint16_t window_first, uint16_t window_end,
-                                        uint32_t stop_at) {
-    auto s = registers_of(state);
+[[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, WriteJournal& journal, uint16_t& sp,
+                                        uint16_t pc, uint16_t ret_floor, uint16_t window_first,
+                                        uint16_t window_end, uint32_t stop_at) {
+    auto s = registers_of(state, JournaledConfinement{state.confine, &journal});
     uint16_t stack = sp;
     // The run fills out itself: a copy of a local result, whose fields the
     // run has just stored one by one, would be read back in wide loads that
     // wait for those stores.
     out = ExecResult{};
-    run<RunMode::following>(out, s, stack, pc, UINT32_MAX, false, slot_stop_bounded, ret_floor,
+    run<RunMode::following>(out, s, stack, pc, UINT32_MAX, false, slot_stop_following, ret_floor,
                             {window_first, static_cast<uint16_t>(window_end - window_first), stop_at});
     store_back(state, s);
     sp = stack;
@@ -869,7 +879,7 @@ template <bool control>
                               bool prefix_done) {
     auto s = registers_of(state);
     uint16_t stack = sp;
-    out = ExecResult{};  // filled by the run itself, as above
+    out = ExecResult{};  // filled by the run itself, as in execute_following
     run<RunMode::step>(out, s, stack, pc, budget, prefix_done, slot_stop);
     store_back(state, s);
     sp = stack;

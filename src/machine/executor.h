@@ -8,8 +8,13 @@
 
 namespace vorblix::native {
 
+// The collision routine, whose first instructions the invincibility cheat
+// patches.
+constexpr uint16_t collision_routine = 0x1763;
+
 // Set while the invincibility cheat's patch of the ROM copy is in place; the
-// executor then runs a fixed block in place of the instructions at 0x1763.
+// executor then runs a fixed block in place of the instructions at
+// collision_routine.
 inline uint8_t invincible_patch_on = 0;
 
 // The most instructions one call runs without a transfer or a stop address.
@@ -33,12 +38,15 @@ void execute_machine(Machine& m, uint32_t budget);
 void execute_machine_unbounded(Machine& m);
 
 // execute without a budget over the program's own code, going on through
-// taken jumps, calls and returns: it stops at the stop addresses of the
-// unbounded steps and the translated routines (slot_stop_bounded),
-// at a return that takes SP above ret_floor and at a transfer into
-// [window_first, window_end), and, however it gets there, at stop_at (none
-// when above 0xFFFF). out.low_sp is the lowest SP at a transfer.
-void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint16_t ret_floor,
-                       uint16_t window_first, uint16_t window_end, uint32_t stop_at = 0x10000);
+// taken jumps, calls and returns: it stops at the translated routines'
+// entries and the collision routine (slot_stop_following), at a return that
+// takes SP above ret_floor and at a transfer into [window_first,
+// window_end), and, however it gets there, at stop_at (none when above
+// 0xFFFF). out.low_sp is the lowest SP at a transfer. Every write is noted
+// in journal, so that the caller can undo the run; a write that finds the
+// journal full is not performed and sets strayed. The run's writes must be
+// confined to work RAM (state.confine 1).
+void execute_following(ExecResult& out, ExecState& state, WriteJournal& journal, uint16_t& sp, uint16_t pc,
+                       uint16_t ret_floor, uint16_t window_first, uint16_t window_end, uint32_t stop_at = 0x10000);
 
 }  // namespace vorblix::native

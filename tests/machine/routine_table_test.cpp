@@ -257,6 +257,52 @@ TEST(RoutineTable, UnboundedStepNeedsRoomFor2500TStates) {
     }
 }
 
+// The ordinary step goes on through taken jumps and calls into ordinary
+// steps, and hands back at a return, a computed jump, a transfer into an
+// address where a table may hold something else, and the frame's end.
+TEST(RoutineTable, OrdinaryStepGoesOnThroughJumpsAndCalls) {
+    Program p;
+    p.at(0x3110, {0xCD, 0x20, 0x31});        // CALL 0x3120
+    p.at(0x3120, {0xC3, 0x30, 0x31});        // JP 0x3130
+    p.at(0x3130, {0x3C, 0xC9});              // INC A; RET
+    p.at(0x3134, {0xC3, 0x63, 0x17});        // JP 0x1763 (an unbounded step)
+    p.at(0x3138, {0xC3, 0x86, 0x2A});        // JP 0x2A86 (where a translated routine hands back)
+    p.at(0x313C, {0xCD, 0x00, 0x20});        // CALL 0x2000 (a translated routine)
+    p.at(0x3140, {0x21, 0x30, 0x31, 0xE9});  // LD HL,0x3130; JP (HL)
+    p.at(0x3148, {0x3C, 0xC3, 0x48, 0x31});  // loop: INC A; JP loop
+    ASSERT_EQ(p.build(), "");
+    struct Case {
+        uint16_t from;
+        uint16_t to;
+        uint32_t t_states;
+        uint8_t a;  // from 0
+    };
+    const Case cases[] = {
+        {0x3110, 0x3113, 17 + 10 + 4 + 10, 1},  // through the call and the jump to the RET
+        {0x3134, 0x1763, 10, 0},
+        {0x3138, 0x2A86, 10, 0},
+        {0x313C, 0x2000, 17, 0},
+        {0x3140, 0x3130, 10 + 4, 0},
+    };
+    for (const Case& c : cases) {
+        auto m = p.machine();
+        m->sp = 0x4F00;
+        m->af = 0x0000;
+        exec_step(*m, c.from);
+        EXPECT_EQ(m->pc, c.to) << std::hex << c.from;
+        EXPECT_EQ(m->frame_cycles, c.t_states) << std::hex << c.from;
+        EXPECT_EQ(m->af >> 8, c.a) << std::hex << c.from;
+    }
+    // A loop through a jump meets the frame's end as the split steps would.
+    auto m = p.machine();
+    m->frame_cycles = machine::frame_tstates - 40;
+    m->af = 0x0000;
+    exec_step(*m, 0x3148);
+    EXPECT_EQ(m->frame_cycles, machine::frame_tstates - 40 + 3 * 14);
+    EXPECT_EQ(m->pc, 0x3148);
+    EXPECT_EQ(m->af >> 8, 3);
+}
+
 TEST(RoutineTable, ExitsOfTranslatedRoutines) {
     Program p;
     ASSERT_EQ(p.build(), "");
