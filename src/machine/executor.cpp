@@ -206,6 +206,23 @@ inline uint16_t bit_of(uint16_t operand) { return operand & 7; }
     return true;
 }
 
+// DI, EI, IM 2, LD I,A, OUT (0),A and HALT. The ordinary step, on the
+// machine's own registers, applies them to the machine at once (no
+// instruction of a run reads them back); every other run hands them back in
+// its result.
+template <class State>
+constexpr bool controls_machine = requires { State::controls_machine; };
+
+// v into the result's field, or with a run that controls the machine,
+// apply(machine) instead.
+template <class State, class Field, class Apply>
+inline void set_control(State& s, ExecResult& out, Field ExecResult::*field, uint8_t v, Apply apply) {
+    if constexpr (controls_machine<State>)
+        apply(s.machine);
+    else
+        out.*field = v;
+}
+
 // How far one run goes.
 enum class RunMode {
     // To the first taken absolute transfer, stop address or the budget's end.
@@ -386,7 +403,10 @@ template <RunMode mode, class State>
                 case op::ld_h_d: load(s, s.h, s.d); break;
                 case op::ld_l_a: load(s, s.l, s.a); break;
                 case op::ld_l_e: load(s, s.l, s.e); break;
-                case op::ld_i_a: out.i = s.a; charge(s, 9, 2); break;
+                case op::ld_i_a:
+                    set_control(s, out, &ExecResult::i, s.a, [&](Machine& m) { m.i = s.a; });
+                    charge(s, 9, 2);
+                    break;
 
                 // >>indexed loads and stores
                 case op::ld_a_ixd: load_indexed(s, s.a, s.ix, d); break;
@@ -694,17 +714,29 @@ template <RunMode mode, class State>
                 case op::ret_m: if (ret_if(s, sp, s.f & flag::s)) VORBLIX_RETURN(s.wz) break;
 
                 // >>processor control
-                case op::di: out.iff = 0; charge(s, 4, 1); break;
-                case op::ei: out.iff = 1; out.ei = 1; charge(s, 4, 1); break;
+                case op::di:
+                    set_control(s, out, &ExecResult::iff, 0, [](Machine& m) { m.iff1 = m.iff2 = 0; });
+                    charge(s, 4, 1);
+                    break;
+                case op::ei:
+                    set_control(s, out, &ExecResult::iff, 1, [](Machine& m) { m.iff1 = m.iff2 = 1; });
+                    out.ei = 1;
+                    charge(s, 4, 1);
+                    break;
                 case op::halt:
                     charge(s, 4, 1);
-                    out.halted = 1;
+                    set_control(s, out, &ExecResult::halted, 1, [](Machine& m) { m.halted = 1; });
                     out.next_pc = next;
                     return;
-                case op::im_2: out.im = 2; charge(s, 8, 2); break;
+                case op::im_2:
+                    set_control(s, out, &ExecResult::im, 2, [](Machine& m) { m.im = 2; });
+                    charge(s, 8, 2);
+                    break;
                 case op::out_port_a:
                     // Only port 0 (the interrupt vector latch) is wired.
-                    if (n == 0) out.vector = s.a;
+                    if (n == 0)
+                        set_control(s, out, &ExecResult::vector, s.a,
+                                    [&](Machine& m) { machine::write_port(m.board, 0, s.a); });
                     s.wz = static_cast<uint16_t>(s.a << 8 | ((n + 1) & 0xFF));
                     charge(s, 11, 1);
                     break;
@@ -735,20 +767,6 @@ no_instruction:
 #undef VORBLIX_RETURN
 
 
-// The processor-control results of a run, into the machine.
-inline void apply_control(Machine& m, const ExecResult& r) {
-    if (r.iff != -1) m.iff1 = m.iff2 = r.iff != 0 ? 1 : 0;
-    if (r.im != -1) m.im = static_cast<uint8_t>(r.im);
-    if (r.i != -1) m.i = static_cast<uint8_t>(r.i);
-    if (r.vector != -1) machine::write_port(m.board, 0, static_cast<uint8_t>(r.vector));
-    if (r.halted) m.halted = 1;
-    if (r.ei) m.irq_blocked = 1;
-    if (r.prefix_exit) [[unlikely]] {
-        m.irq_blocked = 1;
-        m.prefix_stop = r.prefix_exit;
-    }
-}
-
 // The registers a run works on, with the members that the instructions use
 // on an ExecState. A, F, H and L, the busiest, are locals of the run, stored
 // back once at its end; the others stay where their owner keeps them (the
@@ -756,14 +774,23 @@ inline void apply_control(Machine& m, const ExecResult& r) {
 // store them all around a few instructions. A pair is read and written byte
 // by byte, as the instructions store its halves: a 16-bit load of a pair
 // just written a byte at a time would wait for both stores.
-struct NoConfinement {
-    static constexpr uint8_t confine = 0;  // a generic step may write anywhere
+// A generic step may write anywhere; the ordinary one applies processor
+// control to the machine as it runs.
+template <bool control>
+struct OnMachine {
+    static constexpr uint8_t confine = 0;
+};
+template <>
+struct OnMachine<true> {
+    static constexpr uint8_t confine = 0;
+    static constexpr bool controls_machine = true;
 };
 struct Confinement {
     uint8_t confine = 0;
 };
+// A journaled run is always confined to work RAM.
 struct JournaledConfinement {
-    uint8_t confine = 0;
+    static constexpr uint8_t confine = 1;
     WriteJournal* journal = nullptr;
 };
 template <class Limits>
@@ -783,7 +810,8 @@ inline uint8_t& low_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pa
 inline uint8_t& high_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pair)[1]; }
 
 // The machine's registers; the counters start at 0.
-inline RunRegisters<NoConfinement> registers_of(Machine& m) {
+template <bool control>
+inline RunRegisters<OnMachine<control>> registers_of(Machine& m) {
     return {{}, {}, m, high_byte(m.af), low_byte(m.af), high_byte(m.bc), low_byte(m.bc), high_byte(m.de),
             low_byte(m.de), high_byte(m.hl), low_byte(m.hl), m.ix, m.iy, m.wz, m.bc_alt, m.de_alt, m.hl_alt};
 }
@@ -807,12 +835,12 @@ inline void store_back(ExecState& to, const RunRegisters<Limits>& r) {
 }
 
 // A run on the machine's own registers: PC (the next one to dispatch),
-// frame_cycles and R advanced by the run's T-states and fetches,
-// irq_blocked cleared; with control, its processor-control results applied
-// too.
+// frame_cycles and R advanced by the run's T-states and fetches; with
+// control, processor control applied (irq_blocked set when the run ended
+// on EI or a prefix cut, else cleared), without it irq_blocked cleared.
 template <bool control>
 [[gnu::always_inline]] inline void run_on_machine(Machine& m, uint32_t budget) {
-    auto s = registers_of(m);
+    auto s = registers_of<control>(m);
     ExecResult result;
     // The ordinary step goes on through transfers; the unbounded one ends at
     // the first, so that a frame it overruns ends where its run ends.
@@ -822,8 +850,13 @@ template <bool control>
     m.pc = result.next_pc;
     m.frame_cycles += s.t_states;
     machine::advance_r(m, s.m1);
-    m.irq_blocked = 0;
-    if constexpr (control) apply_control(m, result);
+    m.irq_blocked = control ? result.ei : 0;
+    if constexpr (control) {
+        if (result.prefix_exit) [[unlikely]] {
+            m.irq_blocked = 1;
+            m.prefix_stop = result.prefix_exit;
+        }
+    }
 }
 
 }  // namespace
@@ -863,7 +896,7 @@ template <bool control>
 [[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, WriteJournal& journal, uint16_t& sp,
                                         uint16_t pc, uint16_t ret_floor, uint16_t window_first,
                                         uint16_t window_end, uint32_t stop_at) {
-    auto s = registers_of(state, JournaledConfinement{state.confine, &journal});
+    auto s = registers_of(state, JournaledConfinement{&journal});
     uint16_t stack = sp;
     // The run fills out itself: a copy of a local result, whose fields the
     // run has just stored one by one, would be read back in wide loads that

@@ -45,7 +45,7 @@ void execute_machine_unbounded(Machine& m);
 // 0xFFFF). out.low_sp is the lowest SP at a transfer. Every write is noted
 // in journal, so that the caller can undo the run; a write that finds the
 // journal full is not performed and sets strayed. The run's writes must be
-// confined to work RAM (state.confine 1).
+// confined to work RAM: a write outside it is not performed and sets strayed.
 void execute_following(ExecResult& out, ExecState& state, WriteJournal& journal, uint16_t& sp, uint16_t pc,
                        uint16_t ret_floor, uint16_t window_first, uint16_t window_end, uint32_t stop_at = 0x10000);
 
