@@ -206,20 +206,9 @@ inline void write_mem(auto& s, uint16_t address, uint8_t v) {
             s.strayed = 1;
             return;
         }
-        if constexpr (requires { s.journal; }) {
-            // A journaled run notes the byte before it writes; one that
-            // would write more bytes than its journal holds writes nothing
-            // more.
-            WriteJournal& j = *s.journal;
-            if (j.count == j.capacity) [[unlikely]] {
-                s.strayed = 1;
-                return;
-            }
-            uint8_t& byte = s.machine.board.ram[address - ram::work_first];
-            j.entries[j.count++] = {address, byte};
-            byte = v;
-            return;
-        }
+        // Inside work RAM: no need of the board's address decoding.
+        s.machine.board.ram[address - ram::work_first] = v;
+        return;
     }
     machine::write_byte(s.machine.board, address, v);
 }

@@ -46,19 +46,6 @@ struct ExecState : BytePairs<ExecState> {
     uint8_t strayed = 0;
 };
 
-// The bytes a run wrote, each with its value before, latest last, so that
-// the run can be undone.
-struct WriteJournal {
-    // No default values, so that an array of entries costs nothing to make.
-    struct Entry {
-        uint16_t address;
-        uint8_t value;
-    };
-    Entry* entries = nullptr;
-    uint32_t capacity = 0;
-    uint32_t count = 0;
-};
-
 struct ExecResult {
     uint16_t next_pc = 0;     // first instruction not executed, or the target of the ending transfer
     int32_t iff = -1;         // -1 unchanged, 0 after DI, 1 after EI (the last one wins)

@@ -788,10 +788,9 @@ struct OnMachine<true> {
 struct Confinement {
     uint8_t confine = 0;
 };
-// A journaled run is always confined to work RAM.
-struct JournaledConfinement {
+// A run inside a translated routine's body, always confined to work RAM.
+struct WorkRamOnly {
     static constexpr uint8_t confine = 1;
-    WriteJournal* journal = nullptr;
 };
 template <class Limits>
 struct RunRegisters : Limits, BytePairs<RunRegisters<Limits>> {
@@ -816,8 +815,8 @@ inline RunRegisters<OnMachine<control>> registers_of(Machine& m) {
             low_byte(m.de), high_byte(m.hl), low_byte(m.hl), m.ix, m.iy, m.wz, m.bc_alt, m.de_alt, m.hl_alt};
 }
 
-// The registers, counters and confinement of an ExecState, with a journal of
-// the writes or none.
+// The registers and counters of an ExecState, with its own confinement or
+// one that limits takes as fixed.
 template <class Limits>
 inline RunRegisters<Limits> registers_of(ExecState& s, Limits limits) {
     return {limits, {}, s.machine, s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ix, s.iy, s.wz,
@@ -893,10 +892,10 @@ template <bool control>
     run_on_machine<false>(m, UINT32_MAX);
 }
 
-[[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, WriteJournal& journal, uint16_t& sp,
-                                        uint16_t pc, uint16_t ret_floor, uint16_t window_first,
-                                        uint16_t window_end, uint32_t stop_at) {
-    auto s = registers_of(state, JournaledConfinement{&journal});
+[[gnu::flatten]] void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc,
+                                        uint16_t ret_floor, uint16_t window_first, uint16_t window_end,
+                                        uint32_t stop_at) {
+    auto s = registers_of(state, WorkRamOnly{});
     uint16_t stack = sp;
     // The run fills out itself: a copy of a local result, whose fields the
     // run has just stored one by one, would be read back in wide loads that

@@ -42,11 +42,10 @@ void execute_machine_unbounded(Machine& m);
 // entries and the collision routine (slot_stop_following), at a return that
 // takes SP above ret_floor and at a transfer into [window_first,
 // window_end), and, however it gets there, at stop_at (none when above
-// 0xFFFF). out.low_sp is the lowest SP at a transfer. Every write is noted
-// in journal, so that the caller can undo the run; a write that finds the
-// journal full is not performed and sets strayed. The run's writes must be
-// confined to work RAM: a write outside it is not performed and sets strayed.
-void execute_following(ExecResult& out, ExecState& state, WriteJournal& journal, uint16_t& sp, uint16_t pc,
-                       uint16_t ret_floor, uint16_t window_first, uint16_t window_end, uint32_t stop_at = 0x10000);
+// 0xFFFF). out.low_sp is the lowest SP at a transfer. The run's writes are
+// confined to work RAM, whatever state.confine says: a write outside it is
+// not performed and sets strayed.
+void execute_following(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint16_t ret_floor,
+                       uint16_t window_first, uint16_t window_end, uint32_t stop_at = 0x10000);
 
 }  // namespace vorblix::native

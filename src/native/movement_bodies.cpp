@@ -48,11 +48,11 @@ constexpr int run_limit = 256;
 
 // The state of one body run. The run borrows the machine's board (its ROM
 // is what the program's instructions read, its work RAM the context's) and
-// leaves it as it found it: every byte it writes in work RAM is noted with
-// its value before, every write outside work RAM is refused (which gives the
-// run up), and finish() puts the noted bytes back. With the board the run
-// has the executor's register record over it, SP, and the lowest SP seen
-// (for the stack bytes left behind).
+// leaves it as it found it: work RAM is kept aside (a 1,008-byte copy costs
+// far less than running the step twice), every write outside it is refused
+// (which gives the run up), and finish() puts work RAM back. With the board
+// the run has the executor's register record over it, SP, and the lowest SP
+// seen (for the stack bytes left behind).
 class MoveRun {
 public:
     explicit MoveRun(RamCopyContext& c) : c_(c), board_(c.machine->board), s_{*c.machine} {
@@ -71,13 +71,10 @@ public:
         return 0;
     }
     void write(uint16_t a, uint8_t v) {
-        if (a < RamCopyContext::ram_first || a >= RamCopyContext::ram_end || journal_.count == journal_capacity) {
+        if (a < RamCopyContext::ram_first || a >= RamCopyContext::ram_end)
             leave_ = 1;
-            return;
-        }
-        uint8_t& byte = board_.ram[a - RamCopyContext::ram_first];
-        journal_.entries[journal_.count++] = {a, byte};
-        byte = v;
+        else
+            machine::write_byte(board_, a, v);
     }
     uint16_t read_word(uint16_t a) { return static_cast<uint16_t>(read(a) | read(static_cast<uint16_t>(a + 1)) << 8); }
     void push(uint16_t w) {
@@ -170,7 +167,7 @@ public:
     // as it was. A write the run refused, or a change in the alternate
     // registers, gives the run up.
     void finish() {
-        Board& b = board_;
+        const Board& b = board_;
         if (s_.strayed || s_.bc_alt != c_.machine->bc_alt || s_.de_alt != c_.machine->de_alt ||
             s_.hl_alt != c_.machine->hl_alt)
             leave_ = 1;
@@ -182,23 +179,16 @@ public:
         const uint32_t low =
             std::max<uint32_t>(RamCopyContext::ram_first, low_sp_ >= stack_margin ? low_sp_ - stack_margin : 0);
         const uint32_t high = std::min<uint32_t>(RamCopyContext::ram_end, entry_sp_);
-        // The stack bytes as the run left them, then work RAM as it was.
-        const uint32_t first = low - RamCopyContext::ram_first;
-        const uint32_t count = high > low ? high - low : 0;
-        uint8_t left[sizeof Board::ram];
-        std::memcpy(left, b.ram + first, count);
-        while (journal_.count > 0) {
-            const WriteJournal::Entry& w = journal_.entries[--journal_.count];
-            b.ram[w.address - RamCopyContext::ram_first] = w.value;
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            if (left[i] == b.ram[first + i]) continue;
+        for (uint32_t a = low; a < high; ++a) {
+            const uint32_t i = a - RamCopyContext::ram_first;
+            if (b.ram[i] == saved_ram_[i]) continue;
             if (c_.log_count < 0 || static_cast<uint32_t>(c_.log_count) >= RamCopyContext::log_capacity) {
                 leave_ = 1;
                 break;
             }
-            c_.log[c_.log_count++] = {static_cast<uint16_t>(low + i), left[i]};
+            c_.log[c_.log_count++] = {static_cast<uint16_t>(a), b.ram[i]};
         }
+        std::memcpy(board_.ram, saved_ram_, sizeof saved_ram_);
         c_.sp = entry_sp_;
         if (leave_) c_.leave = 1;
     }
@@ -221,7 +211,7 @@ private:
         s_.strayed = 0;
         leave_ = 0;
         sp_ = low_sp_ = entry_sp_ = c_.sp;
-        journal_.count = 0;
+        std::memcpy(saved_ram_, board_.ram, sizeof saved_ram_);
     }
 
     // One executor call from pc over the program's own instructions: on
@@ -234,11 +224,11 @@ private:
         uint16_t sp = sp_;
         const uint32_t before = s_.t_states;
         if (in_tail)
-            execute_following(r, s_, journal_, sp, pc_, entry_sp_, 0, 0, at::bonus_item);
+            execute_following(r, s_, sp, pc_, entry_sp_, 0, 0, at::bonus_item);
         else if (hero)
-            execute_following(r, s_, journal_, sp, pc_, entry_sp_, at::tail_from, at::eat_dot);
+            execute_following(r, s_, sp, pc_, entry_sp_, at::tail_from, at::eat_dot);
         else
-            execute_following(r, s_, journal_, sp, pc_, entry_sp_, 0, 0);
+            execute_following(r, s_, sp, pc_, entry_sp_, 0, 0);
         if (r.halted || r.iff != -1 || r.im != -1 || r.i != -1 || r.vector != -1 || r.prefix_exit ||
             (s_.t_states == before && r.next_pc == pc_)) {
             leave_ = 1;
@@ -249,15 +239,9 @@ private:
         pc_ = r.next_pc;
     }
 
-    // The most work-RAM bytes one run may write (a step writes far fewer);
-    // a run that would write more is given up.
-    static constexpr uint32_t journal_capacity = 512;
-
     RamCopyContext& c_;
     Board& board_;
-    // Left unset: only the first journal_.count entries are ever read.
-    WriteJournal::Entry journal_entries_[journal_capacity];
-    WriteJournal journal_{journal_entries_, journal_capacity, 0};
+    uint8_t saved_ram_[sizeof Board::ram];
     ExecState s_;
     uint16_t sp_ = 0, low_sp_ = 0, entry_sp_ = 0, pc_ = 0;
     uint8_t leave_ = 0;

@@ -412,30 +412,20 @@ TEST(Executor, InvinciblePatchBlock) {
 namespace vorblix {
 namespace {
 
-// A run that follows transfers notes each byte it writes with the byte
-// before, in order; a write that finds the journal full is not performed and
-// marks the run as strayed.
-TEST(Executor, FollowingRunJournalsItsWrites) {
-    // LD HL,0x4D00; LD (HL),1; INC HL; LD (HL),2; INC HL; LD (HL),3; HALT
-    auto x = at(base, {0x21, 0x00, 0x4D, 0x36, 0x01, 0x23, 0x36, 0x02, 0x23, 0x36, 0x03, 0x76});
-    for (const uint32_t capacity : {3u, 2u}) {
-        for (uint16_t a = 0x4D00; a < 0x4D03; ++a) x.poke(a, static_cast<uint8_t>(0xA0 + a - 0x4D00));
-        native::WriteJournal::Entry entries[3];
-        native::WriteJournal journal{entries, capacity, 0};
-        x.s.t_states = x.s.m1 = 0;
-        x.s.confine = 1;
-        x.s.strayed = 0;
-        native::execute_following(x.out, x.s, journal, x.sp, base, 0xFFFF, 0, 0);
-        EXPECT_EQ(x.out.halted, 1);
-        ASSERT_EQ(journal.count, capacity);
-        for (uint32_t i = 0; i < capacity; ++i) {
-            EXPECT_EQ(entries[i].address, 0x4D00 + i);
-            EXPECT_EQ(entries[i].value, 0xA0 + i);
-            EXPECT_EQ(x.peek(static_cast<uint16_t>(0x4D00 + i)), i + 1);
-        }
-        EXPECT_EQ(x.s.strayed, capacity < 3 ? 1 : 0);
-        EXPECT_EQ(x.peek(0x4D02), capacity < 3 ? 0xA2 : 3);
-    }
+// A run that follows transfers writes work RAM and nothing else: a write
+// outside it is not performed and marks the run as strayed.
+TEST(Executor, FollowingRunIsConfinedToWorkRam) {
+    // LD HL,0x4FEF; LD (HL),1; INC HL; LD (HL),2; HALT: the second byte lies
+    // past work RAM, among the sprite attributes.
+    auto x = at(base, {0x21, 0xEF, 0x4F, 0x36, 0x01, 0x23, 0x36, 0x02, 0x76});
+    x.poke(0x4FEF, 0xA0);
+    x.poke(0x4FF0, 0xA1);
+    x.s.confine = 0;  // the run is confined whatever the record says
+    native::execute_following(x.out, x.s, x.sp, base, 0xFFFF, 0, 0);
+    EXPECT_EQ(x.out.halted, 1);
+    EXPECT_EQ(x.peek(0x4FEF), 1);
+    EXPECT_EQ(x.peek(0x4FF0), 0xA1);
+    EXPECT_EQ(x.s.strayed, 1);
 }
 
 }  // namespace
