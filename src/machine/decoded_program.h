@@ -335,11 +335,12 @@ constexpr uint32_t slot_stop_bounded = 0x80000000u;
 // transfer into a stop of either kind.
 constexpr uint32_t slot_hand_over = 0x40000000u;
 constexpr uint32_t slot_transfer_stop = slot_stop | slot_stop_bounded | slot_hand_over;
-// Where a run inside a translated routine's body stops: the translated
-// entries (among them the pieces that bodies perform themselves) and the
-// collision routine, whose block the invincibility patch replaces where a
-// run starts. The body runs without a budget, so it need not stop where an
-// unbounded step starts.
+// Where a run inside a translated routine's body stops: the addresses that
+// the bodies ask for (mark_following_stops: the pieces they perform
+// themselves and their exits) and the collision routine, whose block the
+// invincibility patch replaces where a run starts. Everywhere else the run
+// goes on with the program's own instructions, which is what a body does
+// after any other stop.
 constexpr uint32_t slot_stop_following = 0x20000000u;
 // The bits that belong to an address whatever program is installed there.
 constexpr uint32_t slot_address_bits = slot_transfer_stop | slot_stop_following;
@@ -349,6 +350,9 @@ constexpr uint32_t slot_length_shift = 24;
 constexpr uint32_t slot_length_mask = 0x1F;  // the length's bits after the shift
 constexpr uint8_t slot_op_none = 0xFF;        // the op field where no instruction starts
 const uint32_t* instruction_slots();
+// Makes addresses stops of the runs inside translated routines' bodies, for
+// every program installed now or later.
+void mark_following_stops(std::span<const uint16_t> addresses);
 
 // The installed slots and records where the executor's loop takes them
 // without a call: set on first use of the installed program and by every

@@ -38,8 +38,8 @@ void execute_machine(Machine& m, uint32_t budget);
 void execute_machine_unbounded(Machine& m);
 
 // execute without a budget over the program's own code, going on through
-// taken jumps, calls and returns: it stops at the translated routines'
-// entries and the collision routine (slot_stop_following), at a return that
+// taken jumps, calls and returns: it stops at the addresses that the bodies
+// ask for and the collision routine (slot_stop_following), at a return that
 // takes SP above ret_floor and at a transfer into [window_first,
 // window_end), and, however it gets there, at stop_at (none when above
 // 0xFFFF). out.low_sp is the lowest SP at a transfer. The run's writes are

@@ -17,6 +17,7 @@
 #include "logic/dots.h"
 #include "logic/movement.h"
 #include "machine/alu.h"
+#include "machine/decoded_program.h"
 #include "machine/executor.h"
 #include "machine/ram_map.h"
 #include "native/entries.h"
@@ -138,6 +139,14 @@ public:
     // (exit 0), for the hero when it jumps on to the dot routine (exit 1)
     // or reaches the bonus item's code (exit 3), or gives up (leave).
     int run(uint16_t pc, bool hero) {
+        // The runs stop only where this loop has work: the pieces and the
+        // hero's way on to the dot routine.
+        static const bool stops_marked = [] {
+            static constexpr uint16_t stops[] = {at::add_vector, at::tile_of_position, at::queue_task, at::eat_dot};
+            mark_following_stops(stops);
+            return true;
+        }();
+        (void)stops_marked;
         pc_ = pc;
         for (int n = 0; n < run_limit && !leave_ && !s_.strayed; ++n) {
             if (sp_ > entry_sp_) {
