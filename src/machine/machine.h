@@ -130,6 +130,26 @@ inline void write_byte(Board& b, uint16_t address, uint8_t value) {
     }
 }
 
+// A little-endian word: the low byte at address, the high byte at address
+// + 1. A word wholly in work RAM (where the stack lives) is reached without
+// the decoder; any other goes byte by byte through it.
+inline uint16_t read_word(const Board& b, uint16_t address) {
+    const uint16_t at = static_cast<uint16_t>(address - ram::work_first);
+    if (at < ram::work_end - ram::work_first - 1) [[likely]]
+        return static_cast<uint16_t>(b.ram[at] | b.ram[at + 1] << 8);
+    return static_cast<uint16_t>(read_byte(b, address) | read_byte(b, static_cast<uint16_t>(address + 1)) << 8);
+}
+inline void write_word(Board& b, uint16_t address, uint16_t value) {
+    const uint16_t at = static_cast<uint16_t>(address - ram::work_first);
+    if (at < ram::work_end - ram::work_first - 1) [[likely]] {
+        b.ram[at] = static_cast<uint8_t>(value);
+        b.ram[at + 1] = static_cast<uint8_t>(value >> 8);
+        return;
+    }
+    write_byte(b, address, static_cast<uint8_t>(value));
+    write_byte(b, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+}
+
 // OUT: port 0 sets the interrupt vector byte; other ports are ignored.
 inline void write_port(Board& b, uint8_t port, uint8_t value) {
     if (port == 0) b.irq_vector = value;
