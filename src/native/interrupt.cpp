@@ -108,7 +108,7 @@ void body_008D(ExecResult& out, ExecState& s, uint16_t& sp) {
     out.next_pc = 0x009D;
 }
 
-void at_008D(Machine& m, uint16_t) { run_result_body(m, path_bound, body_008D); }
+void at_008D(Machine& m, uint16_t) { run_result_body<body_008D>(m, path_bound); }
 
 // >>0x009D: board update
 
@@ -288,7 +288,7 @@ void body_01BF(ExecResult& out, ExecState& s, uint16_t& sp) {
     out.next_pc = (s.f & flag::z) ? 0x0000 : 0x01D4;
 }
 
-void at_01BF(Machine& m, uint16_t) { run_result_body(m, path_bound, body_01BF); }
+void at_01BF(Machine& m, uint16_t) { run_result_body<body_01BF>(m, path_bound); }
 
 // LD A,1; LD (0x5000),A; EI; POP AF; RET. Two instructions follow the EI, so
 // the interrupt is not blocked when the routine ends.
