@@ -166,11 +166,8 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
         r.e = r.a;
         r.d = 0;
         t.add(4 + 4 + 7, 3);
-        ExecState wide{m};  // ADD IX,DE through the executor's own rule
-        wide.f = r.f;
-        add16(wide, ix, de_of(r), 15);
-        r.f = wide.f;
-        t.add(wide.t_states, wide.m1);
+        r.f = add16_flags(r.f, ix, de_of(r));  // ADD IX,DE: the executor's own rule
+        t.add(15, 2);
         swap_with_index(m, r, ix, 0, ram::sprite_out_codes + 2, t);
         swap_with_index(m, r, ix, 16, ram::sprite_out_coordinates + 2, t);
     } else {

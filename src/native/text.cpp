@@ -27,11 +27,8 @@ using step::set_hl;
 // ADD HL,v / ADD IX,v on a register pair: the flag rule of the executor's
 // own 16-bit add (S Z P/V kept, H and C from bits 11 and 15, 5 3 from the
 // high byte of the sum). The caller charges the instruction.
-uint16_t add_pair(Machine& m, uint8_t& f, uint16_t x, uint16_t v) {
-    ExecState s{m};
-    s.f = f;
-    add16(s, x, v, 11);
-    f = s.f;
+uint16_t add_pair(uint8_t& f, uint16_t x, uint16_t v) {
+    f = add16_flags(f, x, v);
     return x;
 }
 
@@ -118,7 +115,7 @@ void body_2B80(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     push_at(m, static_cast<uint16_t>(sp - 2), de_of(r));
     poke(m, hl, r.a);
     poke(m, static_cast<uint16_t>(hl + 1), r.a);
-    const uint16_t below = add_pair(m, r.f, static_cast<uint16_t>(hl + 1), 0x001F);
+    const uint16_t below = add_pair(r.f, static_cast<uint16_t>(hl + 1), 0x001F);
     poke(m, below, r.a);
     poke(m, static_cast<uint16_t>(below + 1), r.a);
     set_de(r, peek_word(m, static_cast<uint16_t>(sp - 4)));
@@ -136,7 +133,7 @@ void body_2B8F(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     r.f = flags_inc(r.a, r.f), ++r.a;
     poke(m, static_cast<uint16_t>(hl + 1), r.a);
     r.f = flags_inc(r.a, r.f), ++r.a;
-    const uint16_t below = add_pair(m, r.f, static_cast<uint16_t>(hl + 1), 0x001F);
+    const uint16_t below = add_pair(r.f, static_cast<uint16_t>(hl + 1), 0x001F);
     poke(m, below, r.a);
     r.f = flags_inc(r.a, r.f), ++r.a;
     poke(m, static_cast<uint16_t>(below + 1), r.a);
@@ -211,7 +208,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     const uint16_t pointer = hl_of(r);
     const uint16_t offset = word(peek(m, static_cast<uint16_t>(pointer + 2)), peek(m, static_cast<uint16_t>(pointer + 1)));
     set_hl(r, static_cast<uint16_t>(pointer + 3));
-    ix = add_pair(m, r.f, 0x4000, offset);
+    ix = add_pair(r.f, 0x4000, offset);
     r.c = r.b;
     r.b = 0;
     r.a = static_cast<uint8_t>(offset >> 8);
@@ -230,7 +227,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
         r.f = flags_cp(r.a, terminator);
         if (r.a == terminator) break;
         poke(m, ix, erase ? empty_tile : r.a);
-        ix = add_pair(m, r.f, ix, step);
+        ix = add_pair(r.f, ix, step);
         set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
         r.f = flags_inc(r.b, r.f);
         ++r.b;
@@ -239,7 +236,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     t.add(7 + 7 + 12, 3);
     ix = peek_word(m, static_cast<uint16_t>(sp - 2));
     push_at(m, sp, step);
-    ix = add_pair(m, r.f, ix, 0x0400);
+    ix = add_pair(r.f, ix, 0x0400);
     set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
     r.a = peek(m, hl_of(r));
     r.f = flags_bit(r.f, 7, r.a, r.a);
@@ -249,7 +246,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
         if (!one_colour) r.a = peek(m, hl_of(r));
         poke(m, ix, r.a);
         if (!one_colour) set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
-        ix = add_pair(m, r.f, ix, step);
+        ix = add_pair(r.f, ix, step);
         --r.b;
         const uint32_t loop = r.b != 0 ? 13 : 8;
         if (one_colour) t.add(19 + 15 + loop, 5);
@@ -397,7 +394,7 @@ void body_2BCD(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
         fill_bytes(m, r, t);
         const uint16_t bc = peek_word(m, static_cast<uint16_t>(sp - 4));
         r.b = static_cast<uint8_t>(bc >> 8), r.c = static_cast<uint8_t>(bc);
-        set_hl(r, add_pair(m, r.f, peek_word(m, static_cast<uint16_t>(sp - 2)), de_of(r)));
+        set_hl(r, add_pair(r.f, peek_word(m, static_cast<uint16_t>(sp - 2)), de_of(r)));
         r.f = flags_dec(r.c, r.f);
         --r.c;
         t.add(10 + 10 + 11 + 4 + (r.c != 0 ? 12 : 7), 5);
@@ -454,7 +451,7 @@ void body_2BEA(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
         r.f = add8(r.a, r.a, 0, r.a);
         r.e = r.a;
         r.d = 0;
-        set_hl(r, add_pair(m, r.f, bonus_table, de_of(r)));
+        set_hl(r, add_pair(r.f, bonus_table, de_of(r)));
         const uint16_t hl = hl_of(r);
         set_hl(r, de_of(r));
         set_de(r, hl);
@@ -512,8 +509,10 @@ void body_2BEA(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 namespace {
 
 // Runs a direct body on the machine's registers and exits with its RET.
+// flatten: the body and its inner routines are inlined, so that the
+// registers stay in host registers across the board writes.
 template <class Body>
-void run_direct(Machine& m, Body body) {
+[[gnu::flatten]] void run_direct(Machine& m, Body body) {
     RegisterBytes r = registers_of(m);
     CycleTally t;
     body(r, t);
@@ -536,13 +535,15 @@ bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to) {
 }
 
 // True when one of the count addresses first, first - apart, first - 2 x
-// apart, ... decodes alike with an address from sp + from to sp + to - 1
-// (apart x count below 65,536).
-bool steps_reach(uint16_t first, uint32_t apart, uint32_t count, uint16_t sp, int from, int to) {
+// apart, ... decodes alike with an address from sp + from to sp + to - 1,
+// where apart = 1 << shift (apart x count below 65,536). A shift, not a
+// division: this runs in the bounds of every message drawn.
+bool steps_reach(uint16_t first, uint32_t shift, uint32_t count, uint16_t sp, int from, int to) {
+    const uint32_t within = (1u << shift) - 1;
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
             const uint32_t below = static_cast<uint16_t>(first - ((sp + k) ^ alias));
-            if (below % apart == 0 && below / apart < count) return true;
+            if ((below & within) == 0 && below >> shift < count) return true;
         }
     return false;
 }
@@ -605,10 +606,11 @@ bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uin
     for (const uint8_t number : messages) {
         const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * number));
         const uint16_t offset = peek_word(m, static_cast<uint16_t>(pointer + 1));
-        // The characters go down by one or by a row of 32 from the first.
-        const uint32_t apart = offset & 0x8000 ? 1 : 32;
+        // The characters go down by one or by a row of 32 (1 << 5) from the
+        // first.
+        const uint32_t shift = offset & 0x8000 ? 0 : 5;
         for (const uint16_t first : {static_cast<uint16_t>(0x4000 + offset), static_cast<uint16_t>(0x4400 + offset)})
-            if (steps_reach(first, apart, 256, sp, -6, 0)) return false;
+            if (steps_reach(first, shift, 256, sp, -6, 0)) return false;
     }
     return true;
 }
