@@ -193,7 +193,9 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
     wz = 0x018B;
 }
 
-void at_009D(Machine& m, uint16_t) {
+// flatten: the body is inlined, so that its registers stay in host
+// registers across the board writes.
+[[gnu::flatten]] void at_009D(Machine& m, uint16_t) {
     if (over_bound(m, board_update_bound)) {
         fallback(m);
         return;
