@@ -522,14 +522,19 @@ template <class Body>
 
 uint32_t count_of(uint8_t b) { return b ? b : 256; }
 
-// True when a write to one of the n bytes from first reaches one of the
-// stack bytes sp + from to sp + to - 1, counting every address that decodes
-// alike (bits 13 and 15 are not decoded).
-bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to) {
+// True when a write to one of the n bytes from first + 32 x row, for each
+// of the rows from 0, reaches one of the stack bytes sp + from to sp + to - 1,
+// counting every address that decodes alike (bits 13 and 15 are not
+// decoded). A stack byte d bytes past first (modulo 65,536) is reached by
+// row r when 0 <= d - 32r < n: by the rows from (d - n + 1) / 32 rounded up
+// to d / 32 (with rows and n at most 256 no row reaches round from below).
+// So the test costs the same for every row count.
+bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uint32_t rows = 1) {
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
-            const uint16_t a = static_cast<uint16_t>((sp + k) ^ alias);
-            if (static_cast<uint16_t>(a - first) < n) return true;
+            const uint32_t d = static_cast<uint16_t>(((sp + k) ^ alias) - first);
+            const uint32_t lowest = d < n ? 0 : (d - n + 32) / 32;
+            if (lowest <= d / 32 && lowest < rows) return true;
         }
     return false;
 }
@@ -564,9 +569,7 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
     const uint16_t start = peek_word(m, parameters);
     const uint32_t w = count_of(peek(m, static_cast<uint16_t>(parameters + 3)));
     const uint32_t h = count_of(peek(m, static_cast<uint16_t>(parameters + 4)));
-    for (uint32_t row = 0; row < h; ++row)
-        if (writes_reach(static_cast<uint16_t>(start + 32 * row), w, sp, -4, 2)) return true;
-    return false;
+    return writes_reach(start, w, sp, -4, 2, h);
 }
 
 // True when the six bytes below sp, where the inner calls of these routines
