@@ -63,14 +63,15 @@ void and_n(RegisterBytes& r, uint8_t n) {
     r.f = flags_logic(r.a, 1);
 }
 
-// LD (HL),A; INC HL; DJNZ back: B bytes of A from HL (0 counts 256).
+// LD (HL),A; INC HL; DJNZ back: B bytes of A from HL (0 counts 256), each
+// 26 T-states but the last, 21.
 void fill_bytes(Machine& m, RegisterBytes& r, CycleTally& t) {
-    do {
-        poke(m, hl_of(r), r.a);
-        set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
-        --r.b;
-        t.add(7 + 6 + (r.b != 0 ? 13 : 8), 3);
-    } while (r.b != 0);
+    const uint32_t n = r.b ? r.b : 256;
+    const uint16_t hl = hl_of(r);
+    machine::write_run(m.board, hl, n, r.a);
+    set_hl(r, static_cast<uint16_t>(hl + n));
+    r.b = 0;
+    t.add(26 * n - 5, 3 * n);
 }
 
 // RST 0x08 and the fill loop's own body. The return address goes below SP;

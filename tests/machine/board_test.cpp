@@ -128,6 +128,27 @@ TEST(Board, WordAccessIsTwoByteAccesses) {
     }
 }
 
+// A run of writes takes a block store inside one RAM; across the edges of
+// video, colour and work RAM, in their mirrors, through the ports and across
+// the 0xFFFF wrap it must do what the single writes do.
+TEST(Board, WriteRunIsSingleWrites) {
+    const struct {
+        uint16_t address;
+        uint32_t n;
+    } runs[] = {
+        {0x4000, 1024}, {0x43F0, 32},  {0x4400, 1024}, {0x47F8, 16},  {0x4BF8, 16},  {0x4C00, 1008},
+        {0x4FE0, 32},   {0x4FF8, 40},  {0x6040, 256},  {0xC3FF, 2},   {0xFFF0, 32},  {0x3FF0, 32},
+        {0x5FF8, 16},   {0x4001, 0},   {0x4080, 256},  {0x4C01, 1007},
+    };
+    Machine m = test::machine_with_program({0x5A});
+    for (const auto& run : runs) {
+        Board bytes = m.board, block = m.board;
+        for (uint32_t i = 0; i < run.n; ++i) machine::write_byte(bytes, static_cast<uint16_t>(run.address + i), 0x3C);
+        machine::write_run(block, run.address, run.n, 0x3C);
+        EXPECT_EQ(std::memcmp(&bytes, &block, sizeof bytes), 0) << std::hex << run.address << " " << run.n;
+    }
+}
+
 TEST(Board, PackDipAndSetInput) {
     EXPECT_EQ(machine::pack_dip(DipSettings{}), 0xC9);
     DipSettings d;
