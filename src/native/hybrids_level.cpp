@@ -144,6 +144,7 @@ void at_2A5A(Machine& m, uint16_t) {
     const auto add = [&](uint8_t* ram) {
         return rules.modded ? logic::add_score_rules(ram, index, rules) : logic::add_score(ram, index);
     };
+    const auto second_of = [](const uint8_t* ram) { return ram_at(ram, ram::current_player) != 0; };
     int life;
     if (m.frame_cycles + cost_t[2] + second_t <= last_frame_cycle) {
         // No way through the routine can pass the frame's end: the rule step
@@ -153,12 +154,11 @@ void at_2A5A(Machine& m, uint16_t) {
         uint8_t ram[sizeof m.board.ram];
         std::memcpy(ram, m.board.ram, sizeof ram);
         life = add(ram);
-        const uint32_t t = cost_t[life] + (ram_at(ram, ram::current_player) != 0 ? second_t : 0);
-        if (m.frame_cycles + t > last_frame_cycle) return fallback(m);
+        if (m.frame_cycles + cost_t[life] + (second_of(ram) ? second_t : 0) > last_frame_cycle) return fallback(m);
         std::memcpy(m.board.ram, ram, sizeof ram);
     }
     const uint8_t* ram = m.board.ram;
-    const bool second = ram_at(ram, ram::current_player) != 0;
+    const bool second = second_of(ram);
     const uint32_t t = cost_t[life] + (second ? second_t : 0);
     const uint32_t m1 = cost_m1[life] + (second ? second_m1 : 0);
     m.de = second ? ram::score_2 + 2 : ram::score_1 + 2;
