@@ -3,6 +3,7 @@
 // address space with its decoders, the vertical-blank interrupt and the loop
 // that runs one frame by dispatching native routines by program counter.
 #include <cstdint>
+#include <cstring>
 
 #include "machine/ram_map.h"
 #include "romset/romset.h"
@@ -128,6 +129,44 @@ inline void write_byte(Board& b, uint16_t address, uint8_t value) {
         else if (low < 0x70) b.sprite_xy[low - 0x60] = value;
         // 0x70-0xFF: nothing (0xC0-0xFF is the watchdog, not modelled)
     }
+}
+
+// A little-endian word: the low byte at address, the high byte at address
+// + 1. A word wholly in work RAM (where the stack lives) is reached without
+// the decoder; any other goes byte by byte through it.
+inline uint16_t read_word(const Board& b, uint16_t address) {
+    const uint16_t at = static_cast<uint16_t>(address - ram::work_first);
+    if (at < ram::work_end - ram::work_first - 1) [[likely]]
+        return static_cast<uint16_t>(b.ram[at] | b.ram[at + 1] << 8);
+    return static_cast<uint16_t>(read_byte(b, address) | read_byte(b, static_cast<uint16_t>(address + 1)) << 8);
+}
+inline void write_word(Board& b, uint16_t address, uint16_t value) {
+    const uint16_t at = static_cast<uint16_t>(address - ram::work_first);
+    if (at < ram::work_end - ram::work_first - 1) [[likely]] {
+        b.ram[at] = static_cast<uint8_t>(value);
+        b.ram[at + 1] = static_cast<uint8_t>(value >> 8);
+        return;
+    }
+    write_byte(b, address, static_cast<uint8_t>(value));
+    write_byte(b, static_cast<uint16_t>(address + 1), static_cast<uint8_t>(value >> 8));
+}
+
+// n writes of value at address, address + 1, ... (wrapping at 0xFFFF), as n
+// write_byte calls make them. A run wholly inside video, colour or work RAM
+// is one block store.
+inline void write_run(Board& b, uint16_t address, uint32_t n, uint8_t value) {
+    if (address & 0x4000) {
+        const uint32_t a = address & 0x5FFF;  // 0x4000-0x5FFF: no run below reaches bit 13
+        uint8_t* block = nullptr;
+        if (a + n <= 0x4400) block = b.video + (a - 0x4000);
+        else if (a >= 0x4400 && a + n <= 0x4800) block = b.colour + (a - 0x4400);
+        else if (a >= ram::work_first && a + n <= ram::work_end) block = b.ram + (a - ram::work_first);
+        if (block) {
+            std::memset(block, value, n);
+            return;
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) write_byte(b, static_cast<uint16_t>(address + i), value);
 }
 
 // OUT: port 0 sets the interrupt vector byte; other ports are ignored.

@@ -129,21 +129,4 @@ void fallback(Machine& m) {
     }
 }
 
-void ret(Machine& m, uint32_t t_states, uint32_t fetches) {
-    const uint16_t low = machine::read_byte(m.board, m.sp);
-    const uint16_t high = machine::read_byte(m.board, static_cast<uint16_t>(m.sp + 1));
-    m.sp = static_cast<uint16_t>(m.sp + 2);
-    m.pc = m.wz = static_cast<uint16_t>(low | high << 8);
-    m.frame_cycles += t_states;
-    machine::advance_r(m, fetches);
-    m.irq_blocked = 0;
-}
-
-void return_to(Machine& m, uint16_t address, uint32_t t_states, uint32_t fetches) {
-    m.pc = m.wz = address;
-    m.frame_cycles += t_states;
-    machine::advance_r(m, fetches);
-    m.irq_blocked = 0;
-}
-
 }  // namespace vorblix::native

@@ -70,9 +70,19 @@ void exec_resume_prefix(Machine& m, uint16_t pc);
 // What a translated routine runs in its place when it could pass the frame's
 // end: the ordinary step, HALT idling, or the fatal error.
 void fallback(Machine& m);
-// Ends a translated routine with a RET.
-void ret(Machine& m, uint32_t t_states, uint32_t fetches);
-// Ends a translated routine by continuing at address.
-void return_to(Machine& m, uint16_t address, uint32_t t_states, uint32_t fetches);
+// Ends a translated routine by continuing at address. Inline: nearly every
+// translated routine ends here or in ret.
+inline void return_to(Machine& m, uint16_t address, uint32_t t_states, uint32_t fetches) {
+    m.pc = m.wz = address;
+    m.frame_cycles += t_states;
+    machine::advance_r(m, fetches);
+    m.irq_blocked = 0;
+}
+// Ends a translated routine with a RET: PC = WZ = the word popped at SP.
+inline void ret(Machine& m, uint32_t t_states, uint32_t fetches) {
+    const uint16_t address = machine::read_word(m.board, m.sp);
+    m.sp = static_cast<uint16_t>(m.sp + 2);
+    return_to(m, address, t_states, fetches);
+}
 
 }  // namespace vorblix::native

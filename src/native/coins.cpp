@@ -317,12 +317,10 @@ void body_039D(RoutineExit& x, ExecState& s) {
 
 // >>entries
 
-void at_0267(Machine& m, uint16_t) { run_exit_body(m, routine_bound, body_0267); }
-void at_02AD(Machine& m, uint16_t) { run_exit_body(m, routine_bound, body_02AD); }
-void at_02FD(Machine& m, uint16_t) { run_exit_body(m, routine_bound, body_02FD); }
-void at_039D(Machine& m, uint16_t) {
-    run_exit_body(m, routine_bound, [](RoutineExit& x, ExecState& s, uint16_t&) { body_039D(x, s); });
-}
+void at_0267(Machine& m, uint16_t) { run_exit_body<body_0267>(m, routine_bound); }
+void at_02AD(Machine& m, uint16_t) { run_exit_body<body_02AD>(m, routine_bound); }
+void at_02FD(Machine& m, uint16_t) { run_exit_body<body_02FD>(m, routine_bound); }
+void at_039D(Machine& m, uint16_t) { run_exit_body<body_039D>(m, routine_bound); }
 
 void at_02DF(Machine& m, uint16_t) {
     if (over_bound(m, count_coin_bound)) {

@@ -140,9 +140,7 @@ struct RamCopyContext {
 inline uint8_t peek(const Machine& m, uint16_t address) { return machine::read_byte(m.board, address); }
 inline void poke(Machine& m, uint16_t address, uint8_t v) { machine::write_byte(m.board, address, v); }
 // A little-endian word: low byte at address, high byte at address + 1.
-inline uint16_t peek_word(const Machine& m, uint16_t address) {
-    return static_cast<uint16_t>(peek(m, address) | peek(m, static_cast<uint16_t>(address + 1)) << 8);
-}
+inline uint16_t peek_word(const Machine& m, uint16_t address) { return machine::read_word(m.board, address); }
 inline uint16_t word(uint8_t h, uint8_t l) { return static_cast<uint16_t>(h << 8 | l); }
 
 // >>entry steps
@@ -192,8 +190,7 @@ inline ExecState exec_state_of(Machine& m) {
 // A PUSH (or a CALL's return address) at sp: the high byte at sp-1, the low
 // byte at sp-2. The caller lowers its own SP.
 inline void push_at(Machine& m, uint16_t sp, uint16_t word) {
-    machine::write_byte(m.board, static_cast<uint16_t>(sp - 2), static_cast<uint8_t>(word));
-    machine::write_byte(m.board, static_cast<uint16_t>(sp - 1), static_cast<uint8_t>(word >> 8));
+    machine::write_word(m.board, static_cast<uint16_t>(sp - 2), word);
 }
 
 // The return address an inner CALL left below the routine's own, SP not

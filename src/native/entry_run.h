@@ -4,6 +4,8 @@
 // SP goes to the body by reference; bodies that push and pop in place bring
 // it back to its entry value, bodies that hand back an ExecResult leave it
 // where their pops and pushes put it.
+#include <type_traits>
+
 #include "native/contract.h"
 
 namespace vorblix::native {
@@ -19,9 +21,13 @@ inline void finish_result(Machine& m, const ExecResult& r, const ExecState& s, u
     m.wz = s.wz;
 }
 
+// The body comes as a template argument (a function or a lambda), and the
+// runners are flattened: the body is inlined into the entry, so that the
+// record stays in host registers instead of going through memory.
+
 // body(ExecResult&, ExecState&, uint16_t& sp).
-template <typename Body>
-void run_result_body(Machine& m, uint32_t bound, Body body) {
+template <auto body>
+[[gnu::flatten]] void run_result_body(Machine& m, uint32_t bound) {
     if (over_bound(m, bound)) {
         fallback(m);
         return;
@@ -33,9 +39,11 @@ void run_result_body(Machine& m, uint32_t bound, Body body) {
     finish_result(m, r, s, sp);
 }
 
-// body(RoutineExit&, ExecState&, uint16_t& sp); the exit is the body's kind.
-template <typename Body>
-void run_exit_body(Machine& m, uint32_t bound, Body body) {
+// body(RoutineExit&, ExecState&, uint16_t& sp), or body(RoutineExit&,
+// ExecState&) for a body that neither pops nor pushes; the exit is the
+// body's kind.
+template <auto body>
+[[gnu::flatten]] void run_exit_body(Machine& m, uint32_t bound) {
     if (over_bound(m, bound)) {
         fallback(m);
         return;
@@ -43,7 +51,10 @@ void run_exit_body(Machine& m, uint32_t bound, Body body) {
     ExecState s = exec_state_of(m);
     uint16_t sp = m.sp;
     RoutineExit x;
-    body(x, s, sp);
+    if constexpr (std::is_invocable_v<decltype(body), RoutineExit&, ExecState&, uint16_t&>)
+        body(x, s, sp);
+    else
+        body(x, s);
     write_main_registers(m, s);
     finish_exit(m, x, s);
 }

@@ -47,9 +47,9 @@ using step::set_hl;
 // all perform it through here.
 uint16_t body_0008(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& tally) {
     const uint32_t n = bytes_of(r.b);
-    uint16_t hl = hl_of(r);
-    for (uint32_t i = 0; i < n; ++i) machine::write_byte(m.board, hl++, r.a);
-    set_hl(r, hl);
+    const uint16_t hl = hl_of(r);
+    machine::write_run(m.board, hl, n, r.a);
+    set_hl(r, static_cast<uint16_t>(hl + n));
     r.b = 0;
     tally.add(byte_t * n - last_byte_saving + loop_ret_t, byte_m1 * n + loop_ret_m1);
     const uint8_t low = machine::read_byte(m.board, sp);

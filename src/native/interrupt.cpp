@@ -108,7 +108,7 @@ void body_008D(ExecResult& out, ExecState& s, uint16_t& sp) {
     out.next_pc = 0x009D;
 }
 
-void at_008D(Machine& m, uint16_t) { run_result_body(m, path_bound, body_008D); }
+void at_008D(Machine& m, uint16_t) { run_result_body<body_008D>(m, path_bound); }
 
 // >>0x009D: board update
 
@@ -166,11 +166,8 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
         r.e = r.a;
         r.d = 0;
         t.add(4 + 4 + 7, 3);
-        ExecState wide{m};  // ADD IX,DE through the executor's own rule
-        wide.f = r.f;
-        add16(wide, ix, de_of(r), 15);
-        r.f = wide.f;
-        t.add(wide.t_states, wide.m1);
+        r.f = add16_flags(r.f, ix, de_of(r));  // ADD IX,DE: the executor's own rule
+        t.add(15, 2);
         swap_with_index(m, r, ix, 0, ram::sprite_out_codes + 2, t);
         swap_with_index(m, r, ix, 16, ram::sprite_out_coordinates + 2, t);
     } else {
@@ -196,7 +193,9 @@ void body_009D(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t& wz, CycleTa
     wz = 0x018B;
 }
 
-void at_009D(Machine& m, uint16_t) {
+// flatten: the body is inlined, so that its registers stay in host
+// registers across the board writes.
+[[gnu::flatten]] void at_009D(Machine& m, uint16_t) {
     if (over_bound(m, board_update_bound)) {
         fallback(m);
         return;
@@ -288,7 +287,7 @@ void body_01BF(ExecResult& out, ExecState& s, uint16_t& sp) {
     out.next_pc = (s.f & flag::z) ? 0x0000 : 0x01D4;
 }
 
-void at_01BF(Machine& m, uint16_t) { run_result_body(m, path_bound, body_01BF); }
+void at_01BF(Machine& m, uint16_t) { run_result_body<body_01BF>(m, path_bound); }
 
 // LD A,1; LD (0x5000),A; EI; POP AF; RET. Two instructions follow the EI, so
 // the interrupt is not blocked when the routine ends.

@@ -376,9 +376,11 @@ namespace {
 // Runs body under its journal and undoes it; when the run stayed in work
 // RAM and fits in the frame, commits effect (applied to work RAM as the
 // body found it) with the body's registers, pushed bytes and tally, and
-// returns. Otherwise the generic step runs the routine.
+// returns. Otherwise the generic step runs the routine. flatten: the body
+// and the effect are inlined, so that the context's registers and tally stay
+// in host registers instead of going through memory.
 template <typename Body, typename Effect>
-void run_ram_copy(Machine& m, Body body, Effect effect) {
+[[gnu::flatten]] void run_ram_copy(Machine& m, Body body, Effect effect) {
     RamCopyContext c;
     begin_ram_copy(c, m);
     body(c);
@@ -392,9 +394,17 @@ void run_ram_copy(Machine& m, Body body, Effect effect) {
 
 }  // namespace
 
-void at_0E36(Machine& m, uint16_t) { run_ram_copy(m, body_0E36, phase_timer_effect); }
-void at_1376(Machine& m, uint16_t) { run_ram_copy(m, body_1376, energizer_end_effect); }
-void at_13DD(Machine& m, uint16_t) { run_ram_copy(m, body_13DD, idle_release_effect); }
+// The body and the effect go in as lambdas, not function pointers, so that
+// flatten sees their calls.
+void at_0E36(Machine& m, uint16_t) {
+    run_ram_copy(m, [](RamCopyContext& c) { return body_0E36(c); }, [](uint8_t* ram) { phase_timer_effect(ram); });
+}
+void at_1376(Machine& m, uint16_t) {
+    run_ram_copy(m, [](RamCopyContext& c) { return body_1376(c); }, [](uint8_t* ram) { energizer_end_effect(ram); });
+}
+void at_13DD(Machine& m, uint16_t) {
+    run_ram_copy(m, [](RamCopyContext& c) { return body_13DD(c); }, [](uint8_t* ram) { idle_release_effect(ram); });
+}
 
 template <int K>
 void house_release(Machine& m) {

@@ -90,7 +90,8 @@ bool return_slots_hold(uint16_t sp, uint16_t slots, int32_t first, int32_t last)
 // A CALL (or restart) of a routine that returns to after: the push as a Z80
 // makes it, the routine's work, then its RET. The entry has made sure with
 // return_slots_hold that the word the RET pops is the one pushed.
-void call(ExecState& s, uint16_t& sp, uint16_t after, Cost cost, void (*work)(ExecState&, uint16_t&)) {
+template <auto work>
+void call(ExecState& s, uint16_t& sp, uint16_t after, Cost cost) {
     push_word(s, sp, after);
     charge(s, cost);
     work(s, sp);
@@ -124,7 +125,7 @@ void position_sum_routine(ExecState& s, uint16_t&) {
 
 // 0x2052: the tile address, then LD DE,0x0400 and ADD HL,DE.
 void colour_address_routine(ExecState& s, uint16_t& sp) {
-    call(s, sp, after_colour_tile, call_cost, tile_address_routine);
+    call<tile_address_routine>(s, sp, after_colour_tile, call_cost);
     s.set_de(colour_offset);
     charge(s, load_pair_cost);
     uint16_t hl = s.hl();
@@ -150,8 +151,8 @@ void fill(ExecState& s, uint16_t& sp, uint16_t after) {
 
 // 0x200F: the sum of the positions at IX and IY, its tile address, the tile.
 void tile_ahead_routine(ExecState& s, uint16_t& sp) {
-    call(s, sp, after_sum, call_cost, position_sum_routine);
-    call(s, sp, after_tile_address, call_cost, tile_address_routine);
+    call<position_sum_routine>(s, sp, after_sum, call_cost);
+    call<tile_address_routine>(s, sp, after_tile_address, call_cost);
     s.a = read_mem(s, s.hl());  // LD A,(HL)
     charge(s, load_byte_cost);
     and_a_self(s);
@@ -159,7 +160,7 @@ void tile_ahead_routine(ExecState& s, uint16_t& sp) {
 
 // 0x205A: the colour byte of position HL compared with the tunnel colour.
 void tunnel_test_routine(ExecState& s, uint16_t& sp) {
-    call(s, sp, after_colour_address, call_cost, colour_address_routine);
+    call<colour_address_routine>(s, sp, after_colour_address, call_cost);
     s.a = read_mem(s, s.hl());  // LD A,(HL)
     charge(s, load_byte_cost);
     cp_a(s, tunnel_colour);
@@ -192,9 +193,11 @@ void dot_memory_routine(ExecState& s, uint16_t& sp) {
 }
 
 // One whole routine on the machine: the bound, the return slots of its inner
-// calls (none written by the routine in first-last), the work, its RET.
-void run(Machine& m, uint32_t bound, uint16_t slots, void (*work)(ExecState&, uint16_t&), int32_t first = 1,
-         int32_t last = 0) {
+// calls (none written by the routine in first-last), the work, its RET. The
+// work is a template argument and the run is flattened, so that the record
+// stays in host registers.
+template <auto work>
+[[gnu::flatten]] void run(Machine& m, uint32_t bound, uint16_t slots, int32_t first = 1, int32_t last = 0) {
     if (over_bound(m, bound) || !return_slots_hold(m.sp, slots, first, last)) return fallback(m);
     ExecState s = exec_state_of(m);
     uint16_t sp = m.sp;
@@ -207,9 +210,9 @@ void run(Machine& m, uint32_t bound, uint16_t slots, void (*work)(ExecState&, ui
 
 // >>entries
 
-void at_0065(Machine& m, uint16_t) { run(m, bound::tile_address, 0, tile_address_routine); }
-void at_2000(Machine& m, uint16_t) { run(m, bound::position_sum, 0, position_sum_routine); }
-void at_200F(Machine& m, uint16_t) { run(m, bound::tile_ahead, 2, tile_ahead_routine); }
+void at_0065(Machine& m, uint16_t) { run<tile_address_routine>(m, bound::tile_address, 0); }
+void at_2000(Machine& m, uint16_t) { run<position_sum_routine>(m, bound::position_sum, 0); }
+void at_200F(Machine& m, uint16_t) { run<tile_ahead_routine>(m, bound::tile_ahead, 2); }
 
 void at_2018(Machine& m, uint16_t) {
     if (over_bound(m, bound::pixel_to_tile)) return fallback(m);
@@ -219,10 +222,10 @@ void at_2018(Machine& m, uint16_t) {
     ret(m, model::pixel_to_tile_cost.t_states + ret_cost.t_states, model::pixel_to_tile_cost.m1 + ret_cost.m1);
 }
 
-void at_2052(Machine& m, uint16_t) { run(m, bound::colour_address, 2, colour_address_routine); }
-void at_205A(Machine& m, uint16_t) { run(m, bound::tunnel_test, 4, tunnel_test_routine); }
+void at_2052(Machine& m, uint16_t) { run<colour_address_routine>(m, bound::colour_address, 2); }
+void at_205A(Machine& m, uint16_t) { run<tunnel_test_routine>(m, bound::tunnel_test, 4); }
 // The fills must not overwrite the return address they are called with.
-void at_24C9(Machine& m, uint16_t) { run(m, bound::dot_memory, 2, dot_memory_routine, dot_bitmap, dot_memory_last); }
+void at_24C9(Machine& m, uint16_t) { run<dot_memory_routine>(m, bound::dot_memory, 2, dot_bitmap, dot_memory_last); }
 
 std::span<const TranslatedEntry> maze_entries() {
     static constexpr TranslatedEntry entries[] = {

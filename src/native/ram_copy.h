@@ -74,15 +74,23 @@ public:
     void ld_index(uint16_t& index, uint16_t nn) { index = nn, charge(14, 2); }
     // LDIR from HL to DE for BC bytes (BC 0 counts 65,536): 21 T and 2
     // fetches per byte, 16 and 2 for the last.
+    // The flags and the tally are kept in locals over the loop: the byte
+    // stores would make the compiler reload them from the context.
     void ldir() {
         uint16_t n = bc(), from = hl(), to = de();
+        const uint8_t a = c_.a;
+        uint8_t f = c_.f;
+        uint32_t t = 0, fetches = 0;
         do {
             const uint8_t v = c_.read(from++);
             c_.write(to++, v);
             --n;
-            c_.f = flags_block_load(c_.f, c_.a, v, n);
-            charge(n ? 21 : 16, 2);
+            f = flags_block_load(f, a, v, n);
+            t += n ? 21 : 16;
+            fetches += 2;
         } while (n != 0 && !c_.leave);
+        c_.f = f;
+        charge(t, fetches);
         set_bc(n);
         set_hl(from);
         set_de(to);

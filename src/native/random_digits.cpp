@@ -155,7 +155,8 @@ void body_2ACE(Machine& m, RegisterBytes& r, CycleTally& t) {
     t.add(cost.t_states, cost.m1);
 }
 
-void at_2ACE(Machine& m, uint16_t) {
+// flatten: the body inlined, its registers kept in host registers.
+[[gnu::flatten]] void at_2ACE(Machine& m, uint16_t) {
     if (over_bound(m, bound::digit)) return fallback(m);
     RegisterBytes r = registers_of(m);
     CycleTally t;

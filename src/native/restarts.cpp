@@ -49,8 +49,9 @@ void set_f(Machine& m, uint8_t f) { m.af = static_cast<uint16_t>((m.af & 0xFF00)
 
 // >>restarts
 
-// RST 0x10: A := the byte at HL + A; HL keeps the sum.
-void at_0010(Machine& m, uint16_t) {
+// RST 0x10: A := the byte at HL + A; HL keeps the sum. (flatten, here and
+// below: the routine's model inlined, its registers kept in host registers.)
+[[gnu::flatten]] void at_0010(Machine& m, uint16_t) {
     if (over_bound(m, 40)) return fallback(m);
     RegisterBytes r = registers_of(m);
     CycleTally t;
@@ -62,7 +63,7 @@ void at_0010(Machine& m, uint16_t) {
 // RST 0x20: jump through the word table that follows the RST, indexed by A.
 // ADD A,A; POP HL; RST 0x10; LD E,A; INC HL; LD D,(HL); EX DE,HL; JP (HL).
 // The inner RST leaves its return address 0x0023 in the popped slot.
-void at_0020(Machine& m, uint16_t) {
+[[gnu::flatten]] void at_0020(Machine& m, uint16_t) {
     if (over_bound(m, 90)) return fallback(m);
     RegisterBytes r = registers_of(m);
     CycleTally t{4 + 10 + 11, 3};  // ADD A,A; POP HL; RST 0x10
@@ -87,7 +88,7 @@ void at_0020(Machine& m, uint16_t) {
 
 // RST 0x28: queue the task given by the two bytes after the RST and return
 // past them. POP HL; LD B,(HL); INC HL; LD C,(HL); INC HL; PUSH HL; JR 0042.
-void at_0028(Machine& m, uint16_t) {
+[[gnu::flatten]] void at_0028(Machine& m, uint16_t) {
     if (over_bound(m, 137)) return fallback(m);
     const uint16_t r = peek_word(m, m.sp);
     const uint8_t b = peek(m, r), c = peek(m, static_cast<uint16_t>(r + 1));
@@ -150,7 +151,7 @@ void at_0030(Machine& m, uint16_t) {
 }
 
 // Queue the task B with the argument C.
-void at_0042(Machine& m, uint16_t) {
+[[gnu::flatten]] void at_0042(Machine& m, uint16_t) {
     if (over_bound(m, 78)) return fallback(m);
     uint8_t f = low(m.af);
     const CycleTally t = queue_pair(m, high(m.bc), low(m.bc), f);

@@ -12,6 +12,7 @@
 #include "machine/alu.h"
 #include "machine/ram_map.h"
 #include "native/contract.h"
+#include "native/entry_run.h"
 
 namespace vorblix::native {
 
@@ -479,54 +480,48 @@ void body_16F7(RoutineExit& x, ExecState& s) { flipped_phase(x, s, {phase_16F7, 
 // >>entries
 
 namespace {
-
-// The register-record entry steps around a body.
-template <typename Body>
-void run_record(Machine& m, Body body) {
-    if (over_bound(m, 1500)) return fallback(m);
-    ExecState s = exec_state_of(m);
-    RoutineExit x;
-    body(x, s);
-    write_main_registers(m, s);
-    finish_exit(m, x, s);
-}
-
+constexpr uint32_t record_bound = 1500;
 }  // namespace
 
 void at_141F(Machine& m, uint16_t) {
-    run_record(m, [](RoutineExit& x, ExecState& s) { body_141F(x, s, true); });
+    run_exit_body<[](RoutineExit& x, ExecState& s) { body_141F(x, s, true); }>(m, record_bound);
 }
 void at_1490(Machine& m, uint16_t) {
-    run_record(m, [](RoutineExit& x, ExecState& s) { body_141F(x, s, false); });
+    run_exit_body<[](RoutineExit& x, ExecState& s) { body_141F(x, s, false); }>(m, record_bound);
 }
-void at_151C(Machine& m, uint16_t) { run_record(m, body_151C); }
-void at_154B(Machine& m, uint16_t) { run_record(m, body_154B); }
-void at_15E6(Machine& m, uint16_t) { run_record(m, body_15E6); }
-void at_162D(Machine& m, uint16_t) { run_record(m, body_162D); }
-void at_1652(Machine& m, uint16_t) { run_record(m, body_1652); }
+void at_151C(Machine& m, uint16_t) { run_exit_body<body_151C>(m, record_bound); }
+void at_154B(Machine& m, uint16_t) { run_exit_body<body_154B>(m, record_bound); }
+void at_15E6(Machine& m, uint16_t) { run_exit_body<body_15E6>(m, record_bound); }
+void at_162D(Machine& m, uint16_t) { run_exit_body<body_162D>(m, record_bound); }
+void at_1652(Machine& m, uint16_t) { run_exit_body<body_1652>(m, record_bound); }
 void at_168C(Machine& m, uint16_t) {
-    run_record(m, [](RoutineExit& x, ExecState& s) {
+    run_exit_body<[](RoutineExit& x, ExecState& s) {
         body_168C(x, s, phase_168C.position, phase_168C.codes, {0x169A, 0x16A3, 0x16AC});
-    });
+    }>(m, record_bound);
 }
 void at_16B1(Machine& m, uint16_t) {
-    run_record(m, [](RoutineExit& x, ExecState& s) {
+    run_exit_body<[](RoutineExit& x, ExecState& s) {
         body_168C(x, s, phase_16B1.position, phase_16B1.codes, {0x16BF, 0x16C8, 0x16D1});
-    });
+    }>(m, record_bound);
 }
-void at_16D6(Machine& m, uint16_t) { run_record(m, body_16D6); }
-void at_16F7(Machine& m, uint16_t) { run_record(m, body_16F7); }
+void at_16D6(Machine& m, uint16_t) { run_exit_body<body_16D6>(m, record_bound); }
+void at_16F7(Machine& m, uint16_t) { run_exit_body<body_16F7>(m, record_bound); }
 
 std::span<const TranslatedEntry> sprite_lists_entries() {
     using enum Form;
     using enum BoundKind;
     static constexpr TranslatedEntry entries[] = {
-        {0x141F, at_141F, register_record, fixed, 1500}, {0x1490, at_1490, register_record, fixed, 1500},
-        {0x151C, at_151C, register_record, fixed, 1500}, {0x154B, at_154B, register_record, fixed, 1500},
-        {0x15E6, at_15E6, register_record, fixed, 1500}, {0x162D, at_162D, register_record, fixed, 1500},
-        {0x1652, at_1652, register_record, fixed, 1500}, {0x168C, at_168C, register_record, fixed, 1500},
-        {0x16B1, at_16B1, register_record, fixed, 1500}, {0x16D6, at_16D6, register_record, fixed, 1500},
-        {0x16F7, at_16F7, register_record, fixed, 1500},
+        {0x141F, at_141F, register_record, fixed, record_bound},
+        {0x1490, at_1490, register_record, fixed, record_bound},
+        {0x151C, at_151C, register_record, fixed, record_bound},
+        {0x154B, at_154B, register_record, fixed, record_bound},
+        {0x15E6, at_15E6, register_record, fixed, record_bound},
+        {0x162D, at_162D, register_record, fixed, record_bound},
+        {0x1652, at_1652, register_record, fixed, record_bound},
+        {0x168C, at_168C, register_record, fixed, record_bound},
+        {0x16B1, at_16B1, register_record, fixed, record_bound},
+        {0x16D6, at_16D6, register_record, fixed, record_bound},
+        {0x16F7, at_16F7, register_record, fixed, record_bound},
     };
     return entries;
 }

@@ -27,11 +27,8 @@ using step::set_hl;
 // ADD HL,v / ADD IX,v on a register pair: the flag rule of the executor's
 // own 16-bit add (S Z P/V kept, H and C from bits 11 and 15, 5 3 from the
 // high byte of the sum). The caller charges the instruction.
-uint16_t add_pair(Machine& m, uint8_t& f, uint16_t x, uint16_t v) {
-    ExecState s{m};
-    s.f = f;
-    add16(s, x, v, 11);
-    f = s.f;
+uint16_t add_pair(uint8_t& f, uint16_t x, uint16_t v) {
+    f = add16_flags(f, x, v);
     return x;
 }
 
@@ -66,14 +63,15 @@ void and_n(RegisterBytes& r, uint8_t n) {
     r.f = flags_logic(r.a, 1);
 }
 
-// LD (HL),A; INC HL; DJNZ back: B bytes of A from HL (0 counts 256).
+// LD (HL),A; INC HL; DJNZ back: B bytes of A from HL (0 counts 256), each
+// 26 T-states but the last, 21.
 void fill_bytes(Machine& m, RegisterBytes& r, CycleTally& t) {
-    do {
-        poke(m, hl_of(r), r.a);
-        set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
-        --r.b;
-        t.add(7 + 6 + (r.b != 0 ? 13 : 8), 3);
-    } while (r.b != 0);
+    const uint32_t n = r.b ? r.b : 256;
+    const uint16_t hl = hl_of(r);
+    machine::write_run(m.board, hl, n, r.a);
+    set_hl(r, static_cast<uint16_t>(hl + n));
+    r.b = 0;
+    t.add(26 * n - 5, 3 * n);
 }
 
 // RST 0x08 and the fill loop's own body. The return address goes below SP;
@@ -118,7 +116,7 @@ void body_2B80(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     push_at(m, static_cast<uint16_t>(sp - 2), de_of(r));
     poke(m, hl, r.a);
     poke(m, static_cast<uint16_t>(hl + 1), r.a);
-    const uint16_t below = add_pair(m, r.f, static_cast<uint16_t>(hl + 1), 0x001F);
+    const uint16_t below = add_pair(r.f, static_cast<uint16_t>(hl + 1), 0x001F);
     poke(m, below, r.a);
     poke(m, static_cast<uint16_t>(below + 1), r.a);
     set_de(r, peek_word(m, static_cast<uint16_t>(sp - 4)));
@@ -136,7 +134,7 @@ void body_2B8F(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     r.f = flags_inc(r.a, r.f), ++r.a;
     poke(m, static_cast<uint16_t>(hl + 1), r.a);
     r.f = flags_inc(r.a, r.f), ++r.a;
-    const uint16_t below = add_pair(m, r.f, static_cast<uint16_t>(hl + 1), 0x001F);
+    const uint16_t below = add_pair(r.f, static_cast<uint16_t>(hl + 1), 0x001F);
     poke(m, below, r.a);
     r.f = flags_inc(r.a, r.f), ++r.a;
     poke(m, static_cast<uint16_t>(below + 1), r.a);
@@ -211,7 +209,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     const uint16_t pointer = hl_of(r);
     const uint16_t offset = word(peek(m, static_cast<uint16_t>(pointer + 2)), peek(m, static_cast<uint16_t>(pointer + 1)));
     set_hl(r, static_cast<uint16_t>(pointer + 3));
-    ix = add_pair(m, r.f, 0x4000, offset);
+    ix = add_pair(r.f, 0x4000, offset);
     r.c = r.b;
     r.b = 0;
     r.a = static_cast<uint8_t>(offset >> 8);
@@ -230,7 +228,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
         r.f = flags_cp(r.a, terminator);
         if (r.a == terminator) break;
         poke(m, ix, erase ? empty_tile : r.a);
-        ix = add_pair(m, r.f, ix, step);
+        ix = add_pair(r.f, ix, step);
         set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
         r.f = flags_inc(r.b, r.f);
         ++r.b;
@@ -239,7 +237,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     t.add(7 + 7 + 12, 3);
     ix = peek_word(m, static_cast<uint16_t>(sp - 2));
     push_at(m, sp, step);
-    ix = add_pair(m, r.f, ix, 0x0400);
+    ix = add_pair(r.f, ix, 0x0400);
     set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
     r.a = peek(m, hl_of(r));
     r.f = flags_bit(r.f, 7, r.a, r.a);
@@ -249,7 +247,7 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
         if (!one_colour) r.a = peek(m, hl_of(r));
         poke(m, ix, r.a);
         if (!one_colour) set_hl(r, static_cast<uint16_t>(hl_of(r) + 1));
-        ix = add_pair(m, r.f, ix, step);
+        ix = add_pair(r.f, ix, step);
         --r.b;
         const uint32_t loop = r.b != 0 ? 13 : 8;
         if (one_colour) t.add(19 + 15 + loop, 5);
@@ -397,7 +395,7 @@ void body_2BCD(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
         fill_bytes(m, r, t);
         const uint16_t bc = peek_word(m, static_cast<uint16_t>(sp - 4));
         r.b = static_cast<uint8_t>(bc >> 8), r.c = static_cast<uint8_t>(bc);
-        set_hl(r, add_pair(m, r.f, peek_word(m, static_cast<uint16_t>(sp - 2)), de_of(r)));
+        set_hl(r, add_pair(r.f, peek_word(m, static_cast<uint16_t>(sp - 2)), de_of(r)));
         r.f = flags_dec(r.c, r.f);
         --r.c;
         t.add(10 + 10 + 11 + 4 + (r.c != 0 ? 12 : 7), 5);
@@ -454,7 +452,7 @@ void body_2BEA(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
         r.f = add8(r.a, r.a, 0, r.a);
         r.e = r.a;
         r.d = 0;
-        set_hl(r, add_pair(m, r.f, bonus_table, de_of(r)));
+        set_hl(r, add_pair(r.f, bonus_table, de_of(r)));
         const uint16_t hl = hl_of(r);
         set_hl(r, de_of(r));
         set_de(r, hl);
@@ -512,8 +510,10 @@ void body_2BEA(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 namespace {
 
 // Runs a direct body on the machine's registers and exits with its RET.
+// flatten: the body and its inner routines are inlined, so that the
+// registers stay in host registers across the board writes.
 template <class Body>
-void run_direct(Machine& m, Body body) {
+[[gnu::flatten]] void run_direct(Machine& m, Body body) {
     RegisterBytes r = registers_of(m);
     CycleTally t;
     body(r, t);
@@ -523,26 +523,33 @@ void run_direct(Machine& m, Body body) {
 
 uint32_t count_of(uint8_t b) { return b ? b : 256; }
 
-// True when a write to one of the n bytes from first reaches one of the
-// stack bytes sp + from to sp + to - 1, counting every address that decodes
-// alike (bits 13 and 15 are not decoded).
-bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to) {
+// True when a write to one of the n bytes from first + 32 x row, for each
+// of the rows from 0, reaches one of the stack bytes sp + from to sp + to - 1,
+// counting every address that decodes alike (bits 13 and 15 are not
+// decoded). A stack byte d bytes past first (modulo 65,536) is reached by
+// row r when 0 <= d - 32r < n: by the rows from (d - n + 1) / 32 rounded up
+// to d / 32 (with rows and n at most 256 no row reaches round from below).
+// So the test costs the same for every row count.
+bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uint32_t rows = 1) {
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
-            const uint16_t a = static_cast<uint16_t>((sp + k) ^ alias);
-            if (static_cast<uint16_t>(a - first) < n) return true;
+            const uint32_t d = static_cast<uint16_t>(((sp + k) ^ alias) - first);
+            const uint32_t lowest = d < n ? 0 : (d - n + 32) / 32;
+            if (lowest <= d / 32 && lowest < rows) return true;
         }
     return false;
 }
 
 // True when one of the count addresses first, first - apart, first - 2 x
-// apart, ... decodes alike with an address from sp + from to sp + to - 1
-// (apart x count below 65,536).
-bool steps_reach(uint16_t first, uint32_t apart, uint32_t count, uint16_t sp, int from, int to) {
+// apart, ... decodes alike with an address from sp + from to sp + to - 1,
+// where apart = 1 << shift (apart x count below 65,536). A shift, not a
+// division: this runs in the bounds of every message drawn.
+bool steps_reach(uint16_t first, uint32_t shift, uint32_t count, uint16_t sp, int from, int to) {
+    const uint32_t within = (1u << shift) - 1;
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
             const uint32_t below = static_cast<uint16_t>(first - ((sp + k) ^ alias));
-            if (below % apart == 0 && below / apart < count) return true;
+            if ((below & within) == 0 && below >> shift < count) return true;
         }
     return false;
 }
@@ -563,9 +570,7 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
     const uint16_t start = peek_word(m, parameters);
     const uint32_t w = count_of(peek(m, static_cast<uint16_t>(parameters + 3)));
     const uint32_t h = count_of(peek(m, static_cast<uint16_t>(parameters + 4)));
-    for (uint32_t row = 0; row < h; ++row)
-        if (writes_reach(static_cast<uint16_t>(start + 32 * row), w, sp, -4, 2)) return true;
-    return false;
+    return writes_reach(start, w, sp, -4, 2, h);
 }
 
 // True when the six bytes below sp, where the inner calls of these routines
@@ -605,10 +610,11 @@ bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uin
     for (const uint8_t number : messages) {
         const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * number));
         const uint16_t offset = peek_word(m, static_cast<uint16_t>(pointer + 1));
-        // The characters go down by one or by a row of 32 from the first.
-        const uint32_t apart = offset & 0x8000 ? 1 : 32;
+        // The characters go down by one or by a row of 32 (1 << 5) from the
+        // first.
+        const uint32_t shift = offset & 0x8000 ? 0 : 5;
         for (const uint16_t first : {static_cast<uint16_t>(0x4000 + offset), static_cast<uint16_t>(0x4400 + offset)})
-            if (steps_reach(first, apart, 256, sp, -6, 0)) return false;
+            if (steps_reach(first, shift, 256, sp, -6, 0)) return false;
     }
     return true;
 }

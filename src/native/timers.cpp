@@ -146,7 +146,7 @@ void body_01DC(RoutineExit& x, ExecState& s) {
 }
 
 void at_01DC(Machine& m, uint16_t) {
-    run_exit_body(m, counters_bound, [](RoutineExit& x, ExecState& s, uint16_t&) { body_01DC(x, s); });
+    run_exit_body<body_01DC>(m, counters_bound);
 }
 
 // >>0x0221, 0x025B: timed tasks
@@ -190,8 +190,7 @@ void body_0221(ExecResult& out, ExecState& s, uint16_t& sp, bool continuation) {
 }
 
 void at_0221(Machine& m, uint16_t) {
-    run_result_body(m, tasks_bound,
-                    [](ExecResult& r, ExecState& s, uint16_t& sp) { body_0221(r, s, sp, false); });
+    run_result_body<[](ExecResult& r, ExecState& s, uint16_t& sp) { body_0221(r, s, sp, false); }>(m, tasks_bound);
 }
 void at_025B(Machine& m, uint16_t) {
     // The loop counter comes back from the stack: the game pushed 1-16
@@ -199,7 +198,7 @@ void at_025B(Machine& m, uint16_t) {
     // that could pass the bound. The ROM's own code then runs it.
     const uint8_t remaining = peek(m, static_cast<uint16_t>(m.sp + 3));
     if (remaining == 0 || remaining > 16) return fallback(m);
-    run_result_body(m, tasks_bound, [](ExecResult& r, ExecState& s, uint16_t& sp) { body_0221(r, s, sp, true); });
+    run_result_body<[](ExecResult& r, ExecState& s, uint16_t& sp) { body_0221(r, s, sp, true); }>(m, tasks_bound);
 }
 
 std::span<const TranslatedEntry> timers_entries() {

@@ -104,6 +104,51 @@ TEST(Board, WriteDecoder) {
     EXPECT_EQ(b.irq_vector, 0xCF);
 }
 
+// The word accesses take a shortcut inside work RAM; at its edges, in its
+// mirrors and across the 0xFFFF wrap they must do what two byte accesses do.
+TEST(Board, WordAccessIsTwoByteAccesses) {
+    Machine m = test::machine_with_program({0x5A, 0x6B});
+    Board& b = m.board;
+    for (size_t i = 0; i < sizeof b.ram; ++i) b.ram[i] = static_cast<uint8_t>(i * 13 + 1);
+    for (size_t i = 0; i < sizeof b.sprite_attr; ++i) b.sprite_attr[i] = static_cast<uint8_t>(0xE0 + i);
+    b.video[0x3FF] = 0x77;
+    b.rom[0x3FFF] = 0x88;
+    const Board start = b;
+    for (uint16_t a : {0x4BFE, 0x4BFF, 0x4C00, 0x4C01, 0x4FC0, 0x4FED, 0x4FEE, 0x4FEF, 0x4FF0, 0x6C00, 0x6FEF,
+                       0xCC00, 0x47FF, 0x43FF, 0xFFFF, 0x0000, 0x3FFF, 0x4FFF}) {
+        const uint16_t next = static_cast<uint16_t>(a + 1);
+        const auto by_bytes = static_cast<uint16_t>(machine::read_byte(b, a) | machine::read_byte(b, next) << 8);
+        EXPECT_EQ(machine::read_word(b, a), by_bytes) << std::hex << a;
+
+        Board bytes = start, word = start;
+        machine::write_byte(bytes, a, 0x12);
+        machine::write_byte(bytes, next, 0x34);
+        machine::write_word(word, a, 0x3412);
+        EXPECT_EQ(std::memcmp(&bytes, &word, sizeof bytes), 0) << std::hex << a;
+    }
+}
+
+// A run of writes takes a block store inside one RAM; across the edges of
+// video, colour and work RAM, in their mirrors, through the ports and across
+// the 0xFFFF wrap it must do what the single writes do.
+TEST(Board, WriteRunIsSingleWrites) {
+    const struct {
+        uint16_t address;
+        uint32_t n;
+    } runs[] = {
+        {0x4000, 1024}, {0x43F0, 32},  {0x4400, 1024}, {0x47F8, 16},  {0x4BF8, 16},  {0x4C00, 1008},
+        {0x4FE0, 32},   {0x4FF8, 40},  {0x6040, 256},  {0xC3FF, 2},   {0xFFF0, 32},  {0x3FF0, 32},
+        {0x5FF8, 16},   {0x4001, 0},   {0x4080, 256},  {0x4C01, 1007},
+    };
+    Machine m = test::machine_with_program({0x5A});
+    for (const auto& run : runs) {
+        Board bytes = m.board, block = m.board;
+        for (uint32_t i = 0; i < run.n; ++i) machine::write_byte(bytes, static_cast<uint16_t>(run.address + i), 0x3C);
+        machine::write_run(block, run.address, run.n, 0x3C);
+        EXPECT_EQ(std::memcmp(&bytes, &block, sizeof bytes), 0) << std::hex << run.address << " " << run.n;
+    }
+}
+
 TEST(Board, PackDipAndSetInput) {
     EXPECT_EQ(machine::pack_dip(DipSettings{}), 0xC9);
     DipSettings d;

@@ -584,6 +584,31 @@ TEST(Text, RectangleOverItsStackRunsGeneric) {
     }
 }
 
+// Rectangles placed all round the stack, wide and narrow, one row and
+// several, straight and through the aliases: the entry leaves exactly those
+// to the generic step of which a filled cell decodes alike with one of the
+// six bytes from SP - 4 that the routine's words use.
+TEST(Text, RectangleOverItsStackExactlyWhenACellIs) {
+    const uint16_t sp = 0x4F52;
+    for (const uint8_t width : {1, 7, 31, 32, 33, 64})
+        for (const uint8_t height : {1, 2, 5, 12})
+            for (const uint16_t alias : {0x0000, 0x2000, 0x8000})
+                for (int32_t offset = -32 * height - 70; offset <= 6; offset += 5) {
+                    const auto start = static_cast<uint16_t>((sp + offset) ^ alias);
+                    bool reaches = false;
+                    for (uint32_t row = 0; row < height; ++row)
+                        for (uint32_t i = 0; i < width; ++i)
+                            for (int k = -4; k < 2; ++k)
+                                reaches = reaches || ((start + 32 * row + i) & 0x5FFF) == ((sp + k) & 0x5FFF);
+                    auto m = at(0, 0x2BCD);
+                    test::set_stack(*m, sp);
+                    rectangle(*m, start, 0x01, width, height);
+                    m->frame_cycles = 0;
+                    EXPECT_EQ(text().check(*m).ran, !reaches)
+                        << "start " << std::hex << start << std::dec << ", " << int{width} << " x " << int{height};
+                }
+}
+
 // >>bonus items
 
 TEST(Text, BonusItems) {
