@@ -862,13 +862,9 @@ template <bool control>
 
 // flatten: every helper is inlined, so that the run's locals never leave
 // these functions; the compiler then keeps them and the counters in machine
-// registers or its own stack slots for the whole run.
-[[gnu::flatten]] void execute_machine(Machine& m, uint32_t budget) { run_on_machine<true>(m, budget); }
-
-[[gnu::flatten]] void execute_machine_unbounded(Machine& m) { run_on_machine<false>(m, UINT32_MAX); }
-
-// The two generic steps of the routine table live here, each one function
-// with its run, so that a dispatch pays one call.
+// registers or its own stack slots for the whole run. The two generic steps
+// of the routine table live here, each one function with its run, so that a
+// dispatch pays one call.
 [[gnu::flatten]] void exec_step(Machine& m, uint16_t pc) {
     if (m.halted) {
         machine::idle_halt(m);

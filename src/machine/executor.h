@@ -28,15 +28,6 @@ constexpr uint32_t instruction_cap = 4000;
 // An address with no decoded instruction returns at once, at no cost.
 void execute(ExecResult& out, ExecState& state, uint16_t& sp, uint16_t pc, uint32_t budget, bool prefix_done);
 
-// execute on the machine's own registers from its pc, without a prefix
-// already done: registers, SP, PC (the next one to dispatch), WZ and the
-// alternates back into the machine, frame_cycles and R advanced by the
-// run's T-states and fetches, irq_blocked cleared; then the processor-control
-// results (IFF, IM, I, the vector port, HALT, EI and the prefix stop).
-void execute_machine(Machine& m, uint32_t budget);
-// The same without a budget and without the processor-control results.
-void execute_machine_unbounded(Machine& m);
-
 // execute without a budget over the program's own code, going on through
 // taken jumps, calls and returns: it stops at the addresses that the bodies
 // ask for and the collision routine (slot_stop_following), at a return that
