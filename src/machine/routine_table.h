@@ -63,7 +63,12 @@ void store_generic_entries(NativeRoutine* table);
 // whole run; with less it runs as the ordinary step.
 constexpr uint32_t unbounded_room = 2500;
 
-// The generic entries (the first two are defined with the executor).
+// The generic entries (the first two are defined with the executor). The
+// ordinary step runs within the frame's budget from pc, on through taken
+// jumps and calls into ordinary steps, up to a return, a computed jump, a
+// stop, or a transfer into an address where a table may hold something
+// else. The unbounded step runs without a budget to its first transfer or
+// stop. The prefix resume finishes an instruction cut after its prefix.
 void exec_step(Machine& m, uint16_t pc);
 void exec_step_unbounded(Machine& m, uint16_t pc);
 void exec_resume_prefix(Machine& m, uint16_t pc);
