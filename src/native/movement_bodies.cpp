@@ -203,9 +203,6 @@ public:
     }
 
 private:
-    // The executor's confinement of the run's writes: none outside work RAM.
-    static constexpr uint8_t confine_outside_ram = 1;
-
     // The run from the context's registers, with nothing done yet and work
     // RAM kept aside.
     void start() {
@@ -216,7 +213,6 @@ private:
         s_.wz = m.wz;
         s_.bc_alt = m.bc_alt, s_.de_alt = m.de_alt, s_.hl_alt = m.hl_alt;
         s_.t_states = s_.m1 = 0;
-        s_.confine = confine_outside_ram;
         s_.strayed = 0;
         leave_ = 0;
         sp_ = low_sp_ = entry_sp_ = c_.sp;
