@@ -99,38 +99,14 @@ void call(ExecState& s, uint16_t& sp, uint16_t after, Cost cost) {
     charge(s, ret_cost);
 }
 
-// >>the routines' work (without their final RET)
-
 uint16_t tile_address(uint8_t y, uint8_t x) {
     return static_cast<uint16_t>(tile_origin + (y & 31) * 32 + ((x - 32) & 255));
-}
-
-// 0x0065: AF and BC are saved on the stack and restored from it, so a stack
-// outside RAM restores what the memory there gives, as on the Z80. No
-// clamping: y & 31 and x up to 0x1F reach past video RAM into colour RAM.
-void tile_address_routine(ExecState& s, uint16_t& sp) {
-    push_word(s, sp, s.af());
-    push_word(s, sp, s.bc());
-    s.set_hl(tile_address(s.h, s.l));
-    s.set_bc(pop_word(s, sp));
-    s.set_af(pop_word(s, sp));
-    charge(s, tile_address_work);
 }
 
 // 0x2000: its one model (routine_models.h) on the board.
 void position_sum_routine(ExecState& s, uint16_t&) {
     model::BoardMemory board{s.machine};
     model::position_sum(s, board);
-}
-
-// 0x2052: the tile address, then LD DE,0x0400 and ADD HL,DE.
-void colour_address_routine(ExecState& s, uint16_t& sp) {
-    call<tile_address_routine>(s, sp, after_colour_tile, call_cost);
-    s.set_de(colour_offset);
-    charge(s, load_pair_cost);
-    uint16_t hl = s.hl();
-    add16(s, hl, s.de(), 11);
-    s.set_hl(hl);
 }
 
 // RST 0x08 into the ROM's fill loop (its own body): B bytes of A from HL
@@ -149,33 +125,6 @@ void fill(ExecState& s, uint16_t& sp, uint16_t after) {
     sp = static_cast<uint16_t>(sp + 2);
 }
 
-// 0x200F: the sum of the positions at IX and IY, its tile address, the tile.
-void tile_ahead_routine(ExecState& s, uint16_t& sp) {
-    call<position_sum_routine>(s, sp, after_sum, call_cost);
-    call<tile_address_routine>(s, sp, after_tile_address, call_cost);
-    s.a = read_mem(s, s.hl());  // LD A,(HL)
-    charge(s, load_byte_cost);
-    and_a_self(s);
-}
-
-// 0x205A: the colour byte of position HL compared with the tunnel colour.
-void tunnel_test_routine(ExecState& s, uint16_t& sp) {
-    call<colour_address_routine>(s, sp, after_colour_address, call_cost);
-    s.a = read_mem(s, s.hl());  // LD A,(HL)
-    charge(s, load_byte_cost);
-    cp_a(s, tunnel_colour);
-    if (s.a == tunnel_colour) {  // JR NZ not taken; LD A,1
-        charge(s, jr_not_taken_cost);
-        s.a = 1;
-        charge(s, load_byte_cost);
-    } else {  // JR NZ taken; XOR A
-        charge(s, jr_taken_cost);
-        xor_a(s, s.a);
-    }
-    write_mem(s, s.bc(), s.a);  // LD (BC),A, whatever BC points at
-    charge(s, load_byte_cost);
-}
-
 // 0x24C9: two fills, the dot bitmap and then the energizer tiles.
 void dot_memory_routine(ExecState& s, uint16_t& sp) {
     s.set_hl(dot_bitmap);  // LD HL,nn; LD A,n; LD B,n
@@ -191,6 +140,61 @@ void dot_memory_routine(ExecState& s, uint16_t& sp) {
     charge(s, load_byte_cost);
     fill(s, sp, after_energizer_fill);
 }
+
+}  // namespace
+
+// >>the models of the tile and colour routines (without their final RET)
+
+// 0x0065: AF and BC are saved on the stack and restored from it, so a stack
+// outside RAM restores what the memory there gives, as on the Z80. No
+// clamping: y & 31 and x up to 0x1F reach past video RAM into colour RAM.
+void model::tile_address(ExecState& s, uint16_t& sp) {
+    push_word(s, sp, s.af());
+    push_word(s, sp, s.bc());
+    s.set_hl(native::tile_address(s.h, s.l));
+    s.set_bc(pop_word(s, sp));
+    s.set_af(pop_word(s, sp));
+    charge(s, tile_address_work);
+}
+
+// 0x2052: the tile address, then LD DE,0x0400 and ADD HL,DE.
+void model::colour_address(ExecState& s, uint16_t& sp) {
+    call<model::tile_address>(s, sp, after_colour_tile, call_cost);
+    s.set_de(colour_offset);
+    charge(s, load_pair_cost);
+    uint16_t hl = s.hl();
+    add16(s, hl, s.de(), 11);
+    s.set_hl(hl);
+}
+
+// 0x200F: the sum of the positions at IX and IY, its tile address, the tile.
+void model::tile_ahead(ExecState& s, uint16_t& sp) {
+    call<position_sum_routine>(s, sp, after_sum, call_cost);
+    call<model::tile_address>(s, sp, after_tile_address, call_cost);
+    s.a = read_mem(s, s.hl());  // LD A,(HL)
+    charge(s, load_byte_cost);
+    and_a_self(s);
+}
+
+// 0x205A: the colour byte of position HL compared with the tunnel colour.
+void model::tunnel_test(ExecState& s, uint16_t& sp) {
+    call<model::colour_address>(s, sp, after_colour_address, call_cost);
+    s.a = read_mem(s, s.hl());  // LD A,(HL)
+    charge(s, load_byte_cost);
+    cp_a(s, tunnel_colour);
+    if (s.a == tunnel_colour) {  // JR NZ not taken; LD A,1
+        charge(s, jr_not_taken_cost);
+        s.a = 1;
+        charge(s, load_byte_cost);
+    } else {  // JR NZ taken; XOR A
+        charge(s, jr_taken_cost);
+        xor_a(s, s.a);
+    }
+    write_mem(s, s.bc(), s.a);  // LD (BC),A, whatever BC points at
+    charge(s, load_byte_cost);
+}
+
+namespace {
 
 // One whole routine on the machine: the bound, the return slots of its inner
 // calls (none written by the routine in first-last), the work, its RET. The
@@ -210,9 +214,9 @@ template <auto work>
 
 // >>entries
 
-void at_0065(Machine& m, uint16_t) { run<tile_address_routine>(m, bound::tile_address, 0); }
+void at_0065(Machine& m, uint16_t) { run<model::tile_address>(m, bound::tile_address, 0); }
 void at_2000(Machine& m, uint16_t) { run<position_sum_routine>(m, bound::position_sum, 0); }
-void at_200F(Machine& m, uint16_t) { run<tile_ahead_routine>(m, bound::tile_ahead, 2); }
+void at_200F(Machine& m, uint16_t) { run<model::tile_ahead>(m, bound::tile_ahead, 2); }
 
 void at_2018(Machine& m, uint16_t) {
     if (over_bound(m, bound::pixel_to_tile)) return fallback(m);
@@ -222,8 +226,8 @@ void at_2018(Machine& m, uint16_t) {
     ret(m, model::pixel_to_tile_cost.t_states + ret_cost.t_states, model::pixel_to_tile_cost.m1 + ret_cost.m1);
 }
 
-void at_2052(Machine& m, uint16_t) { run<colour_address_routine>(m, bound::colour_address, 2); }
-void at_205A(Machine& m, uint16_t) { run<tunnel_test_routine>(m, bound::tunnel_test, 4); }
+void at_2052(Machine& m, uint16_t) { run<model::colour_address>(m, bound::colour_address, 2); }
+void at_205A(Machine& m, uint16_t) { run<model::tunnel_test>(m, bound::tunnel_test, 4); }
 // The fills must not overwrite the return address they are called with.
 void at_24C9(Machine& m, uint16_t) { run<dot_memory_routine>(m, bound::dot_memory, 2, dot_bitmap, dot_memory_last); }
 

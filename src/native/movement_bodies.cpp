@@ -31,6 +31,7 @@ namespace {
 // Where the subroutines performed here and the hero's two continuations lie.
 namespace at {
 constexpr uint16_t add_vector = 0x2000, tile_of_position = 0x2018, queue_task = 0x0028;
+constexpr uint16_t tile_address = 0x0065, tile_ahead = 0x200F, colour_address = 0x2052, tunnel_test = 0x205A;
 constexpr uint16_t eat_dot = 0x19CD, bonus_item = 0x19B2;
 // The hero's common end: from the call of the tile pair, which returns to
 // 0x198B, its runs stop where they reach the bonus item's code, a fall
@@ -132,6 +133,17 @@ public:
         ret();
     }
 
+    // 0x0065, 0x200F, 0x2052 and 0x205A: the tile and colour routines
+    // through their models on this run's registers, then their RET. Their
+    // inner calls and saved registers go at most 8 bytes below SP; their
+    // writes, as the run's, are confined to work RAM.
+    template <void (*work)(ExecState&, uint16_t&)>
+    void tile_routine() {
+        low_sp_ = std::min(low_sp_, static_cast<uint16_t>(sp_ - 8));
+        work(s_, sp_);
+        ret();
+    }
+
     // >>running
 
     // Runs from pc: stretches of the program's instructions, the pieces at
@@ -142,7 +154,9 @@ public:
         // The runs stop only where this loop has work: the pieces and the
         // hero's way on to the dot routine.
         static const bool stops_marked = [] {
-            static constexpr uint16_t stops[] = {at::add_vector, at::tile_of_position, at::queue_task, at::eat_dot};
+            static constexpr uint16_t stops[] = {at::add_vector,   at::tile_of_position, at::queue_task,
+                                                 at::tile_address, at::tile_ahead,       at::colour_address,
+                                                 at::tunnel_test,  at::eat_dot};
             mark_following_stops(stops);
             return true;
         }();
@@ -158,6 +172,10 @@ public:
                 case at::add_vector: add_vector(); continue;
                 case at::tile_of_position: tile_of_position(); continue;
                 case at::queue_task: queue_task(); continue;
+                case at::tile_address: tile_routine<model::tile_address>(); continue;
+                case at::tile_ahead: tile_routine<model::tile_ahead>(); continue;
+                case at::colour_address: tile_routine<model::colour_address>(); continue;
+                case at::tunnel_test: tile_routine<model::tunnel_test>(); continue;
                 default: break;
             }
             if (hero && sp_ == entry_sp_ && pc_ == at::eat_dot) return ram_exit::to_19cd;
@@ -214,6 +232,7 @@ private:
         s_.bc_alt = m.bc_alt, s_.de_alt = m.de_alt, s_.hl_alt = m.hl_alt;
         s_.t_states = s_.m1 = 0;
         s_.strayed = 0;
+        s_.confine = 1;  // as the executor's runs: writes outside work RAM are refused
         leave_ = 0;
         sp_ = low_sp_ = entry_sp_ = c_.sp;
         std::memcpy(saved_ram_, board_.ram, sizeof saved_ram_);

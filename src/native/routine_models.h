@@ -51,6 +51,25 @@ inline void pixel_to_tile(uint8_t& a, uint8_t& f, uint8_t& h, uint8_t& l) {
     a = h;
 }
 
+// >>0x0065, 0x200F, 0x2052, 0x205A: a position's tile and colour bytes
+
+// Each performs its routine's instructions on s and sp (memory through s,
+// the return addresses of its inner calls and the registers it saves pushed
+// at sp and popped again, as on the Z80) and adds their cost without the
+// final RET. The caller makes sure that those stack bytes read back what
+// was written there.
+// 0x0065: HL := the video RAM address of the tile pair in HL (L = column,
+// H = row); AF and BC saved and restored through the stack.
+void tile_address(ExecState& s, uint16_t& sp);
+// 0x200F: the sum of the positions at IX and IY, its tile address, A := the
+// tile code there, AND A.
+void tile_ahead(ExecState& s, uint16_t& sp);
+// 0x2052: HL := the colour RAM address of the tile pair in HL, DE := 0x0400.
+void colour_address(ExecState& s, uint16_t& sp);
+// 0x205A: (BC) := 1 when the colour byte of the tile pair in HL is the
+// tunnel colour, else 0; A the same.
+void tunnel_test(ExecState& s, uint16_t& sp);
+
 // >>0x0042: the task queue
 
 // LD HL,(4C80); LD (HL),B; INC L; LD (HL),C; INC L; JR NZ,+2; LD L,C0;
