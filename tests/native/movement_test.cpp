@@ -319,10 +319,11 @@ TEST(GhostTargets, EveryTargetCaseAndWhatIsLeftToTheGenericStep) {
 //     steps run on a fresh copy, not from the executed instructions, so
 //     every byte of it is checked against the instructions' own writes on
 //     the generic table and on libz80ex;
-//   - the three subroutines that the bodies perform in place with code of
-//     their own (the vector sum at 0x2000, the tile pair at 0x2018, the
-//     task queue at 0x0028): their registers, flags, stack bytes, queue
-//     writes and cost;
+//   - the subroutines that the bodies perform in place with code of their
+//     own (the vector sum at 0x2000, the tile pair at 0x2018, the task
+//     queue at 0x0028, and the translated entries' models of the tile and
+//     colour routines 0x0065, 0x200F, 0x2052 and 0x205A): their registers,
+//     flags, stack bytes, queue writes and cost;
 //   - the copy rule: the stack writes replayed from the log, a read outside
 //     the copy or a write outside work RAM that hands the step back, and
 //     the frame's end (check_frame_end).
@@ -497,6 +498,19 @@ TEST(Movement, PausedBonusItemAndTheQueueOutsideTheCopy) {
         test::poke(m, 0x4440 + logic::tile_index(0x2C, 0x2C), 0x01);
         test::poke_word(m, ram::task_queue_pointer, queue);
     };
+    static constexpr auto hero_moving_up = [](Machine& m, uint16_t sp) {
+        // Nothing pressed, moving along direction 1 in the open at a tile
+        // centre: the tile ahead (0x200F) saves its registers 8 bytes below
+        // the step's SP.
+        still_on_the_item(m);
+        test::poke(m, ram::bonus_shown, 0);
+        const auto vector = static_cast<uint16_t>(logic::direction_dy[1] << 8 | logic::direction_dx[1]);
+        test::poke_word(m, ram::hero_vector, vector);
+        test::poke_word(m, ram::hero_wanted_vector, vector);
+        test::poke(m, ram::hero_direction, 1);
+        for (uint16_t a = 0x4040; a < 0x4440; ++a) test::poke(m, a, 0x10);
+        test::set_stack(m, sp);
+    };
     const struct {
         const char* what;
         uint16_t pc;
@@ -509,6 +523,13 @@ TEST(Movement, PausedBonusItemAndTheQueueOutsideTheCopy) {
         {"task queue in its page", 0x1C4B, [](Machine& m) { ghost_choosing(m, ram::task_queue); }, true, 0},
         {"task queue past the copy", 0x1C4B, [](Machine& m) { ghost_choosing(m, ram::work_last); }, false, 0},
         {"task queue below work RAM", 0x1C4B, [](Machine& m) { ghost_choosing(m, 0x4BFE); }, false, 0},
+        // The tile and colour routines' stack bytes must stay in work RAM too.
+        {"tile ahead's stack bytes in work RAM", 0x1806, [](Machine& m) { hero_moving_up(m, 0x4C08); }, true, 0},
+        {"tile ahead's stack bytes below it", 0x1806, [](Machine& m) { hero_moving_up(m, 0x4C06); }, false, 0},
+        {"tunnel test's stack bytes in work RAM", 0x1C4B,
+         [](Machine& m) { ghost_choosing(m, ram::task_queue), test::set_stack(m, 0x4C0A); }, true, 0},
+        {"tunnel test's stack bytes below it", 0x1C4B,
+         [](Machine& m) { ghost_choosing(m, ram::task_queue), test::set_stack(m, 0x4C08); }, false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
