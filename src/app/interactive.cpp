@@ -78,6 +78,26 @@ bool open_window(Run& r) {
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
     if (driver && SDL_strcasecmp(driver, "software") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    // OpenGL on a software driver (Mesa's llvmpipe and the like) rasterises
+    // every scaled picture on the CPU at several times the cost of SDL's own
+    // software renderer, so the window is drawn by that one instead, unless
+    // SDL_RENDER_DRIVER asked for a renderer.
+    if (r.renderer && !driver) {
+        const std::string gl = video::software_gl_driver_of(r.renderer);
+        if (!gl.empty()) {
+            SDL_DestroyRenderer(r.renderer);
+            SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+            r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_SOFTWARE | SDL_RENDERER_PRESENTVSYNC);
+            if (r.renderer) {
+                log::write_line("Renderer: OpenGL driver " + gl +
+                                " is a software one, so SDL's software renderer draws the window: it costs far "
+                                "less there");
+            } else {
+                SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, nullptr);
+                r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+            }
+        }
+    }
     if (!r.renderer) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         r.renderer = SDL_CreateRenderer(r.window, -1, SDL_RENDERER_SOFTWARE);

@@ -192,6 +192,11 @@ bool check_cpu_renderer(SDL_Renderer* renderer, FrameState& state, bool log_driv
     return on_cpu;
 }
 
+std::string software_gl_driver_of(SDL_Renderer* renderer) {
+    std::string gl = gl_renderer_name(renderer);
+    return software_gl_driver(gl) ? gl : "";
+}
+
 void destroy_textures(FrameTextures& textures) {
     destroy_texture(textures.sharp);
     destroy_texture(textures.smooth);

@@ -80,6 +80,9 @@ bool make_picture_textures(SDL_Renderer* renderer, FrameTextures& textures, std:
 // SwiftShader); the CRT look is then bent on the CPU. Logs the OpenGL
 // driver's name when log_driver is set.
 bool check_cpu_renderer(SDL_Renderer* renderer, FrameState& state, bool log_driver);
+// The OpenGL driver's name when the renderer is OpenGL on a software driver
+// (as check_cpu_renderer tells them), else empty.
+std::string software_gl_driver_of(SDL_Renderer* renderer);
 // Destroys every texture that exists.
 void destroy_textures(FrameTextures& textures);
 

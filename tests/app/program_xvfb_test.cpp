@@ -55,8 +55,15 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
                                  "sleep 2\n" + test::import_program + " -window root '" + shot + "'\n"
                                  "wait $pid\n");
     ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
-    EXPECT_TRUE(test::lines_in_order(test::read_file(log),
-                                     {"Renderer: ...", "Layout: window 672x864, picture 0,0 672x864", "Ran ..."}));
+    const std::string out = test::read_file(log);
+    EXPECT_TRUE(test::lines_in_order(out, {"Renderer: ...", "Layout: window 672x864, picture 0,0 672x864", "Ran ..."}));
+    // Where the X server offers OpenGL it is Mesa's software driver: the
+    // window is then drawn by SDL's software renderer, and the picture below
+    // is that renderer's.
+    EXPECT_EQ(out.find(", a software one: the CRT look is drawn on the CPU"), std::string::npos) << out;
+    if (out.find("is a software one, so SDL's software renderer draws the window") != std::string::npos) {
+        EXPECT_TRUE(test::lines_in_order(out, {"Renderer: OpenGL driver ...", "Renderer: software (vsync on), ..."}));
+    }
 
     const test::ReadPicture screen = test::read_png(shot);
     ASSERT_TRUE(screen.ok);
