@@ -4,9 +4,11 @@
 // instructions are executed from the program (the joystick and turning
 // steps, the tile-centre step, the speed patterns, the tunnel and bonus
 // tests: their exact instructions, and so their cost and flags, are the
-// program's), and each call into the three small subroutines whose
-// instructions are fixed (the vector sum at 0x2000, the tile pair of a
-// position at 0x2018, the task queue at 0x0028) is performed here. Memory
+// program's), and each call into the small subroutines whose instructions
+// are fixed (the vector sum at 0x2000, the tile pair of a position at
+// 0x2018, the task queue at 0x0028, and the tile and colour routines 0x0065,
+// 0x200F, 0x2052 and 0x205A, through the translated entries' models) is
+// performed here. Memory
 // keeps the RAM-copy rule: anything written outside work RAM gives the run
 // up, and the machine is left as the body found it. The entries are
 // hybrids: what they commit to work RAM comes from the movement rule steps,
