@@ -149,6 +149,9 @@ void body_141F(RoutineExit& x, ExecState& s, bool flipped) {
     s.d = r.d;
     s.e = r.e;
     charge(s, 3 * 7, 3);
+    // Unrolled: each row's addresses are then constants that need no
+    // decoding.
+#pragma GCC unroll 12
     for (const ConversionRow& row : flipped ? conversion_141F : conversion_1490) {
         load_a_abs(s, row.source);
         if (row.invert) cpl(s);
