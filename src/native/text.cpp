@@ -530,7 +530,28 @@ uint32_t count_of(uint8_t b) { return b ? b : 256; }
 // row r when 0 <= d - 32r < n: by the rows from (d - n + 1) / 32 rounded up
 // to d / 32 (with rows and n at most 256 no row reaches round from below).
 // So the test costs the same for every row count.
+// The stack bytes sp + from to sp + to - 1 lie in one 8 KiB block (a run of
+// them that crosses none of bits 13-15), so that each of their aliases is a
+// run of consecutive addresses too.
+bool stack_bytes_in_one_block(uint16_t sp, int from, int to) {
+    return ((sp + from) & 0xE000) == ((sp + to - 1) & 0xE000);
+}
+
 bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uint32_t rows = 1) {
+    // Every write lies within span bytes from first. Stack bytes in one
+    // block whose every alias run begins past that span, without wrapping
+    // round to first, are out of reach: most calls end here, without the
+    // test of each byte below.
+    if (stack_bytes_in_one_block(sp, from, to)) {
+        const uint32_t span = 32 * (rows - 1) + n - 1;
+        const uint32_t run = static_cast<uint32_t>(to - from - 1);
+        bool clear = true;
+        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+            const uint32_t d = static_cast<uint16_t>((static_cast<uint16_t>(sp + from) ^ alias) - first);
+            clear = clear && d > span && d + run <= 0xFFFF;
+        }
+        if (clear) return false;
+    }
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
             const uint32_t d = static_cast<uint16_t>(((sp + k) ^ alias) - first);
@@ -545,6 +566,19 @@ bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uin
 // where apart = 1 << shift (apart x count below 65,536). A shift, not a
 // division: this runs in the bounds of every message drawn.
 bool steps_reach(uint16_t first, uint32_t shift, uint32_t count, uint16_t sp, int from, int to) {
+    // The addresses lie less than count << shift below first. Stack bytes in
+    // one block whose every alias run lies wholly farther below first are
+    // out of reach (as in writes_reach).
+    if (stack_bytes_in_one_block(sp, from, to)) {
+        const uint32_t reach = count << shift;
+        const uint32_t run = static_cast<uint32_t>(to - from - 1);
+        bool clear = true;
+        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+            const uint32_t below = static_cast<uint16_t>(first - (static_cast<uint16_t>(sp + from) ^ alias));
+            clear = clear && below >= reach + run;
+        }
+        if (clear) return false;
+    }
     const uint32_t within = (1u << shift) - 1;
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
