@@ -18,6 +18,13 @@ inline void inc_reg(ExecState& s, uint8_t& r) {
     ++r;
     charge(s, 4, 1);
 }
+// n INC r in a row: INC keeps only C of the F before it, so the last one's
+// flags are all that show.
+inline void inc_reg_times(ExecState& s, uint8_t& r, uint8_t n) {
+    r = static_cast<uint8_t>(r + n - 1);
+    inc_reg(s, r);
+    charge(s, 4 * (n - 1u), n - 1u);
+}
 // INC HL (flags kept).
 inline void inc_hl(ExecState& s) {
     s.set_hl(static_cast<uint16_t>(s.hl() + 1));

@@ -169,9 +169,7 @@ void body_0221(ExecResult& out, ExecState& s, uint16_t& sp, bool continuation) {
         }
     }
     for (;;) {
-        inc_reg(s, s.l);  // INC L; INC L; INC L; DJNZ
-        inc_reg(s, s.l);
-        inc_reg(s, s.l);
+        inc_reg_times(s, s.l, 3);  // INC L; INC L; INC L; DJNZ
         --s.b;
         if (s.b == 0) {
             charge(s, 8, 1);
