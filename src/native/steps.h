@@ -18,12 +18,17 @@ inline void inc_reg(ExecState& s, uint8_t& r) {
     ++r;
     charge(s, 4, 1);
 }
-// n INC r in a row: INC keeps only C of the F before it, so the last one's
-// flags are all that show.
+// INC r whose flags no instruction reads before another INC sets them
+// again: INC keeps C and sets every other flag, so these never show. The
+// register and the cost only.
+inline void inc_reg_unseen(ExecState& s, uint8_t& r) {
+    ++r;
+    charge(s, 4, 1);
+}
+// n INC r in a row: only the last one's flags show.
 inline void inc_reg_times(ExecState& s, uint8_t& r, uint8_t n) {
-    r = static_cast<uint8_t>(r + n - 1);
+    for (uint8_t i = 1; i < n; ++i) inc_reg_unseen(s, r);
     inc_reg(s, r);
-    charge(s, 4 * (n - 1u), n - 1u);
 }
 // INC HL (flags kept).
 inline void inc_hl(ExecState& s) {
