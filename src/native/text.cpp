@@ -14,6 +14,7 @@
 #include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
+#include "native/score_digit.h"
 #include "native/steps.h"
 
 namespace vorblix::native {
@@ -51,10 +52,11 @@ using ram::sound_request;
 constexpr uint16_t scores = ram::score_1;
 constexpr uint16_t rectangle_2B73 = 0x2B73;  // the lives area's five rectangle bytes
 
-// RRCA: A rotated right, C the bit that went round.
-void rrca(RegisterBytes& r) {
-    const uint8_t carry = r.a & 1;
-    r.a = static_cast<uint8_t>(r.a >> 1 | r.a << 7);
+// RRCA four times over: A's two digits swapped. F as the last RRCA leaves
+// it (each keeps S, Z and P/V): C is bit 3 of A before, the last bit round.
+void rrca_4(RegisterBytes& r) {
+    const uint8_t carry = (r.a >> 3) & 1;
+    r.a = static_cast<uint8_t>(r.a >> 4 | r.a << 4);
     r.f = flags_rotate_a(r.f, r.a, carry);
 }
 
@@ -126,14 +128,16 @@ void body_2B80(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 
 // 0x2B8F: as 0x2B80 with A, A+1 in the top row and A+2, A+3 below (an INC A
 // after each write but the last); F from the last INC A, C from the ADD.
+// So the flags of the first two INC A never show: the last one sets every
+// flag but C, which the ADD sets.
 void body_2B8F(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     const uint16_t hl = hl_of(r);
     push_at(m, sp, hl);
     push_at(m, static_cast<uint16_t>(sp - 2), de_of(r));
     poke(m, hl, r.a);
-    r.f = flags_inc(r.a, r.f), ++r.a;
+    ++r.a;
     poke(m, static_cast<uint16_t>(hl + 1), r.a);
-    r.f = flags_inc(r.a, r.f), ++r.a;
+    ++r.a;
     const uint16_t below = add_pair(r.f, static_cast<uint16_t>(hl + 1), 0x001F);
     poke(m, below, r.a);
     r.f = flags_inc(r.a, r.f), ++r.a;
@@ -170,7 +174,7 @@ void blank_block(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     do {
         r.a = peek(m, de_of(r));
-        for (int i = 0; i < 4; ++i) rrca(r);
+        rrca_4(r);
         t.add(7 + 16 + 17, 6);
         push_at(m, sp, 0x2AC6);
         body_2ACE(m, r, t);
@@ -351,7 +355,7 @@ void body_2BA1(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     push_at(m, sp, 0x2BB2);
     body_2C5E(m, r, ix, static_cast<uint16_t>(sp - 2), t);
     r.a = peek(m, credits);
-    for (int i = 0; i < 4; ++i) rrca(r);
+    rrca_4(r);
     and_n(r, 0x0F);
     t.add(13 + 16 + 7, 6);
     if (r.a != 0) {
