@@ -6,6 +6,9 @@
 // the loop's head; the next dispatch of that address goes on.
 #include "native/entries.h"
 
+#include <array>
+#include <utility>
+
 #include "machine/alu.h"
 #include "machine/ram_map.h"
 #include "native/contract.h"
@@ -264,6 +267,8 @@ void at_2A35(Machine& m, uint16_t) {
     if (!clear_passes(m, r, {10, 1})) fallback(m);
 }
 
+namespace {
+
 // Every instruction start of the dot-clearing loop. At the head the passes
 // run again (or, when none fits, LD HL,0x43C0 alone); anywhere else exactly
 // the one instruction there runs, so that a loop left in the middle by the
@@ -273,7 +278,8 @@ void at_2A35(Machine& m, uint16_t) {
 //   2A47 JP Z,2A53      2A4A CP 0x14    2A4C JP Z,2A53   2A4F INC DE
 //   2A50 JP 2A38        2A53 LD A,0x40  2A55 LD (DE),A   2A56 INC DE
 //   2A57 JP 2A38
-void resume_2A38(Machine& m, uint16_t pc) {
+template <uint16_t pc>
+void resume_at(Machine& m) {
     const bool z = f_of(m) & flag::z;
     switch (pc) {
         case 0x2A38:
@@ -326,6 +332,26 @@ void resume_2A38(Machine& m, uint16_t pc) {
         default:
             return fallback(m);
     }
+}
+
+// One function per address from 0x2A38, each with only its own case (the
+// addresses inside an instruction give the step to the generic one), so
+// that the one entry of all of them dispatches with a single indexed jump
+// instead of a chain of compares.
+constexpr uint16_t loop_first = 0x2A38;
+using Resume = void (*)(Machine&);
+template <uint16_t... offsets>
+constexpr std::array<Resume, sizeof...(offsets)> resume_table(std::integer_sequence<uint16_t, offsets...>) {
+    return {resume_at<static_cast<uint16_t>(loop_first + offsets)>...};
+}
+constexpr auto resumes = resume_table(std::make_integer_sequence<uint16_t, 0x20>{});
+
+}  // namespace
+
+void resume_2A38(Machine& m, uint16_t pc) {
+    const uint16_t i = static_cast<uint16_t>(pc - loop_first);
+    if (i >= resumes.size()) return fallback(m);
+    resumes[i](m);
 }
 
 }  // namespace vorblix::native
