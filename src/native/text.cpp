@@ -8,6 +8,7 @@
 // return address below SP as the Z80 does and the body's RET consumes it.
 // Each body's tally includes its own RET.
 #include <array>
+#include <cstring>
 #include <initializer_list>
 
 #include "machine/alu.h"
@@ -260,6 +261,21 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     t.add(10, 1);
 }
 
+namespace {
+
+// The offset of the first terminator in the count bytes of the program ROM
+// from first on (one search of the bytes, not a decoder read each); -1 when
+// none of them is one, -2 when they run past the ROM's end before one.
+int32_t find_terminator(const Machine& m, uint32_t first, uint32_t count) {
+    constexpr uint32_t rom_end = sizeof m.board.rom;
+    const uint32_t within = first < rom_end ? std::min(count, rom_end - first) : 0;
+    const void* at = within ? std::memchr(m.board.rom + first, terminator, within) : nullptr;
+    if (at) return static_cast<int32_t>(static_cast<const uint8_t*>(at) - (m.board.rom + first));
+    return within < count ? -2 : -1;
+}
+
+}  // namespace
+
 // The cost limit of message n: from the message's first character (the
 // pointer + 3: the pointer is the byte before the two-byte screen offset)
 // the bytes up to and including the terminator are read (at most 256, never
@@ -270,25 +286,14 @@ uint32_t message_cost(const Machine& m, uint8_t n, bool erase) {
     const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * (n & 0x7F)));
     constexpr uint32_t first_character = 3;
     const uint32_t start = pointer + first_character;
-    uint32_t e = 0;
-    bool found = false;
-    for (uint32_t i = 0; i < 256; ++i) {
-        const uint32_t address = start + i;
-        if (address > 0x3FFF) return 0;
-        if (peek(m, static_cast<uint16_t>(address)) == terminator) {
-            e = i == 0 ? 256 : i;
-            found = true;
-            break;
-        }
-    }
-    if (!found) return 0;
+    const int32_t i = find_terminator(m, start, 256);
+    if (i < 0) return 0;
+    const uint32_t e = i == 0 ? 256 : static_cast<uint32_t>(i);
     if (!erase) return 142 * e + 400;
     const uint32_t end = start + (e == 256 ? 0 : e);  // the terminator
-    for (uint32_t k = 1; k <= 300; ++k) {
-        const uint32_t address = end + k;
-        if (address > 0x3FFF) return 0;
-        if (peek(m, static_cast<uint16_t>(address)) == terminator) return 21 * k + 80 * e + 16376;
-    }
+    const int32_t next = find_terminator(m, end + 1, 300);
+    if (next == -2) return 0;
+    if (next >= 0) return 21 * static_cast<uint32_t>(next + 1) + 80 * e + 16376;
     return 6321 + 80 * e + 16376;
 }
 
