@@ -34,7 +34,7 @@ void call_count_coin(ExecState& s, uint16_t& sp, bool taken, uint16_t return_add
     body_02DF(s.machine, r, t);
     s.a = r.a, s.f = r.f, s.b = r.b, s.c = r.c, s.d = r.d, s.e = r.e, s.h = r.h, s.l = r.l;
     charge(s, t.t_states, t.m1);
-    s.wz = pop_word(s, sp);  // its RET (already in the tally)
+    s.wz = pop(s, sp);  // its RET (already in the tally)
 }
 
 // One coin history: LD A,(history); RLA; AND 0x0F; LD (history),A; CP 0x0C.
@@ -72,7 +72,7 @@ void call_label(ExecState& s, uint16_t& sp, bool taken, uint16_t label, uint16_t
     CycleTally t;
     body_label(s.machine, label, s.ix, s.iy, t);
     charge(s, t.t_states, t.m1);
-    s.wz = pop_word(s, sp);
+    s.wz = pop(s, sp);
 }
 
 }  // namespace

@@ -63,9 +63,8 @@ void at_2A23(Machine& m, uint16_t pc);  // A := the next pseudo-random byte
 void at_2A89(Machine& m, uint16_t pc);  // the current score into the high score when higher
 void at_2ACE(Machine& m, uint16_t pc);  // one BCD digit at HL with leading-zero blanking
 void at_2B0B(Machine& m, uint16_t pc);  // HL := the current player's score address
-// 0x2ACE's body, which 0x2ABE performs in place for each digit: the digit
-// at HL, HL - 1, its RET in the tally.
-void body_2ACE(Machine& m, RegisterBytes& r, CycleTally& t);
+// 0x2ACE's body, which 0x2ABE performs in place for each digit, is in
+// score_digit.h.
 // sprite_lists.cpp: the sprite-list builders 0x141F, 0x1490, 0x151C, 0x154B,
 // 0x15E6, 0x162D, 0x1652 and the hero's phase codes 0x168C-0x16F7.
 std::span<const TranslatedEntry> sprite_lists_entries();

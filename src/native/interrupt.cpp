@@ -91,19 +91,19 @@ void call_in_chain(Machine& m) {
 // >>0x008D: prologue
 
 void body_008D(ExecResult& out, ExecState& s, uint16_t& sp) {
-    push_word(s, sp, s.af());  // PUSH AF
+    push(s, sp, s.af());  // PUSH AF
     charge(s, 11, 1);
     store_a_abs(s, 0x50C0);  // LD (0x50C0),A: feeds the watchdog
     xor_a(s, s.a);           // XOR A
     store_a_abs(s, 0x5000);  // LD (0x5000),A: no interrupt until the epilogue
     out.iff = 0;             // DI
     charge(s, 4, 1);
-    push_word(s, sp, s.bc());
-    push_word(s, sp, s.de());
-    push_word(s, sp, s.hl());
+    push(s, sp, s.bc());
+    push(s, sp, s.de());
+    push(s, sp, s.hl());
     charge(s, 3 * 11, 3);
-    push_word(s, sp, s.ix);
-    push_word(s, sp, s.iy);
+    push(s, sp, s.ix);
+    push(s, sp, s.iy);
     charge(s, 2 * 15, 2 * 2);
     out.next_pc = 0x009D;
 }
@@ -264,12 +264,12 @@ void at_01AD(Machine& m, uint16_t) {
 // >>0x01BF, 0x01D4: epilogue
 
 void body_01BF(ExecResult& out, ExecState& s, uint16_t& sp) {
-    s.iy = pop_word(s, sp);
-    s.ix = pop_word(s, sp);
+    s.iy = pop(s, sp);
+    s.ix = pop(s, sp);
     charge(s, 2 * 14, 2 * 2);
-    s.set_hl(pop_word(s, sp));
-    s.set_de(pop_word(s, sp));
-    s.set_bc(pop_word(s, sp));
+    s.set_hl(pop(s, sp));
+    s.set_de(pop(s, sp));
+    s.set_bc(pop(s, sp));
     charge(s, 3 * 10, 3);
     load_a_abs(s, ram::main_state);  // LD A,(0x4E00); AND A; JR Z,0x01D4
     and_a_self(s);

@@ -6,6 +6,9 @@
 // the loop's head; the next dispatch of that address goes on.
 #include "native/entries.h"
 
+#include <array>
+#include <utility>
+
 #include "machine/alu.h"
 #include "machine/ram_map.h"
 #include "native/contract.h"
@@ -78,62 +81,81 @@ constexpr uint32_t clear_end_t = 10 + 4 + 15 + 11, clear_end_m1 = 1 + 1 + 2 + 1;
 // after the last byte, the tail) stays below the budget. done: the loop and
 // the tail ran up to the RET. Otherwise wz is what the last pass's jump left:
 // 0x2498 inside a byte, 0x2496 at a byte's end.
-ResumeResult body_2498(Machine& m, RegisterBytes& r, uint16_t, CycleTally& tally, uint32_t budget, uint16_t& ix,
-                       uint16_t& iy) {
+// The registers and the tally live in locals over the loop (a byte store to
+// the board would make the compiler reload them from memory). F is made only
+// once at the end: RL (IX+0) sets every flag and DEC C then keeps only the
+// carry, so the last position's carry and C before its DEC C are all it
+// needs.
+ResumeResult body_2498(Machine& m, RegisterBytes& r, uint16_t, CycleTally& tally, uint32_t budget, uint16_t& ix_io,
+                       uint16_t& iy_io) {
     ResumeResult out;
+    uint16_t hl = pair(r.h, r.l), ix = ix_io, iy = iy_io;
+    uint8_t b = r.b, c = r.c, e = r.e, a = r.a;
+    const uint16_t d = static_cast<uint16_t>(r.d << 8);
+    uint32_t t_states = tally.t_states, m1s = tally.m1, passes = 0;
+    uint16_t wz = 0;
+    uint8_t carry = 0, c_before = 0;
+    bool done = false;
     for (;;) {
-        const uint8_t e = peek(m, iy);
-        const uint16_t hl = static_cast<uint16_t>(pair(r.h, r.l) + pair(r.d, e));
-        const uint8_t tile = peek(m, hl);
+        const uint8_t offset = peek(m, iy);
+        const uint16_t at = static_cast<uint16_t>(hl + (d | offset));
+        const uint8_t tile = peek(m, at);
         const bool dot = tile == dot_tile;
-        const bool byte_end = r.c == 1;
-        const bool last = byte_end && r.b == 1;
+        const bool byte_end = c == 1;
         uint32_t t = position_t(dot), m1 = position_m1(dot);
-        if (last) {
-            t += last_byte_end_t + store_tail_t;
-            m1 += last_byte_end_m1 + store_tail_m1;
-        } else if (byte_end) {
-            t += byte_end_t;
-            m1 += byte_end_m1;
+        if (byte_end) [[unlikely]] {
+            const bool last = b == 1;
+            t += last ? last_byte_end_t + store_tail_t : byte_end_t;
+            m1 += last ? last_byte_end_m1 + store_tail_m1 : byte_end_m1;
         }
-        if (tally.t_states + t >= budget) return out;
+        if (t_states + t >= budget) break;
 
-        r.e = e;
+        e = offset;
         ++iy;
-        r.h = static_cast<uint8_t>(hl >> 8);
-        r.l = static_cast<uint8_t>(hl);
-        r.a = tile;
-        uint8_t f = dot ? flag::c : 0;
-        const uint8_t bits = rl(peek(m, ix), f);
-        poke(m, ix, bits);
-        r.f = flags_dec(r.c, f);
-        --r.c;
-        tally.add(t, m1);
-        ++out.passes;
-        out.wz = store_loop;
-        if (!byte_end) continue;
-        ++ix;
-        --r.b;
-        if (!last) {
-            r.c = positions_per_byte;
-            out.wz = store_byte_loop;
+        hl = at;
+        a = tile;
+        const uint8_t bits = peek(m, ix);
+        carry = bits >> 7;
+        poke(m, ix, static_cast<uint8_t>(bits << 1 | (dot ? 1 : 0)));
+        c_before = c--;
+        t_states += t;
+        m1s += m1;
+        ++passes;
+        wz = store_loop;
+        if (!byte_end) [[likely]]
             continue;
+        ++ix;
+        if (--b == 0) {
+            done = true;
+            break;
         }
-        // The four energizer tiles, BC counting down from 0.
-        uint16_t de = energizer_copy, bc = pair(r.b, r.c);
-        for (uint16_t place : energizer_places) {
-            const uint8_t v = peek(m, place);
-            poke(m, de++, v);
-            --bc;
-            r.f = flags_block_load(r.f, r.a, v, bc);
-        }
-        const uint16_t hl_end = static_cast<uint16_t>(energizer_places[3] + 1);
-        r.h = static_cast<uint8_t>(hl_end >> 8), r.l = static_cast<uint8_t>(hl_end);
-        r.d = static_cast<uint8_t>(de >> 8), r.e = static_cast<uint8_t>(de);
-        r.b = static_cast<uint8_t>(bc >> 8), r.c = static_cast<uint8_t>(bc);
-        out.done = 1;
-        return out;
+        c = positions_per_byte;
+        wz = store_byte_loop;
     }
+    out.passes = passes;
+    out.wz = wz;
+    if (passes) r.f = flags_dec(c_before, carry);
+    r.a = a, r.b = b, r.c = c, r.e = e;
+    r.h = static_cast<uint8_t>(hl >> 8), r.l = static_cast<uint8_t>(hl);
+    ix_io = ix;
+    iy_io = iy;
+    tally.t_states = t_states;
+    tally.m1 = m1s;
+    if (!done) return out;
+    // The four energizer tiles, BC counting down from 0.
+    uint16_t de = energizer_copy, bc = pair(r.b, r.c);
+    for (uint16_t place : energizer_places) {
+        const uint8_t v = peek(m, place);
+        poke(m, de++, v);
+        --bc;
+        r.f = flags_block_load(r.f, r.a, v, bc);
+    }
+    const uint16_t hl_end = static_cast<uint16_t>(energizer_places[3] + 1);
+    r.h = static_cast<uint8_t>(hl_end >> 8), r.l = static_cast<uint8_t>(hl_end);
+    r.d = static_cast<uint8_t>(de >> 8), r.e = static_cast<uint8_t>(de);
+    r.b = static_cast<uint8_t>(bc >> 8), r.c = static_cast<uint8_t>(bc);
+    out.done = 1;
+    return out;
 }
 
 namespace {
@@ -245,6 +267,8 @@ void at_2A35(Machine& m, uint16_t) {
     if (!clear_passes(m, r, {10, 1})) fallback(m);
 }
 
+namespace {
+
 // Every instruction start of the dot-clearing loop. At the head the passes
 // run again (or, when none fits, LD HL,0x43C0 alone); anywhere else exactly
 // the one instruction there runs, so that a loop left in the middle by the
@@ -254,7 +278,8 @@ void at_2A35(Machine& m, uint16_t) {
 //   2A47 JP Z,2A53      2A4A CP 0x14    2A4C JP Z,2A53   2A4F INC DE
 //   2A50 JP 2A38        2A53 LD A,0x40  2A55 LD (DE),A   2A56 INC DE
 //   2A57 JP 2A38
-void resume_2A38(Machine& m, uint16_t pc) {
+template <uint16_t pc>
+void resume_at(Machine& m) {
     const bool z = f_of(m) & flag::z;
     switch (pc) {
         case 0x2A38:
@@ -307,6 +332,26 @@ void resume_2A38(Machine& m, uint16_t pc) {
         default:
             return fallback(m);
     }
+}
+
+// One function per address from 0x2A38, each with only its own case (the
+// addresses inside an instruction give the step to the generic one), so
+// that the one entry of all of them dispatches with a single indexed jump
+// instead of a chain of compares.
+constexpr uint16_t loop_first = 0x2A38;
+using Resume = void (*)(Machine&);
+template <uint16_t... offsets>
+constexpr std::array<Resume, sizeof...(offsets)> resume_table(std::integer_sequence<uint16_t, offsets...>) {
+    return {resume_at<static_cast<uint16_t>(loop_first + offsets)>...};
+}
+constexpr auto resumes = resume_table(std::make_integer_sequence<uint16_t, 0x20>{});
+
+}  // namespace
+
+void resume_2A38(Machine& m, uint16_t pc) {
+    const uint16_t i = static_cast<uint16_t>(pc - loop_first);
+    if (i >= resumes.size()) return fallback(m);
+    resumes[i](m);
 }
 
 }  // namespace vorblix::native

@@ -2,6 +2,7 @@
 #include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
+#include "native/score_digit.h"
 
 namespace vorblix::native {
 
@@ -29,8 +30,6 @@ constexpr uint16_t high_score_draw = 0x2ABE;
 constexpr uint16_t high_score_digits = 0x43F2;
 constexpr uint16_t high_score_draw_counts = 0x0304;
 
-constexpr uint8_t blank_tile = 0x40;
-
 // Each routine's bound: its exact or dearest cost. The high-score check's
 // bound is computed from the path; this is the largest it can be.
 namespace bound {
@@ -51,10 +50,7 @@ constexpr Cost copy_first{237, 26};
 constexpr Cost copy_second{251, 28};
 static_assert(copy_second.t_states + 2 * compare_step.t_states == bound::high_score);
 
-// 0x2ACE's paths.
-constexpr Cost digit_drawn{56, 7};
-constexpr Cost digit_blanked{bound::digit, 10};
-constexpr Cost digit_zero{62, 8};
+static_assert(digit_cost::blanked.t_states == bound::digit);
 
 // 0x2B0B's paths.
 constexpr Cost score_first{38, 4};
@@ -122,37 +118,6 @@ void at_2A89(Machine& m, uint16_t) {
     m.de = static_cast<uint16_t>(score + 2 - j);
     m.hl = static_cast<uint16_t>(high_score_top - j);
     ret(m, cost.t_states, cost.m1);
-}
-
-// Digits are drawn towards lower addresses. C counts the leading zeros that
-// may still be blanked; a non-zero digit ends the blanking. The one model of
-// the routine: its entry and the score drawing (0x2ABE), which calls it for
-// each digit, both run it. Its tally includes the RET.
-void body_2ACE(Machine& m, RegisterBytes& r, CycleTally& t) {
-    const uint16_t hl = static_cast<uint16_t>(r.h << 8 | r.l);
-    const uint8_t n = r.a & 0x0F;
-    const uint8_t and_flags = flags_logic(n, 1);  // AND 0x0F
-    Cost cost{};
-    if (n != 0) {
-        r.a = n;
-        r.c = 0;
-        r.f = and_flags;
-        cost = digit_drawn;
-    } else if (r.c != 0) {
-        r.a = blank_tile;
-        r.f = flags_dec(r.c, and_flags);
-        --r.c;
-        cost = digit_blanked;
-    } else {
-        r.a = 0;
-        r.f = and_flags;
-        cost = digit_zero;
-    }
-    write(m, hl, r.a);
-    const uint16_t next = static_cast<uint16_t>(hl - 1);
-    r.h = static_cast<uint8_t>(next >> 8);
-    r.l = static_cast<uint8_t>(next);
-    t.add(cost.t_states, cost.m1);
 }
 
 // flatten: the body inlined, its registers kept in host registers.

@@ -13,6 +13,7 @@
 #include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entry_run.h"
+#include "native/steps.h"
 
 namespace vorblix::native {
 
@@ -73,12 +74,6 @@ bool jump_if(RoutineExit& x, ExecState& s, bool taken, uint16_t target) {
 void cpl(ExecState& s) {
     s.a = static_cast<uint8_t>(~s.a);
     s.f = flags_cpl(s.f, s.a);
-    charge(s, 4, 1);
-}
-
-void inc_reg(ExecState& s, uint8_t& r) {
-    s.f = flags_inc(r, s.f);
-    ++r;
     charge(s, 4, 1);
 }
 
@@ -149,6 +144,9 @@ void body_141F(RoutineExit& x, ExecState& s, bool flipped) {
     s.d = r.d;
     s.e = r.e;
     charge(s, 3 * 7, 3);
+    // Unrolled: each row's addresses are then constants that need no
+    // decoding.
+#pragma GCC unroll 12
     for (const ConversionRow& row : flipped ? conversion_141F : conversion_1490) {
         load_a_abs(s, row.source);
         if (row.invert) cpl(s);
@@ -295,7 +293,8 @@ void body_15E6(RoutineExit& x, ExecState& s) {
     }
     static constexpr int8_t parts[] = {4, 6, 8, 12};
     for (int part = 0; part < 4; ++part) {
-        if (part > 0) inc_reg(s, s.d);
+        if (part == 3) step::inc_reg(s, s.d);
+        else if (part > 0) step::inc_reg_unseen(s, s.d);  // the next INC D sets the flags again
         store_list(s, parts[part], s.d);
     }
     store_list(s, 10, 0x3F);

@@ -12,11 +12,37 @@ namespace vorblix::native::step {
 
 // >>on an ExecState
 
+// PUSH rr and POP rr (and the pushes and pops of CALL and RET) on an
+// entry's own record, whose writes are never confined: the word through the
+// board's word access, which reaches a stack in work RAM without the
+// decoder (and any other address byte by byte, as the Z80 does). No cost.
+inline void push(ExecState& s, uint16_t& sp, uint16_t v) {
+    sp = static_cast<uint16_t>(sp - 2);
+    machine::write_word(s.machine.board, sp, v);
+}
+inline uint16_t pop(ExecState& s, uint16_t& sp) {
+    const uint16_t v = machine::read_word(s.machine.board, sp);
+    sp = static_cast<uint16_t>(sp + 2);
+    return v;
+}
+
 // INC r (INC A, INC C, INC E, INC L, ...).
 inline void inc_reg(ExecState& s, uint8_t& r) {
     s.f = flags_inc(r, s.f);
     ++r;
     charge(s, 4, 1);
+}
+// INC r whose flags no instruction reads before another INC sets them
+// again: INC keeps C and sets every other flag, so these never show. The
+// register and the cost only.
+inline void inc_reg_unseen(ExecState& s, uint8_t& r) {
+    ++r;
+    charge(s, 4, 1);
+}
+// n INC r in a row: only the last one's flags show.
+inline void inc_reg_times(ExecState& s, uint8_t& r, uint8_t n) {
+    for (uint8_t i = 1; i < n; ++i) inc_reg_unseen(s, r);
+    inc_reg(s, r);
 }
 // INC HL (flags kept).
 inline void inc_hl(ExecState& s) {
@@ -101,7 +127,7 @@ inline bool call_if(ExecState& s, uint16_t& sp, bool taken, uint16_t target, uin
         charge(s, 10, 1);
         return false;
     }
-    push_word(s, sp, return_address);
+    push(s, sp, return_address);
     charge(s, 17, 1);
     return true;
 }

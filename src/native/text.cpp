@@ -8,12 +8,14 @@
 // return address below SP as the Z80 does and the body's RET consumes it.
 // Each body's tally includes its own RET.
 #include <array>
+#include <cstring>
 #include <initializer_list>
 
 #include "machine/alu.h"
 #include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/entries.h"
+#include "native/score_digit.h"
 #include "native/steps.h"
 
 namespace vorblix::native {
@@ -51,10 +53,11 @@ using ram::sound_request;
 constexpr uint16_t scores = ram::score_1;
 constexpr uint16_t rectangle_2B73 = 0x2B73;  // the lives area's five rectangle bytes
 
-// RRCA: A rotated right, C the bit that went round.
-void rrca(RegisterBytes& r) {
-    const uint8_t carry = r.a & 1;
-    r.a = static_cast<uint8_t>(r.a >> 1 | r.a << 7);
+// RRCA four times over: A's two digits swapped. F as the last RRCA leaves
+// it (each keeps S, Z and P/V): C is bit 3 of A before, the last bit round.
+void rrca_4(RegisterBytes& r) {
+    const uint8_t carry = (r.a >> 3) & 1;
+    r.a = static_cast<uint8_t>(r.a >> 4 | r.a << 4);
     r.f = flags_rotate_a(r.f, r.a, carry);
 }
 
@@ -126,14 +129,16 @@ void body_2B80(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 
 // 0x2B8F: as 0x2B80 with A, A+1 in the top row and A+2, A+3 below (an INC A
 // after each write but the last); F from the last INC A, C from the ADD.
+// So the flags of the first two INC A never show: the last one sets every
+// flag but C, which the ADD sets.
 void body_2B8F(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     const uint16_t hl = hl_of(r);
     push_at(m, sp, hl);
     push_at(m, static_cast<uint16_t>(sp - 2), de_of(r));
     poke(m, hl, r.a);
-    r.f = flags_inc(r.a, r.f), ++r.a;
+    ++r.a;
     poke(m, static_cast<uint16_t>(hl + 1), r.a);
-    r.f = flags_inc(r.a, r.f), ++r.a;
+    ++r.a;
     const uint16_t below = add_pair(r.f, static_cast<uint16_t>(hl + 1), 0x001F);
     poke(m, below, r.a);
     r.f = flags_inc(r.a, r.f), ++r.a;
@@ -170,7 +175,7 @@ void blank_block(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
 void body_2ABE(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t) {
     do {
         r.a = peek(m, de_of(r));
-        for (int i = 0; i < 4; ++i) rrca(r);
+        rrca_4(r);
         t.add(7 + 16 + 17, 6);
         push_at(m, sp, 0x2AC6);
         body_2ACE(m, r, t);
@@ -256,6 +261,21 @@ void body_2C5E(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     t.add(10, 1);
 }
 
+namespace {
+
+// The offset of the first terminator in the count bytes of the program ROM
+// from first on (one search of the bytes, not a decoder read each); -1 when
+// none of them is one, -2 when they run past the ROM's end before one.
+int32_t find_terminator(const Machine& m, uint32_t first, uint32_t count) {
+    constexpr uint32_t rom_end = sizeof m.board.rom;
+    const uint32_t within = first < rom_end ? std::min(count, rom_end - first) : 0;
+    const void* at = within ? std::memchr(m.board.rom + first, terminator, within) : nullptr;
+    if (at) return static_cast<int32_t>(static_cast<const uint8_t*>(at) - (m.board.rom + first));
+    return within < count ? -2 : -1;
+}
+
+}  // namespace
+
 // The cost limit of message n: from the message's first character (the
 // pointer + 3: the pointer is the byte before the two-byte screen offset)
 // the bytes up to and including the terminator are read (at most 256, never
@@ -266,25 +286,14 @@ uint32_t message_cost(const Machine& m, uint8_t n, bool erase) {
     const uint16_t pointer = peek_word(m, static_cast<uint16_t>(message_table + 2 * (n & 0x7F)));
     constexpr uint32_t first_character = 3;
     const uint32_t start = pointer + first_character;
-    uint32_t e = 0;
-    bool found = false;
-    for (uint32_t i = 0; i < 256; ++i) {
-        const uint32_t address = start + i;
-        if (address > 0x3FFF) return 0;
-        if (peek(m, static_cast<uint16_t>(address)) == terminator) {
-            e = i == 0 ? 256 : i;
-            found = true;
-            break;
-        }
-    }
-    if (!found) return 0;
+    const int32_t i = find_terminator(m, start, 256);
+    if (i < 0) return 0;
+    const uint32_t e = i == 0 ? 256 : static_cast<uint32_t>(i);
     if (!erase) return 142 * e + 400;
     const uint32_t end = start + (e == 256 ? 0 : e);  // the terminator
-    for (uint32_t k = 1; k <= 300; ++k) {
-        const uint32_t address = end + k;
-        if (address > 0x3FFF) return 0;
-        if (peek(m, static_cast<uint16_t>(address)) == terminator) return 21 * k + 80 * e + 16376;
-    }
+    const int32_t next = find_terminator(m, end + 1, 300);
+    if (next == -2) return 0;
+    if (next >= 0) return 21 * static_cast<uint32_t>(next + 1) + 80 * e + 16376;
     return 6321 + 80 * e + 16376;
 }
 
@@ -351,7 +360,7 @@ void body_2BA1(Machine& m, RegisterBytes& r, uint16_t& ix, uint16_t sp, CycleTal
     push_at(m, sp, 0x2BB2);
     body_2C5E(m, r, ix, static_cast<uint16_t>(sp - 2), t);
     r.a = peek(m, credits);
-    for (int i = 0; i < 4; ++i) rrca(r);
+    rrca_4(r);
     and_n(r, 0x0F);
     t.add(13 + 16 + 7, 6);
     if (r.a != 0) {
@@ -530,7 +539,28 @@ uint32_t count_of(uint8_t b) { return b ? b : 256; }
 // row r when 0 <= d - 32r < n: by the rows from (d - n + 1) / 32 rounded up
 // to d / 32 (with rows and n at most 256 no row reaches round from below).
 // So the test costs the same for every row count.
+// The stack bytes sp + from to sp + to - 1 lie in one 8 KiB block (a run of
+// them that crosses none of bits 13-15), so that each of their aliases is a
+// run of consecutive addresses too.
+bool stack_bytes_in_one_block(uint16_t sp, int from, int to) {
+    return ((sp + from) & 0xE000) == ((sp + to - 1) & 0xE000);
+}
+
 bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uint32_t rows = 1) {
+    // Every write lies within span bytes from first. Stack bytes in one
+    // block whose every alias run begins past that span, without wrapping
+    // round to first, are out of reach: most calls end here, without the
+    // test of each byte below.
+    if (stack_bytes_in_one_block(sp, from, to)) {
+        const uint32_t span = 32 * (rows - 1) + n - 1;
+        const uint32_t run = static_cast<uint32_t>(to - from - 1);
+        bool clear = true;
+        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+            const uint32_t d = static_cast<uint16_t>((static_cast<uint16_t>(sp + from) ^ alias) - first);
+            clear = clear && d > span && d + run <= 0xFFFF;
+        }
+        if (clear) return false;
+    }
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
             const uint32_t d = static_cast<uint16_t>(((sp + k) ^ alias) - first);
@@ -545,6 +575,19 @@ bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uin
 // where apart = 1 << shift (apart x count below 65,536). A shift, not a
 // division: this runs in the bounds of every message drawn.
 bool steps_reach(uint16_t first, uint32_t shift, uint32_t count, uint16_t sp, int from, int to) {
+    // The addresses lie less than count << shift below first. Stack bytes in
+    // one block whose every alias run lies wholly farther below first are
+    // out of reach (as in writes_reach).
+    if (stack_bytes_in_one_block(sp, from, to)) {
+        const uint32_t reach = count << shift;
+        const uint32_t run = static_cast<uint32_t>(to - from - 1);
+        bool clear = true;
+        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+            const uint32_t below = static_cast<uint16_t>(first - (static_cast<uint16_t>(sp + from) ^ alias));
+            clear = clear && below >= reach + run;
+        }
+        if (clear) return false;
+    }
     const uint32_t within = (1u << shift) - 1;
     for (int k = from; k < to; ++k)
         for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {

@@ -45,8 +45,8 @@ bool run_slot(ExecState& s, uint16_t& sp) {
     jr_if(s, s.a != 0, 0);
     if (s.a != 0) return false;
     store_mem(s, s.hl(), s.a);  // LD (HL),A: the slot is free again
-    push_word(s, sp, s.bc());   // PUSH BC; PUSH HL
-    push_word(s, sp, s.hl());
+    push(s, sp, s.bc());   // PUSH BC; PUSH HL
+    push(s, sp, s.hl());
     charge(s, 2 * 11, 2);
     inc_reg(s, s.l);  // INC L; LD A,(HL); INC L; LD B,(HL): task number and argument
     load_a_mem(s, s.hl());
@@ -55,9 +55,9 @@ bool run_slot(ExecState& s, uint16_t& sp) {
     charge(s, 7, 1);
     s.set_hl(task_return);  // LD HL,0x025B; PUSH HL; RST 0x20
     charge(s, 10, 1);
-    push_word(s, sp, s.hl());
+    push(s, sp, s.hl());
     charge(s, 11, 1);
-    push_word(s, sp, task_table);
+    push(s, sp, task_table);
     s.wz = table_jump;
     charge(s, 11, 1);
     return true;
@@ -153,8 +153,8 @@ void at_01DC(Machine& m, uint16_t) {
 
 void body_0221(ExecResult& out, ExecState& s, uint16_t& sp, bool continuation) {
     if (continuation) {
-        s.set_hl(pop_word(s, sp));  // POP HL; POP BC
-        s.set_bc(pop_word(s, sp));
+        s.set_hl(pop(s, sp));  // POP HL; POP BC
+        s.set_bc(pop(s, sp));
         charge(s, 2 * 10, 2);
     } else {
         s.set_hl(first_slot);  // LD HL,0x4C90; LD A,(0x4C8A); LD C,A; LD B,16
@@ -169,9 +169,7 @@ void body_0221(ExecResult& out, ExecState& s, uint16_t& sp, bool continuation) {
         }
     }
     for (;;) {
-        inc_reg(s, s.l);  // INC L; INC L; INC L; DJNZ
-        inc_reg(s, s.l);
-        inc_reg(s, s.l);
+        inc_reg_times(s, s.l, 3);  // INC L; INC L; INC L; DJNZ
         --s.b;
         if (s.b == 0) {
             charge(s, 8, 1);
@@ -184,7 +182,7 @@ void body_0221(ExecResult& out, ExecState& s, uint16_t& sp, bool continuation) {
             return;
         }
     }
-    s.wz = pop_word(s, sp);  // RET
+    s.wz = pop(s, sp);  // RET
     charge(s, 10, 1);
     out.next_pc = s.wz;
 }

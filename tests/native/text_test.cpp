@@ -609,6 +609,52 @@ TEST(Text, RectangleOverItsStackExactlyWhenACellIs) {
                 }
 }
 
+// The cells right next to the six stack bytes from SP - 4, where the quick
+// test of the stack's distance from the rectangle hands over to the test of
+// each byte: a last cell one below them or a first cell one above runs
+// translated, a cell on the edge byte itself does not, straight and through
+// the aliases. A stack whose bytes cross an 8 KiB block (0x3FFE-0x4003:
+// their aliases are not one run) is tested byte by byte.
+TEST(Text, RectangleNextToItsStackWords) {
+    const struct {
+        uint16_t sp;
+        int32_t start;  // from sp; the alias is applied after
+        uint8_t width, height;
+        uint16_t alias;
+        bool reaches;
+    } cases[] = {
+        {0x4F52, -5, 1, 1, 0, false},       {0x4F52, -4, 1, 1, 0, true},  // a last cell below SP - 4, on it
+        {0x4F52, -12, 8, 1, 0, false},      {0x4F52, -11, 8, 1, 0, true},
+        {0x4F52, 2, 8, 3, 0, false},        {0x4F52, 1, 8, 3, 0, true},  // a first cell above SP + 1, on it
+        {0x4F52, -76, 8, 3, 0, false},      {0x4F52, -75, 8, 3, 0, true},  // the last row's last cell
+        {0x4F52, -12, 8, 1, 0x8000, false}, {0x4F52, -11, 8, 1, 0x8000, true},  // through the aliases
+        {0x4F52, 2, 4, 1, 0x2000, false},   {0x4F52, 1, 4, 1, 0x2000, true},
+        {0x4F52, -76, 8, 3, 0xA000, false}, {0x4F52, -75, 8, 3, 0xA000, true},
+        {0x4002, 0x1FFE, 1, 1, 0, true},    {0x4002, 0x2004, 1, 1, 0, false},  // 0x6000 is SP - 2 (0x4000)
+        {0x4002, -0x2003, 1, 1, 0, true},   {0x4002, -0x2005, 1, 1, 0, false},  // 0x1FFF is SP - 3 (0x3FFF)
+    };
+    for (const auto& c : cases) {
+        const auto start = static_cast<uint16_t>((c.sp + c.start) ^ c.alias);
+        SCOPED_TRACE(testing::Message() << std::hex << "SP " << c.sp << " start " << start << std::dec << ", "
+                                        << int{c.width} << " x " << int{c.height});
+        bool reaches = false;
+        for (uint32_t row = 0; row < c.height; ++row)
+            for (uint32_t i = 0; i < c.width; ++i)
+                for (int k = -4; k < 2; ++k)
+                    reaches = reaches || ((start + 32 * row + i) & 0x5FFF) == ((c.sp + k) & 0x5FFF);
+        ASSERT_EQ(reaches, c.reaches) << "the case itself";
+        auto m = at(0, 0x2BCD);
+        test::set_stack(*m, c.sp);
+        rectangle(*m, start, 0x01, c.width, c.height);
+        m->frame_cycles = 0;
+        EXPECT_EQ(bound_of(*m) > native::last_frame_cycle, c.reaches);
+        // (A stack half in ROM is not one the routine can run on.)
+        if (c.sp == 0x4F52) {
+            EXPECT_EQ(text().check(*m).ran, !c.reaches);
+        }
+    }
+}
+
 // >>bonus items
 
 TEST(Text, BonusItems) {
