@@ -82,8 +82,7 @@ CycleTally queue_pair(Memory& memory, uint8_t b, uint8_t c, uint8_t& f, uint16_t
     uint8_t l = memory.read(ram::task_queue_pointer);
     const uint8_t page = memory.read(ram::task_queue_pointer + 1);
     memory.write(word(page, l), b);
-    f = flags_inc(l, f);
-    ++l;
+    ++l;  // the first INC L's flags never show: the second sets all but C, which INC keeps
     memory.write(word(page, l), c);
     f = flags_inc(l, f);
     ++l;
