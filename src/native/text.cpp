@@ -616,6 +616,22 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
     return writes_reach(start, w, sp, -4, 2, h);
 }
 
+// True when the n bytes below sp read back what is written there: video,
+// colour or work RAM or the sprite bytes (any address decoding alike), not
+// ROM, the empty block at 0x4800 or the ports. The words that 0x2BCD's rows
+// push (n = 4) and the return address of 0x2ABE's digit calls (n = 2) come
+// back from there: elsewhere POP BC reads a row count that is not the
+// rectangle's and the digit's RET goes where the bytes there say, so the
+// generic step runs those.
+bool stack_reads_back(uint16_t sp, int n) {
+    for (int k = -n; k < 0; ++k) {
+        const uint16_t a = static_cast<uint16_t>(sp + k);
+        const uint16_t cell = a & 0x5FFF;
+        if (!(a & 0x4000) || (cell >= 0x4800 && cell < ram::work_first) || cell >= 0x5000) return false;
+    }
+    return true;
+}
+
 // True when the six bytes below sp, where the inner calls of these routines
 // and the pushes of the blocks they draw keep their words, are work RAM
 // (any address decoding alike). The lives, the bonus items and the
@@ -668,7 +684,7 @@ bool inner_returns_hold(const Machine& m, uint16_t sp, std::initializer_list<uin
 // then 0x2ABE: the current player's score, four leading zeros blanked.
 void at_2AAF(Machine& m, uint16_t) {
     const uint16_t digits = peek(m, ram::current_player) == 0 ? score_player1 : score_player2;
-    if (over_bound(m, 721) || digits_over_stack(digits, 3, m.sp)) return fallback(m);
+    if (over_bound(m, 721) || !stack_reads_back(m.sp, 2) || digits_over_stack(digits, 3, m.sp)) return fallback(m);
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) {
         r.a = peek(m, ram::current_player);
         r.f = flags_and_self(r.a);
@@ -683,7 +699,7 @@ void at_2AAF(Machine& m, uint16_t) {
 // (Digits over the stack have no bound: larger than any frame.)
 uint32_t bound_2ABE(const Machine& m) {
     const auto b = static_cast<uint8_t>(m.bc >> 8);
-    if (digits_over_stack(m.hl, b, m.sp)) return UINT32_MAX / 2;
+    if (!stack_reads_back(m.sp, 2) || digits_over_stack(m.hl, b, m.sp)) return UINT32_MAX / 2;
     return 219 * count_of(b) + 10;
 }
 
@@ -845,7 +861,8 @@ void at_2BA1(Machine& m, uint16_t) {
 
 uint32_t bound_2BCD(const Machine& m) {
     const uint16_t parameters = peek_word(m, m.sp);
-    return rectangle_over_stack(m, parameters, m.sp) ? UINT32_MAX / 2 : rectangle_bound(m, parameters);
+    if (!stack_reads_back(m.sp, 4) || rectangle_over_stack(m, parameters, m.sp)) return UINT32_MAX / 2;
+    return rectangle_bound(m, parameters);
 }
 
 void at_2BCD(Machine& m, uint16_t) {

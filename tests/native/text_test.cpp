@@ -371,11 +371,13 @@ TEST(Text, MessageCostEdges) {
 }
 
 // Writes that reach the return address of an inner call: the digits at
-// HL over the digit calls' return address below SP, the new-game display's
-// fill of the score bytes over the fill's, or a stack outside work RAM
-// where the messages, the lives or the bonus items are drawn. The Z80 would return through what was written, so
-// the generic step runs these; each case is compared three ways, and the
-// same routine with the stack clear of the writes runs translated.
+// HL over the digit calls' return address below SP (or that address where
+// it does not read back), the new-game display's fill of the score bytes
+// over the fill's, or a stack outside work RAM where the messages, the
+// lives or the bonus items are drawn. The Z80 would return through what was
+// written, so the generic step runs these; each case is compared three
+// ways, and the same routine with the stack clear of the writes runs
+// translated.
 TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
     const struct {
         uint16_t pc, sp, hl;
@@ -386,8 +388,11 @@ TEST(Text, WritesOverAnInnerReturnAddressRunGeneric) {
         {0x2ABE, 0x4F40, 0x4F42, 2, false},  // the last of four digits on it
         {0x2ABE, 0x4F40, 0xCF3E, 1, false},  // its low byte through an alias
         {0x2ABE, 0x4F40, 0x4F48, 2, true},   // four digits that stop above it
+        {0x2ABE, 0x4C01, 0x4100, 2, false},  // its low byte in the empty block at 0x4BFF: it reads 0xBF
+        {0x2ABE, 0x5002, 0x4100, 2, false},  // in the ports
         {0x2AAF, 0x43FA, 0, 0, false},       // player 1's digits down from 0x43FC
         {0x2AAF, 0x4F40, 0, 0, true},
+        {0x2AAF, 0x4C01, 0, 0, false},  // the digit calls' return address half in the empty block
         {0x2AE0, ram::high_score, 0, 0, false},  // the fill's return address in the score bytes
         {0x2AE0, ram::high_score + 2, 0, 0, true},
         {0x2AE0, 0x43FE, 0, 0, false},  // a stack in video RAM under player 1's score
@@ -584,6 +589,23 @@ TEST(Text, RectangleOverItsStackRunsGeneric) {
     }
 }
 
+// A stack whose row words land where nothing reads back (here the empty
+// block at 0x4800-0x4BFF, read as 0xBF): POP BC then brings back a row
+// count of 0xBF, not the rectangle's, so the bound from its height does not
+// hold and the entry leaves the rectangle to the generic step.
+TEST(Text, RectangleWithRowWordsThatDoNotReadBackRunsGeneric) {
+    for (const uint16_t sp : {0x4C02, 0x4C03}) {  // BC at 0x4BFE, or its C at 0x4BFF
+        auto m = at(0, 0x2BCD);
+        test::set_stack(*m, sp);
+        rectangle(*m, 0x4100, 0x01, 2, 3);
+        m->frame_cycles = 0;
+        // (Run translated, the rectangle would go on for 191 rows.)
+        ASSERT_GT(bound_of(*m), native::last_frame_cycle) << std::hex << sp;
+        EXPECT_FALSE(text().check(*m).ran);
+        text().check_frame_end(*m);
+    }
+}
+
 // Rectangles placed all round the stack, wide and narrow, one row and
 // several, straight and through the aliases: the entry leaves exactly those
 // to the generic step of which a filled cell decodes alike with one of the
@@ -614,7 +636,8 @@ TEST(Text, RectangleOverItsStackExactlyWhenACellIs) {
 // each byte: a last cell one below them or a first cell one above runs
 // translated, a cell on the edge byte itself does not, straight and through
 // the aliases. A stack whose bytes cross an 8 KiB block (0x3FFE-0x4003:
-// their aliases are not one run) is tested byte by byte.
+// their aliases are not one run) is tested byte by byte; its row words are
+// in ROM, so the routine never runs translated on it.
 TEST(Text, RectangleNextToItsStackWords) {
     const struct {
         uint16_t sp;
@@ -647,8 +670,9 @@ TEST(Text, RectangleNextToItsStackWords) {
         test::set_stack(*m, c.sp);
         rectangle(*m, start, 0x01, c.width, c.height);
         m->frame_cycles = 0;
-        EXPECT_EQ(bound_of(*m) > native::last_frame_cycle, c.reaches);
-        // (A stack half in ROM is not one the routine can run on.)
+        // A stack across 0x4000 has its row words in ROM (SP - 4 to SP - 1
+        // at 0x3FFE-0x4001): the bound is never finite there, reach or not.
+        EXPECT_EQ(bound_of(*m) > native::last_frame_cycle, c.reaches || c.sp == 0x4002);
         if (c.sp == 0x4F52) {
             EXPECT_EQ(text().check(*m).ran, !c.reaches);
         }
