@@ -616,6 +616,17 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
     return writes_reach(start, w, sp, -4, 2, h);
 }
 
+// True when each of the n bytes below sp decodes to a cell (0x4000-0x5FFF)
+// that ok accepts; ROM never does.
+template <class Cell>
+bool stack_cells(uint16_t sp, int n, Cell ok) {
+    for (int k = -n; k < 0; ++k) {
+        const uint16_t a = static_cast<uint16_t>(sp + k);
+        if (!(a & 0x4000) || !ok(static_cast<uint16_t>(a & 0x5FFF))) return false;
+    }
+    return true;
+}
+
 // True when the n bytes below sp read back what is written there: video,
 // colour or work RAM or the sprite bytes (any address decoding alike), not
 // ROM, the empty block at 0x4800 or the ports. The words that 0x2BCD's rows
@@ -624,12 +635,7 @@ bool rectangle_over_stack(const Machine& m, uint16_t parameters, uint16_t sp) {
 // rectangle's and the digit's RET goes where the bytes there say, so the
 // generic step runs those.
 bool stack_reads_back(uint16_t sp, int n) {
-    for (int k = -n; k < 0; ++k) {
-        const uint16_t a = static_cast<uint16_t>(sp + k);
-        const uint16_t cell = a & 0x5FFF;
-        if (!(a & 0x4000) || (cell >= 0x4800 && cell < ram::work_first) || cell >= 0x5000) return false;
-    }
-    return true;
+    return stack_cells(sp, n, [](uint16_t cell) { return cell < 0x4800 || (cell >= ram::work_first && cell < 0x5000); });
 }
 
 // True when the six bytes below sp, where the inner calls of these routines
@@ -638,12 +644,7 @@ bool stack_reads_back(uint16_t sp, int n) {
 // messages are drawn into video and colour RAM only, so their writes never
 // reach such a stack; a stack elsewhere is left to the generic step.
 bool stack_in_work_ram(uint16_t sp) {
-    for (int k = -6; k < 0; ++k) {
-        const uint16_t a = static_cast<uint16_t>(sp + k);
-        const uint16_t cell = a & 0x5FFF;
-        if (!(a & 0x4000) || cell < ram::work_first || cell >= 0x5000) return false;
-    }
-    return true;
+    return stack_cells(sp, 6, [](uint16_t cell) { return cell >= ram::work_first && cell < 0x5000; });
 }
 
 // The digits that 0x2ABE draws for B bytes from hl down: true when one of
