@@ -21,10 +21,10 @@ void body_02DF(Machine& m, RegisterBytes& r, CycleTally& t);
 void body_02FD(RoutineExit& x, ExecState& s, uint16_t& sp);
 void body_039D(RoutineExit& x, ExecState& s);
 
-void at_0267(Machine& m, uint16_t pc);
-void at_02AD(Machine& m, uint16_t pc);
-void at_02DF(Machine& m, uint16_t pc);
-void at_02FD(Machine& m, uint16_t pc);
-void at_039D(Machine& m, uint16_t pc);
+void at_0267(Machine& m, uint16_t pc);  // read the coin inputs and count the coins
+void at_02AD(Machine& m, uint16_t pc);  // pulse the coin counter once per pending coin
+void at_02DF(Machine& m, uint16_t pc);  // count one coin; credits added at each full step
+void at_02FD(Machine& m, uint16_t pc);  // the credit latches and the blinking player labels
+void at_039D(Machine& m, uint16_t pc);  // place the sprites of a scene around the hero
 
 }  // namespace vorblix::native

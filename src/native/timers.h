@@ -17,8 +17,8 @@ void body_01DC(RoutineExit& x, ExecState& s);
 // return address.
 void body_0221(ExecResult& out, ExecState& s, uint16_t& sp, bool continuation);
 
-void at_01DC(Machine& m, uint16_t pc);
-void at_0221(Machine& m, uint16_t pc);
-void at_025B(Machine& m, uint16_t pc);
+void at_01DC(Machine& m, uint16_t pc);  // advance the frame counters and the two pseudo-random bytes
+void at_0221(Machine& m, uint16_t pc);  // count down the timed tasks and start the first one due
+void at_025B(Machine& m, uint16_t pc);  // the timed tasks again after a task returned, from the next slot
 
 }  // namespace vorblix::native
