@@ -6,7 +6,6 @@
 
 #include "machine/executor.h"
 #include "machine/program_layout.h"
-#include "machine/routine_table.h"
 
 namespace vorblix::native {
 namespace {
@@ -384,7 +383,6 @@ struct Installed {
         for (uint32_t a = 0; a < slots.size(); ++a)
             slots[a] = (is_stop_address(static_cast<uint16_t>(a)) ? slot_stop : 0) | no_instruction;
         for (const uint16_t a : unbounded_step_addresses()) slots[a] |= slot_stop_bounded;
-        for (const uint16_t a : translated_addresses()) slots[a] |= slot_stop_bounded;
         slots[collision_routine] |= slot_stop_following;
         for (const uint16_t a : hand_over_addresses()) slots[a] |= slot_hand_over;
     }
@@ -483,6 +481,11 @@ const DecodedInstr* find_decoded(uint16_t address) {
 const int16_t* decoded_index() { return installed().index.data(); }
 
 const uint32_t* instruction_slots() { return installed().slots.data(); }
+
+void mark_bounded_stops(std::span<const uint16_t> addresses) {
+    Installed& program = installed();
+    for (const uint16_t a : addresses) program.slots[a] |= slot_stop_bounded;
+}
 
 void mark_following_stops(std::span<const uint16_t> addresses) {
     Installed& program = installed();

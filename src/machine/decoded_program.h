@@ -328,7 +328,8 @@ const int16_t* decoded_index();
 // itself; the operand comes from a table by address beside it.
 constexpr uint32_t slot_stop = 0x8000;
 // The stop addresses at which some table holds other than the ordinary
-// step: those of the unbounded steps and of the translated routines.
+// step: those of the unbounded steps and of the translated routines (which
+// the layer that holds them marks: mark_bounded_stops).
 constexpr uint32_t slot_stop_bounded = 0x80000000u;
 // The hand-over addresses (hand_over_addresses): an ordinary step that goes
 // on through jumps and calls ends at a transfer into one of them, and at a
@@ -350,6 +351,9 @@ constexpr uint32_t slot_length_shift = 24;
 constexpr uint32_t slot_length_mask = 0x1F;  // the length's bits after the shift
 constexpr uint8_t slot_op_none = 0xFF;        // the op field where no instruction starts
 const uint32_t* instruction_slots();
+// Makes addresses stops at which some table holds other than the ordinary
+// step (slot_stop_bounded), for every program installed now or later.
+void mark_bounded_stops(std::span<const uint16_t> addresses);
 // Makes addresses stops of the runs inside translated routines' bodies, for
 // every program installed now or later.
 void mark_following_stops(std::span<const uint16_t> addresses);

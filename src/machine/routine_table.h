@@ -35,10 +35,6 @@ struct TranslatedEntry {
     uint32_t (*bound_of)(const Machine& m) = nullptr;
 };
 
-// The 132 entry addresses of the translated routines (the 17 resume addresses
-// of the dot-clearing loop among them), ascending.
-std::span<const uint16_t> translated_addresses();
-
 // The table that machines dispatch through, the same table with a generic
 // step at every translated address, and whether they are complete. The
 // translated routines are put in by the layer above (native/table.h), which

@@ -9,9 +9,12 @@
 
 namespace vorblix::native {
 
-// The translated routines that exist (entries.cpp); an entry address without
-// one keeps the ordinary generic step.
+// The translated routines that exist (entries.cpp), in the order of their
+// addresses; an entry address without one keeps the ordinary generic step.
 std::span<const TranslatedEntry> translated_routines();
+// Their entry addresses, ascending: 132, the 17 resume addresses of the
+// dot-clearing loop among them.
+std::span<const uint16_t> translated_addresses();
 // Builds the table with every translated routine from the installed decoded
 // program; false with a message as machine's build_routine_table.
 bool build_routine_table(std::string& error);

@@ -10,6 +10,7 @@
 #include "machine/decoded_program.h"
 #include "machine/program_layout.h"
 #include "machine/routine_table.h"
+#include "native/table.h"
 #include "support/machine_fixture.h"
 #include "support/z80_code.h"
 

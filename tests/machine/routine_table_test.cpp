@@ -94,7 +94,6 @@ TEST(RoutineTable, Composition) {
     EXPECT_EQ(table[0x3C00], nullptr) << "data between runs";
     EXPECT_EQ(table[0x4000], nullptr);
     EXPECT_EQ(table[0xFFFF], nullptr);
-    EXPECT_EQ(native::translated_addresses().size(), 132u);
 
     // Every translated entry is in place: one registered routine at each of
     // the 132 addresses (116 routines: the 17 resume addresses of the
@@ -106,9 +105,10 @@ TEST(RoutineTable, Composition) {
         EXPECT_TRUE(registered.insert(t.address).second) << "registered twice: " << std::hex << t.address;
         routines.insert(t.routine);
     }
-    const std::set<uint16_t> wanted(native::translated_addresses().begin(), native::translated_addresses().end());
-    EXPECT_EQ(registered, wanted);
+    EXPECT_EQ(registered.size(), 132u);
     EXPECT_EQ(routines.size(), 116u);
+    // Callers search the address list: one per entry, ascending.
+    EXPECT_TRUE(std::ranges::equal(native::translated_addresses(), registered));
     EXPECT_EQ(other, 132u);
     EXPECT_EQ(ordinary, starts - 132 - 579);
 }

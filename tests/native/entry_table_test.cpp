@@ -213,8 +213,6 @@ TEST(EntryTable, EveryRegisteredEntryMatchesItsRow) {
     for (const native::TranslatedEntry& e : native::translated_routines()) {
         SCOPED_TRACE(testing::Message() << "entry " << std::hex << e.address);
         EXPECT_TRUE(seen.insert(e.address).second) << "registered twice";
-        EXPECT_TRUE(std::ranges::binary_search(native::translated_addresses(), e.address))
-            << "not a translated entry address";
         EXPECT_NE(e.routine, nullptr);
         const Row* r = row_of(e.address);
         ASSERT_NE(r, nullptr) << "no row for this entry";
