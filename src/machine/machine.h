@@ -92,9 +92,9 @@ bool reset(Machine& m, const RomSet& roms);
 
 // The read decoder.
 inline uint8_t read_byte(const Board& b, uint16_t address) {
-    if (!(address & 0x4000)) [[likely]]
-        return b.rom[address & 0x3FFF];
-    const uint16_t a = address & 0x5FFF;
+    if (ram::in_rom(address)) [[likely]]
+        return b.rom[ram::rom_offset(address)];
+    const uint16_t a = ram::board_cell(address);
     if (a < 0x4400) return b.video[a - 0x4000];
     if (a < 0x4800) return b.colour[a - 0x4400];
     if (a < ram::work_first) return 0xBF;
@@ -110,8 +110,8 @@ inline uint8_t read_byte(const Board& b, uint16_t address) {
 
 // The write decoder: ROM, 0x4800-0x4BFF and unassigned I/O writes are dropped.
 inline void write_byte(Board& b, uint16_t address, uint8_t value) {
-    if (!(address & 0x4000)) return;
-    const uint16_t a = address & 0x5FFF;
+    if (ram::in_rom(address)) return;
+    const uint16_t a = ram::board_cell(address);
     if (a < 0x4400) {
         b.video[a - 0x4000] = value;
     } else if (a < 0x4800) {
@@ -155,8 +155,8 @@ inline void write_word(Board& b, uint16_t address, uint16_t value) {
 // write_byte calls make them. A run wholly inside video, colour or work RAM
 // is one block store.
 inline void write_run(Board& b, uint16_t address, uint32_t n, uint8_t value) {
-    if (address & 0x4000) {
-        const uint32_t a = address & 0x5FFF;  // 0x4000-0x5FFF: no run below reaches bit 13
+    if (!ram::in_rom(address)) {
+        const uint32_t a = ram::board_cell(address);  // 0x4000-0x5FFF: no run below reaches bit 13
         uint8_t* block = nullptr;
         if (a + n <= 0x4400) block = b.video + (a - 0x4000);
         else if (a >= 0x4400 && a + n <= 0x4800) block = b.colour + (a - 0x4400);

@@ -182,4 +182,22 @@ inline constexpr uint16_t sprite_coordinate_registers = 0x5060;  // to 0x506F
 inline constexpr uint16_t dip_switches = 0x5080;
 inline constexpr uint16_t watchdog = 0x50C0;
 
+// >>address decoding
+// The board decodes address bit 14 first. Clear, the program ROM answers at
+// the low 14 bits (bit 15 is not decoded). Set, the board's own cells
+// 0x4000-0x5FFF answer and bits 13 and 15 are not decoded, so that the four
+// addresses a ^ aliases[i] reach the same cell.
+inline constexpr bool in_rom(uint16_t address) { return !(address & 0x4000); }
+inline constexpr uint16_t rom_offset(uint16_t address) { return address & 0x3FFF; }
+// The cell, 0x4000-0x5FFF, that an address outside the ROM reaches.
+inline constexpr uint16_t board_cell(uint16_t address) { return address & 0x5FFF; }
+inline constexpr uint16_t aliases[] = {0x0000, 0x2000, 0x8000, 0xA000};
+// The bits above the 8 KiB blocks: the aliases of a run of addresses that
+// stays in one block are runs of addresses too.
+inline constexpr uint16_t alias_block_bits = 0xE000;
+// True for a cell that reads back what was written to it: video and colour
+// RAM, work RAM and the sprite attributes; not the empty block 0x4800-0x4BFF
+// or the ports from 0x5000.
+inline constexpr bool reads_back(uint16_t cell) { return cell < 0x4800 || (cell >= work_first && cell < 0x5000); }
+
 }  // namespace vorblix::ram

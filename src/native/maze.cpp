@@ -69,9 +69,9 @@ void charge(ExecState& s, Cost c) { native::charge(s, c.t_states, c.m1); }
 // The board cell that an address reads and writes when both reach the same
 // memory (video, colour and work RAM, the sprite attributes), else -1.
 int32_t ram_cell(uint16_t address) {
-    if (!(address & 0x4000)) return -1;
-    const uint16_t a = address & 0x5FFF;
-    return a < 0x4800 || (a >= ram::work_first && a < 0x5000) ? a : -1;
+    if (ram::in_rom(address)) return -1;
+    const uint16_t a = ram::board_cell(address);
+    return ram::reads_back(a) ? a : -1;
 }
 
 // True when the slots bytes below sp read back what is written there and lie

@@ -543,7 +543,7 @@ uint32_t count_of(uint8_t b) { return b ? b : 256; }
 // them that crosses none of bits 13-15), so that each of their aliases is a
 // run of consecutive addresses too.
 bool stack_bytes_in_one_block(uint16_t sp, int from, int to) {
-    return ((sp + from) & 0xE000) == ((sp + to - 1) & 0xE000);
+    return ((sp + from) & ram::alias_block_bits) == ((sp + to - 1) & ram::alias_block_bits);
 }
 
 bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uint32_t rows = 1) {
@@ -555,14 +555,14 @@ bool writes_reach(uint16_t first, uint32_t n, uint16_t sp, int from, int to, uin
         const uint32_t span = 32 * (rows - 1) + n - 1;
         const uint32_t run = static_cast<uint32_t>(to - from - 1);
         bool clear = true;
-        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+        for (const uint16_t alias : ram::aliases) {
             const uint32_t d = static_cast<uint16_t>((static_cast<uint16_t>(sp + from) ^ alias) - first);
             clear = clear && d > span && d + run <= 0xFFFF;
         }
         if (clear) return false;
     }
     for (int k = from; k < to; ++k)
-        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+        for (const uint16_t alias : ram::aliases) {
             const uint32_t d = static_cast<uint16_t>(((sp + k) ^ alias) - first);
             const uint32_t lowest = d < n ? 0 : (d - n + 32) / 32;
             if (lowest <= d / 32 && lowest < rows) return true;
@@ -582,7 +582,7 @@ bool steps_reach(uint16_t first, uint32_t shift, uint32_t count, uint16_t sp, in
         const uint32_t reach = count << shift;
         const uint32_t run = static_cast<uint32_t>(to - from - 1);
         bool clear = true;
-        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+        for (const uint16_t alias : ram::aliases) {
             const uint32_t below = static_cast<uint16_t>(first - (static_cast<uint16_t>(sp + from) ^ alias));
             clear = clear && below >= reach + run;
         }
@@ -590,7 +590,7 @@ bool steps_reach(uint16_t first, uint32_t shift, uint32_t count, uint16_t sp, in
     }
     const uint32_t within = (1u << shift) - 1;
     for (int k = from; k < to; ++k)
-        for (const uint16_t alias : {0x0000, 0x2000, 0x8000, 0xA000}) {
+        for (const uint16_t alias : ram::aliases) {
             const uint32_t below = static_cast<uint16_t>(first - ((sp + k) ^ alias));
             if ((below & within) == 0 && below >> shift < count) return true;
         }
@@ -622,7 +622,7 @@ template <class Cell>
 bool stack_cells(uint16_t sp, int n, Cell ok) {
     for (int k = -n; k < 0; ++k) {
         const uint16_t a = static_cast<uint16_t>(sp + k);
-        if (!(a & 0x4000) || !ok(static_cast<uint16_t>(a & 0x5FFF))) return false;
+        if (ram::in_rom(a) || !ok(ram::board_cell(a))) return false;
     }
     return true;
 }
@@ -635,7 +635,7 @@ bool stack_cells(uint16_t sp, int n, Cell ok) {
 // rectangle's and the digit's RET goes where the bytes there say, so the
 // generic step runs those.
 bool stack_reads_back(uint16_t sp, int n) {
-    return stack_cells(sp, n, [](uint16_t cell) { return cell < 0x4800 || (cell >= ram::work_first && cell < 0x5000); });
+    return stack_cells(sp, n, ram::reads_back);
 }
 
 // True when the six bytes below sp, where the inner calls of these routines
