@@ -116,7 +116,7 @@ void resume_2A38(Machine& m, uint16_t pc);
 // loop (the return address at sp); its RET in the tally; returns the word
 // that RET pops.
 uint16_t body_0008(Machine& m, RegisterBytes& r, uint16_t sp, CycleTally& t);
-// text.cpp: the score, message, lives, credit, rectangle and bonus-item
+// text*.cpp: the score, message, lives, credit, rectangle and bonus-item
 // drawing 0x2AAF-0x2BEA, with the message routine 0x2C5E performed in place.
 std::span<const TranslatedEntry> text_entries();
 void at_2AAF(Machine& m, uint16_t pc);  // draw the current player's score
