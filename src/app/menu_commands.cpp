@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 
 #include "app/bindings_events.h"
@@ -29,8 +30,11 @@ static_assert(full_screen_flags == 0x1001);
 
 constexpr const char* purist_status = "that is switched off by the --purist test flag";
 
-const char* on_off(bool on) { return on ? "on" : "off"; }
-const char* three_step_word(int32_t v) { return v == 0 ? "off" : v == 1 ? "light" : "strong"; }
+constexpr std::array<const char*, 4> on_off_words = {"off", "on"};
+constexpr std::array<const char*, 4> three_step_words = {"off", "light", "strong"};
+
+const char* on_off(bool on) { return on_off_words[on ? 1 : 0]; }
+const char* three_step_word(int32_t v) { return three_step_words[v == 0 ? 0 : v == 1 ? 1 : 2]; }
 
 void message(Run& r, std::string text) { r.menu.message = std::move(text); }
 
@@ -47,12 +51,6 @@ void mark_picture_stale(Run& r) {
 void apply_frame_rate(Run& r) {
     pacing::apply_frame_rate(r.pacing, r.pacing_options, r.clock, r.display.frame_rate, r.display.smooth);
     mark_picture_stale(r);
-}
-
-void game_option(Run& r, int32_t command, const char* what) {
-    refresh_ui_view(r);
-    log::write_line(std::string("Game options: ") + what + " " + value_text(command, r.ui) +
-                    " (applies from the next game, no restart needed)");
 }
 
 // The new strength is in force at once, and a pad with motors shows it.
@@ -208,7 +206,106 @@ void load_slot(Run& r, int32_t slot, bool from_row) {
     if (!loaded && from_row) message(r, "SLOT " + std::to_string(slot) + (empty ? " IS EMPTY" : " DID NOT LOAD"));
 }
 
+// >>stepped settings
+
+constexpr const char* next_game = " (applies from the next game, no restart needed)";
+constexpr std::array<const char*, 4> menu_value_text = {};
+
+void show_window_frame(Run& r) {
+    if (r.window) SDL_SetWindowBordered(r.window, r.display.borderless ? SDL_FALSE : SDL_TRUE);
+}
+void mirror_help_panel(Run& r) { r.display.frame.help_panel = r.flags.help_panel; }
+// Switching the summary off also hides a summary page that is showing.
+void hide_summary_when_off(Run& r) {
+    if (!r.settings.run_summary) r.summary_until = 0;
+}
+
+// On/off toggles are two-value rows whose other values read as on, so that
+// any value other than 0 turns off.
+constexpr std::array<SettingRow, 19> setting_table = {{
+    {cmd_lives, [](Run& r) { return SettingField(&r.chosen_dip.lives); }, 4, false, 0, SaveTo::settings,
+     nullptr, true, "Game options: lives ", menu_value_text, next_game},
+    {cmd_bonus_life, [](Run& r) { return SettingField(&r.chosen_dip.bonus); }, 4, false, 0, SaveTo::settings,
+     nullptr, true, "Game options: bonus life ", menu_value_text, next_game},
+    {cmd_difficulty, [](Run& r) { return SettingField(&r.chosen_dip.difficulty); }, 2, false, 1,
+     SaveTo::settings, nullptr, true, "Game options: difficulty ", menu_value_text, next_game},
+    {cmd_ghost_names, [](Run& r) { return SettingField(&r.chosen_dip.ghost_names); }, 2, false, 1,
+     SaveTo::settings, nullptr, true, "Game options: ghost names ", menu_value_text, next_game},
+    {cmd_one_button_start, [](Run& r) { return SettingField(&r.bindings.one_button_start); }, 2, false, 1,
+     SaveTo::controls, nullptr, false, "Controls: one-button Start ", on_off_words, ""},
+    {cmd_scanlines, [](Run& r) { return SettingField(&r.display.frame.scanlines); }, 2, false, 1,
+     SaveTo::settings, nullptr, false, "Display: scanlines ", on_off_words, ""},
+    {cmd_window_frame, [](Run& r) { return SettingField(&r.display.borderless); }, 2, false, 1, SaveTo::settings,
+     show_window_frame, false, "Display: window frame ", {"on", "off"}, ""},
+    {cmd_scaling, [](Run& r) { return SettingField(&r.display.frame.fill); }, 2, false, 1, SaveTo::settings,
+     nullptr, false, "Display: ", {"whole-number", "fill"}, " scaling"},
+    {cmd_help_panel, [](Run& r) { return SettingField(&r.flags.help_panel); }, 2, false, 1, SaveTo::settings,
+     mirror_help_panel, false, "Display: key help beside the game ", on_off_words, ""},
+    {cmd_pad_symbols, [](Run& r) { return SettingField(&r.pads.pad_symbols); }, 4, false, 0, SaveTo::settings,
+     nullptr, false, "Controls: pad symbols ", {"auto", "Xbox", "PS4", "PS5"}, ""},
+    {cmd_focus_pause, [](Run& r) { return SettingField(&r.settings.pause_on_focus_loss); }, 2, false, 1,
+     SaveTo::settings, nullptr, false, "Controls: pause when the window loses focus ", on_off_words, ""},
+    {cmd_hints, [](Run& r) { return SettingField(&r.settings.hints); }, 3, true, 0, SaveTo::settings, nullptr,
+     false, "Controls: button pictures ", {"follow the last device used", "always keyboard", "always pad"}, ""},
+    {cmd_light_bar, [](Run& r) { return SettingField(&r.settings.lightbar); }, 2, false, 1, SaveTo::settings,
+     nullptr, false, "Controls: light bar ", on_off_words, ""},
+    {cmd_run_summary, [](Run& r) { return SettingField(&r.settings.run_summary); }, 2, false, 1,
+     SaveTo::settings, hide_summary_when_off, false, "Display: run summary page ", on_off_words, ""},
+    {cmd_crt_mask, [](Run& r) { return SettingField(&r.display.frame.mask); }, 3, false, 0, SaveTo::settings,
+     nullptr, false, "Display: CRT mask ", three_step_words, ""},
+    {cmd_glow, [](Run& r) { return SettingField(&r.display.frame.glow); }, 3, false, 0, SaveTo::settings,
+     nullptr, false, "Display: glow ", three_step_words, ""},
+    {cmd_curve, [](Run& r) { return SettingField(&r.display.frame.curve); }, 3, false, 0, SaveTo::settings,
+     nullptr, false, "Display: curve ",
+     {"off", "light (the curve is flat while this menu is open)", "strong (the curve is flat while this menu is open)"},
+     ""},
+    // Three values, one press each, forward whichever way it is asked; a
+    // value outside them goes to black.
+    {cmd_surround, [](Run& r) { return SettingField(&r.display.surround); }, 3, true, 2, SaveTo::settings,
+     nullptr, false, "Display: surround ", {"black", "cabinet", "ambient"}, ""},
+    // Not saved: every run starts without the cheat.
+    {cmd_invincible, [](Run& r) { return SettingField(&r.invincible); }, 2, false, 1, SaveTo::nothing, nullptr,
+     true, "Cheats: invincible ",
+     {"off", "on (ghosts that are not blue cannot catch Gulpo; the game stops counting for records and saved "
+             "achievements)"},
+     ""},
+}};
+
+const SettingRow* find_setting_row(int32_t command) {
+    for (const SettingRow& row : setting_table)
+        if (row.command == command) return &row;
+    return nullptr;
+}
+
+void step_setting(Run& r, const SettingRow& row, int32_t argument) {
+    const SettingField field = row.field(r);
+    const int32_t now = field.get();
+    const int32_t value = step(now >= 0 && now < row.count ? now : row.out_of_range,
+                               row.forward_only ? 1 : argument, row.count);
+    field.set(value);
+    if (row.after) row.after(r);
+    if (row.save == SaveTo::settings) settings::save_settings(r);
+    if (row.save == SaveTo::controls) settings::save_controls(r);
+    if (row.refresh) refresh_ui_view(r);
+    const std::string word = row.words[0] ? row.words[size_t(value)] : value_text(row.command, r.ui);
+    log::write_line(row.prefix + word + row.suffix);
+}
+
 }  // namespace
+
+int32_t SettingField::get() const {
+    if (flag) return *flag ? 1 : 0;
+    if (byte) return *byte;
+    return *number;
+}
+
+void SettingField::set(int32_t value) const {
+    if (flag) *flag = value != 0;
+    else if (byte) *byte = uint8_t(value);
+    else *number = value;
+}
+
+std::span<const SettingRow> setting_rows() { return setting_table; }
 
 std::string rules_file_target(const std::string& controls_path) {
     const std::string folder = controls_path.empty() ? "" : settings::folder_of(controls_path);
@@ -320,8 +417,8 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         return;
     }
     r.menu.message.clear();
+    if (const SettingRow* row = find_setting_row(command)) return step_setting(r, *row, argument);
     DisplayChoices& d = r.display;
-    Settings& s = r.settings;
     switch (command) {
         case cmd_resume:
             close(r);
@@ -345,26 +442,6 @@ void run_command(Run& r, int32_t command, int32_t argument) {
         case cmd_game_options_reset:
             game_options_reset(r);
             break;
-        case cmd_lives:
-            r.chosen_dip.lives = step(r.chosen_dip.lives & 3, argument, 4);
-            settings::save_settings(r);
-            game_option(r, command, "lives");
-            break;
-        case cmd_bonus_life:
-            r.chosen_dip.bonus = step(r.chosen_dip.bonus & 3, argument, 4);
-            settings::save_settings(r);
-            game_option(r, command, "bonus life");
-            break;
-        case cmd_difficulty:
-            r.chosen_dip.difficulty = !r.chosen_dip.difficulty;
-            settings::save_settings(r);
-            game_option(r, command, "difficulty");
-            break;
-        case cmd_ghost_names:
-            r.chosen_dip.ghost_names = !r.chosen_dip.ghost_names;
-            settings::save_settings(r);
-            game_option(r, command, "ghost names");
-            break;
         case cmd_bindings:
         case cmd_change_keys:
         case cmd_change_pad:
@@ -381,24 +458,8 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             apply_frame_rate(r);
             settings::save_settings(r);
             break;
-        case cmd_scanlines:
-            d.frame.scanlines = !d.frame.scanlines;
-            settings::save_settings(r);
-            log::write_line(std::string("Display: scanlines ") + on_off(d.frame.scanlines));
-            break;
         case cmd_smooth_pacing:
             smooth_pacing(r);
-            break;
-        case cmd_window_frame:
-            d.borderless = !d.borderless;
-            if (r.window) SDL_SetWindowBordered(r.window, d.borderless ? SDL_FALSE : SDL_TRUE);
-            settings::save_settings(r);
-            log::write_line(std::string("Display: window frame ") + on_off(!d.borderless));
-            break;
-        case cmd_scaling:
-            d.frame.fill = !d.frame.fill;
-            settings::save_settings(r);
-            log::write_line(d.frame.fill ? "Display: fill scaling" : "Display: whole-number scaling");
             break;
         case cmd_full_screen: {
             const bool full = r.window && (SDL_GetWindowFlags(r.window) & full_screen_flags) != 0;
@@ -406,12 +467,6 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             log::write_line(std::string("Display: full screen ") + on_off(!full));
             break;
         }
-        case cmd_help_panel:
-            r.flags.help_panel = !r.flags.help_panel;
-            d.frame.help_panel = r.flags.help_panel;
-            settings::save_settings(r);
-            log::write_line(std::string("Display: key help beside the game ") + on_off(r.flags.help_panel));
-            break;
         case cmd_display_reset:
             display_reset(r);
             break;
@@ -419,74 +474,12 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             r.flags.running = 0;
             log::write_line("Menu: quit");
             break;
-        case cmd_one_button_start:
-            r.bindings.one_button_start = !r.bindings.one_button_start;
-            settings::save_controls(r);
-            log::write_line(std::string("Controls: one-button Start ") + on_off(r.bindings.one_button_start));
-            break;
         case cmd_vibration:
             vibration(r, argument);
-            break;
-        case cmd_light_bar:
-            s.lightbar = !s.lightbar;
-            settings::save_settings(r);
-            log::write_line(std::string("Controls: light bar ") + on_off(s.lightbar));
-            break;
-        case cmd_pad_symbols: {
-            static constexpr const char* names[4] = {"auto", "Xbox", "PS4", "PS5"};
-            int32_t& symbols = r.pads.pad_symbols;
-            symbols = step(symbols >= 0 && symbols <= 3 ? symbols : 0, argument, 4);
-            settings::save_settings(r);
-            log::write_line(std::string("Controls: pad symbols ") + names[symbols]);
-            break;
-        }
-        case cmd_hints:
-            s.hints = step(s.hints >= 0 && s.hints <= 2 ? s.hints : 0, 1, 3);  // forward either way
-            settings::save_settings(r);
-            log::write_line(std::string("Controls: button pictures ") +
-                            (s.hints == 1   ? "always keyboard"
-                             : s.hints == 2 ? "always pad"
-                                            : "follow the last device used"));
-            break;
-        case cmd_focus_pause:
-            s.pause_on_focus_loss = !s.pause_on_focus_loss;
-            settings::save_settings(r);
-            log::write_line(std::string("Controls: pause when the window loses focus ") +
-                            on_off(s.pause_on_focus_loss));
-            break;
-        case cmd_run_summary:
-            s.run_summary = !s.run_summary;
-            if (!s.run_summary) r.summary_until = 0;
-            settings::save_settings(r);
-            log::write_line(std::string("Display: run summary page ") + on_off(s.run_summary));
-            break;
-        case cmd_crt_mask:
-            d.frame.mask = step(d.frame.mask, argument, 3);
-            settings::save_settings(r);
-            log::write_line(std::string("Display: CRT mask ") + three_step_word(d.frame.mask));
-            break;
-        case cmd_glow:
-            d.frame.glow = step(d.frame.glow, argument, 3);
-            settings::save_settings(r);
-            log::write_line(std::string("Display: glow ") + three_step_word(d.frame.glow));
-            break;
-        case cmd_curve:
-            d.frame.curve = step(d.frame.curve, argument, 3);
-            settings::save_settings(r);
-            log::write_line(std::string("Display: curve ") + three_step_word(d.frame.curve) +
-                            (d.frame.curve ? " (the curve is flat while this menu is open)" : ""));
             break;
         case cmd_crt_look:
             crt_look(r, argument);
             break;
-        case cmd_surround: {
-            // Forward whichever way it is asked: three values, one press each.
-            d.surround = d.surround == 0 || d.surround == 1 ? d.surround + 1 : 0;
-            settings::save_settings(r);
-            static const char* const words[] = {"black", "cabinet", "ambient"};
-            log::write_line(std::string("Display: surround ") + words[d.surround]);
-            break;
-        }
         case cmd_save_slot:
             if (!r.flags.keeper_in_use || argument < 1 || argument > 8) {
                 log::write_line("State: saving is not available here");
@@ -503,15 +496,6 @@ void run_command(Run& r, int32_t command, int32_t argument) {
             break;
         case cmd_write_rules_file:
             write_rules(r);
-            break;
-        case cmd_invincible:
-            // Not saved: every run starts without the cheat.
-            r.invincible = !r.invincible;
-            refresh_ui_view(r);
-            log::write_line(std::string("Cheats: invincible ") +
-                            (r.invincible ? "on (ghosts that are not blue cannot catch Gulpo; the game stops counting "
-                                            "for records and saved achievements)"
-                                          : "off"));
             break;
         case cmd_locked_notice:
             message(r, "LOCKED (TEST FLAG)");

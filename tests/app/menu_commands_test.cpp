@@ -5,13 +5,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "app/controls_file.h"
 #include "app/main_loop.h"
 #include "app/menu_events.h"
 #include "app/records.h"
+#include "app/settings_store.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "play/states.h"
@@ -194,6 +197,53 @@ TEST_F(MenuCommands, ChangesAreWrittenToTheSettingsFolder) {
                                " could not be read when the run began\nControls: back to the standard controls\n");
     EXPECT_EQ(test::read_file(settings_path), "unread");
     EXPECT_EQ(test::read_file(controls_path), settings::controls_file_text(Bindings{}));
+}
+
+// Every stepped setting, either way: each press changes the value, writes
+// the row's one log line and saves the file the row names with the new value
+// in it, and as many presses as the row has values come back to the start.
+TEST_F(MenuCommands, SteppedSettingsChangeSaveAndSayEachPress) {
+    const std::string settings_path = dir.file("settings.cfg"), controls_path = dir.file("controls.cfg");
+    for (const menu::SettingRow& row : menu::setting_rows()) {
+        for (const int32_t argument : {1, -1}) {
+            const std::string where = std::to_string(row.command) + " " + std::to_string(argument);
+            run = std::make_unique<app::Run>();
+            SetUp();
+            std::filesystem::remove(settings_path);
+            std::filesystem::remove(controls_path);
+            app::Run& r = *run;
+            const int32_t start = row.field(r).get();
+            std::set<int32_t> seen;
+            for (int32_t press = 0; press < row.count; ++press) {
+                const int32_t before = row.field(r).get();
+                std::string lines = command(row.command, argument);
+                const int32_t now = row.field(r).get();
+                EXPECT_NE(now, before) << where;
+                seen.insert(now);
+                if (row.save == menu::SaveTo::controls) {
+                    const std::string saved = "Controls: saved to " + controls_path + "\n";
+                    ASSERT_EQ(lines.substr(0, saved.size()), saved) << where;
+                    lines.erase(0, saved.size());
+                    EXPECT_EQ(test::read_file(controls_path), settings::controls_file_text(r.bindings)) << where;
+                }
+                EXPECT_EQ(lines.rfind(row.prefix, 0), 0u) << where << ": " << lines;
+                EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 1) << where << ": " << lines;
+                if (row.save == menu::SaveTo::settings) {
+                    // What the file holds is what the live values give now.
+                    r.flags.settings_in_use = 0;
+                    settings::save_settings(r);
+                    r.flags.settings_in_use = 1;
+                    Settings read;
+                    ASSERT_TRUE(settings::read_settings_file(settings_path, &read, nullptr)) << where;
+                    EXPECT_EQ(read, r.settings) << where;
+                }
+            }
+            EXPECT_EQ(row.field(r).get(), start) << where;
+            EXPECT_EQ(int32_t(seen.size()), row.count) << where;
+            EXPECT_EQ(std::filesystem::exists(settings_path), row.save == menu::SaveTo::settings) << where;
+            EXPECT_EQ(std::filesystem::exists(controls_path), row.save == menu::SaveTo::controls) << where;
+        }
+    }
 }
 
 TEST_F(MenuCommands, StepsWrapBothWays) {
