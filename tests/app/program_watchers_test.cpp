@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,13 @@ TEST(ProgramWatchers, ASteeredGameShowsItsEventsStatisticsSummaryHighScoreAndPad
     EXPECT_GT(pixels_of(page, page_box, 24, 78, 200, 210), 176 * 132 / 2);
     EXPECT_EQ(page.at(24, 100), 0xFFFF00u);
     EXPECT_EQ(page.at(199, 100), 0xFFFF00u);
+
+    // The replay kept its achievements; without them the next run unlocks
+    // POWER UP again.
+    const std::string kept = test::read_file(box.settings_folder() + "/achievements.cfg");
+    EXPECT_NE(kept.find("\nunlocked first_pellet "), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\nunlocked fruit_cherry "), std::string::npos) << kept;
+    std::filesystem::remove(box.settings_folder() + "/achievements.cfg");
 
     // The next run reads the high score back; shortly after the energizer
     // the toast of POWER UP is on the screen (box at (8, 26), 208 x 30,
