@@ -74,10 +74,6 @@ files::ReadStatus read_personal_bests(PersonalBests& bests, const std::string& p
     return status;
 }
 
-bool write_personal_bests(const PersonalBests& bests, const std::string& path, std::string& error) {
-    return files::write_atomically(path, personal_bests_text(bests), &error);
-}
-
 void merge_personal_bests(PersonalBests& bests, const PersonalBests& there) {
     for (size_t i = 0; i < bests.levels.size(); ++i) merge_entry(bests.levels[i], there.levels[i]);
 }

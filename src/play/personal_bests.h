@@ -41,10 +41,6 @@ files::ReadStatus read_personal_bests(PersonalBests& bests, const std::string& p
 // The same for the file's text.
 void read_personal_bests_text(PersonalBests& bests, const std::string& text);
 
-// Writes the whole table to path through a temporary file. False with the
-// reason in error; the table in memory is kept either way.
-bool write_personal_bests(const PersonalBests& bests, const std::string& path, std::string& error);
-
 // Another copy's table into ours, level by level: the higher score and the
 // fewer frames; an empty entry takes the other whole.
 void merge_personal_bests(PersonalBests& bests, const PersonalBests& there);
