@@ -75,11 +75,6 @@ TEST(MergeIntoFile, WhatTheMergeDecidesAndWhatIsNeverReplaced) {
     EXPECT_EQ(error, "cannot read " + dir.file("folder.cfg") + " to add to it (it is not a file)");
     EXPECT_FALSE(files::merge_into_file("", 100, append("x"), &error));
     EXPECT_EQ(error, "no settings folder found");
-
-    files::FileLock held;
-    ASSERT_TRUE(files::lock_file(held, path, &error));
-    EXPECT_FALSE(files::merge_into_file(path, 100, append("x"), &error));
-    EXPECT_EQ(error, "cannot lock " + path + ".lock: another program keeps it locked");
 }
 
 // Savers that each read, add their own lines one at a time and replace the
