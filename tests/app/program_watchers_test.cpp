@@ -339,8 +339,9 @@ TEST(ProgramWatchers, ReadableRulesGiveTheOriginalGameAndAModdedFileChangesIt) {
     EXPECT_TRUE(lines_in_order(out, {"Rules file: loaded " + modded + " (values differ from the standard: MODDED)",
                                      "Game rules: READABLE with a rules file (MODDED)",
                                      "Achievements: a game setting is not at its standard value, ...",
-                                     "High score: this game used ..."}))
+                                     "High score: this game played with modified rules, so its ..."}))
         << out;
+    EXPECT_EQ(count_lines(out, "High score: this game "), 1) << "said once, with the reason that holds";
     EXPECT_EQ(out.find("Achievement unlocked"), std::string::npos);
     const std::string modded_stats = test::read_file(stats);
     EXPECT_EQ(field(modded_stats, modded_stats.starts_with("GAMEOVER") ? "GAMEOVER" : "ACTIVE", "counted"), 0)
