@@ -133,7 +133,8 @@ void unlock_file(FileLock& lock) {
     lock.handle = -1;
 }
 
-bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& merge, std::string* error) {
+bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& merge, std::string* error,
+                     Unreadable unreadable) {
     if (path.empty()) {
         set_error(error, "no settings folder found");
         return false;
@@ -143,9 +144,11 @@ bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& m
     std::string now, why;
     const ReadStatus status = read_whole_file(path, cap, now, &why);
     if (status != ReadStatus::read && status != ReadStatus::missing) {
-        // What could not be read may hold what another copy saved.
-        set_error(error, "cannot read " + path + " to add to it (" + why + ")");
-        return false;
+        if (unreadable == Unreadable::keep) {
+            set_error(error, "cannot read " + path + " to add to it (" + why + ")");
+            return false;
+        }
+        now.clear();
     }
     std::string merged, reason;
     switch (merge(now, merged, reason)) {

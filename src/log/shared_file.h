@@ -40,11 +40,18 @@ enum class Merge {
 // puts the new text into merged, or the reason into error.
 using MergeFunction = std::function<Merge(const std::string& text_now, std::string& merged, std::string& error)>;
 
+// What becomes of a file that is there but cannot be read.
+enum class Unreadable {
+    keep,     // never replaced unread: it may hold what another copy saved
+    replace,  // merged as if empty (a file whose content is of no use unread)
+};
+
 // Under the lock of path: reads the file (at most cap bytes), lets merge
 // decide, and writes the result through a temporary file. True when the file
 // was written or kept; false with the reason in *error: an empty path ("no
 // settings folder found"), the lock, a file that is there but cannot be read
-// (it is never replaced unread), the merge's own error, or the writer's.
-bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& merge, std::string* error = nullptr);
+// (unless it is to be replaced), the merge's own error, or the writer's.
+bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& merge, std::string* error = nullptr,
+                     Unreadable unreadable = Unreadable::keep);
 
 }  // namespace vorblix::files

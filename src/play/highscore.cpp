@@ -36,6 +36,13 @@ uint32_t better_score(const Machine& m) {
     return std::max(score_of(m.board, ram::score_1), score_of(m.board, ram::score_2));
 }
 
+// Only what the reader takes back is ever written.
+bool is_score(uint32_t value, std::string& error) {
+    if (value <= max_score) return true;
+    error = std::to_string(value) + " is not a score (0 to 999999)";
+    return false;
+}
+
 std::string high_score_text(uint32_t value) {
     return "# Gulpo port: the saved high score (written when a game ends, only the score reached "
            "before any load or rewind in that game counts).\n"
@@ -168,24 +175,16 @@ bool read_high_score_file(const std::string& path, uint32_t& value, std::string*
 }
 
 bool write_high_score_file(const std::string& path, uint32_t value, std::string& error) {
-    // Only what the reader takes back is ever written.
-    if (value > max_score) {
-        error = std::to_string(value) + " is not a score (0 to 999999)";
-        return false;
-    }
-    return files::write_atomically(path, high_score_text(value), &error);
+    return is_score(value, error) && files::write_atomically(path, high_score_text(value), &error);
 }
 
 bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& on_disk, std::string& error) {
     on_disk = 0;
-    if (value > max_score) {
-        error = std::to_string(value) + " is not a score (0 to 999999)";
-        return false;
-    }
+    if (!is_score(value, error)) return false;
+    // A file that does not read holds no score: the record replaces it.
     return files::merge_into_file(
         path, max_file_bytes,
         [&](const std::string& now, std::string& merged, std::string&) {
-            // A file that does not read holds no score: the record replaces it.
             std::string why;
             uint32_t there = 0;
             if (read_high_score_text(now, there, why) && there >= value) {
@@ -195,7 +194,7 @@ bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& o
             merged = high_score_text(value);
             return files::Merge::write;
         },
-        &error);
+        &error, files::Unreadable::replace);
 }
 
 void high_score_tick(HighScoreKeeper& keeper, Machine& m) {

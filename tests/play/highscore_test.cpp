@@ -121,6 +121,16 @@ TEST(HighScoreFile, UnreadableFilesAreSaidAndKept) {
             << c.path;
     }
     EXPECT_EQ(test::read_file(dir.file("damaged.txt")), "\x01\x02garbage");
+
+    // ... and a new record replaces one that is a file.
+    for (const std::string& path : {big, dir.file("damaged.txt"), dir.file("bad value.txt")}) {
+        uint32_t on_disk = 9, value = 0;
+        std::string error;
+        EXPECT_TRUE(records::save_high_score_merged(path, 700, on_disk, error)) << error;
+        EXPECT_EQ(on_disk, 0u) << path;
+        EXPECT_TRUE(records::read_high_score_file(path, value)) << path;
+        EXPECT_EQ(value, 700u) << path;
+    }
 }
 
 TEST(HighScoreFile, WriteAndInit) {
