@@ -39,26 +39,26 @@ bool write_text_file(const std::string& path, const std::string& text) {
     return false;
 }
 
-// A file of the settings folder that the run keeps; none without a folder,
-// and none in scripted runs and replays, which leave the folder alone.
-std::string settings_file(const std::string& settings_folder, bool settings_in_use, const char* name) {
-    if (!settings_in_use) return "";
+// A records file of the settings folder; none without a folder, and none in
+// Purist mode, which keeps no achievements or personal bests.
+std::string records_file(const std::string& settings_folder, bool purist, const char* name) {
+    if (purist) return "";
     return settings::file_in_folder(settings_folder, name);
 }
 
 }  // namespace
 
-std::string achievements_path(const std::string& settings_folder, bool settings_in_use) {
-    return settings_file(settings_folder, settings_in_use, "achievements.cfg");
+std::string achievements_path(const std::string& settings_folder, bool purist) {
+    return records_file(settings_folder, purist, "achievements.cfg");
 }
 
-std::string records_path(const std::string& settings_folder, bool settings_in_use) {
-    return settings_file(settings_folder, settings_in_use, "records.cfg");
+std::string records_path(const std::string& settings_folder, bool purist) {
+    return records_file(settings_folder, purist, "records.cfg");
 }
 
 void start_personal_bests(Run& r) {
     r.personal_bests = PersonalBests{};
-    r.records_path = records_path(r.paths.folder, r.flags.settings_in_use);
+    r.records_path = records_path(r.paths.folder, r.flags.purist);
     std::string why;
     if (r.records_path.empty() ||
         records::read_personal_bests(r.personal_bests, r.records_path, &why) == files::ReadStatus::read ||
@@ -78,7 +78,7 @@ void start_records(Run& r) {
     menu::set_achievement_table(menu_achievement_texts());
 
     r.achievements = Achievements{};
-    r.achievements_path = achievements_path(r.paths.folder, r.flags.settings_in_use);
+    r.achievements_path = achievements_path(r.paths.folder, r.flags.purist);
     if (r.achievements_path.empty()) return;
     uint8_t set_aside = 0;
     std::string why, set_aside_as;

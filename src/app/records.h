@@ -10,15 +10,16 @@
 namespace vorblix::app {
 
 // "achievements.cfg" in the settings folder; empty without a folder, and in
-// scripted runs and replays, which keep no files of the settings folder.
-std::string achievements_path(const std::string& settings_folder, bool settings_in_use);
+// Purist mode, which keeps no achievements (purist). Scripted runs and
+// replays keep them like every other run.
+std::string achievements_path(const std::string& settings_folder, bool purist);
 
 // Start-up: the statistics start empty, the achievement table goes to the
 // menu, and the achievements file is read (with its log line).
 void start_records(Run& r);
 // "records.cfg" in the settings folder, by the same rule as the achievements
 // file.
-std::string records_path(const std::string& settings_folder, bool settings_in_use);
+std::string records_path(const std::string& settings_folder, bool purist);
 // Start-up: the personal bests start empty and "records.cfg" is read (no
 // log line).
 void start_personal_bests(Run& r);

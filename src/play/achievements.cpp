@@ -8,6 +8,7 @@
 #include "log/files.h"
 #include "log/log.h"
 #include "log/paths.h"
+#include "log/shared_file.h"
 
 namespace vorblix::achievements {
 namespace {
@@ -192,9 +193,50 @@ std::string file_text(const Achievements& a) {
     return text;
 }
 
+void merge_unlocked(Achievements& a, const Achievements& there) {
+    for (size_t i = 0; i < size_t(achievement_total); ++i) {
+        if (!there.unlocked[i]) continue;
+        // Both unlocked it: the first unlock is the one kept.
+        if (!a.unlocked[i] || (there.unlock_time[i] != 0 && there.unlock_time[i] < a.unlock_time[i]))
+            a.unlock_time[i] = there.unlock_time[i];
+        a.unlocked[i] = 1;
+    }
+    const auto key_of = [](const std::string& line) { return line.substr(0, line.find(' ')); };
+    for (const std::string& line : there.kept_lines) {
+        const bool known = std::any_of(a.kept_lines.begin(), a.kept_lines.end(),
+                                       [&](const std::string& mine) { return key_of(mine) == key_of(line); });
+        if (!known) a.kept_lines.push_back(line);
+    }
+}
+
 void save_if_dirty(Achievements& a, const std::string& path) {
     if (!a.dirty || path.empty()) return;
-    if (files::write_atomically(path, file_text(a))) {
+    std::string set_aside_as, error;
+    const bool saved = files::merge_into_file(
+        path, max_file_bytes,
+        [&](const std::string& now, std::string& merged, std::string& why) {
+            Achievements there;
+            if (read_text(there, now)) {
+                // What another copy of the program unlocked since this one
+                // read the file stays.
+                merge_unlocked(a, there);
+            } else {
+                // Nothing in it reads: kept aside for the user to look at,
+                // as at start-up, and the run's unlocks written.
+                set_aside_as = files::set_aside(path, ".bad");
+                if (set_aside_as.empty()) {
+                    why = "it is damaged and could not be set aside";
+                    return files::Merge::fail;
+                }
+            }
+            merged = file_text(a);
+            return files::Merge::write;
+        },
+        &error);
+    if (!set_aside_as.empty())
+        log::write_line("Achievements: the file " + path + " was damaged; it was set aside as " +
+                        files::utf8_path(files::fs_path(set_aside_as).filename()));
+    if (saved) {
         a.dirty = 0;
         a.save_failed = 0;
         return;

@@ -69,9 +69,16 @@ bool read_text(Achievements& a, const std::string& text);
 inline constexpr size_t max_file_bytes = size_t{1} << 20;
 // The file's whole text.
 std::string file_text(const Achievements& a);
-// Writes the file through a temporary file when the record is dirty and the
-// path is not empty. A failure keeps it dirty (tried again next time) and
-// logs "Achievements: could not save " + path once until a write succeeds.
+// Another copy's unlocks into a: every achievement unlocked in either (the
+// earlier time when both), and the kept lines of keys a does not hold yet.
+void merge_unlocked(Achievements& a, const Achievements& there);
+// When the record is dirty and the path is not empty: under the file's lock,
+// merges what the file holds now into the record (another copy of the
+// program may have unlocked more since this one read it) and writes the
+// result through a temporary file. A file in which no line reads is set
+// aside as at start-up (logged). A failure keeps it dirty (tried again next
+// time) and logs "Achievements: could not save " + path once
+// until a write succeeds.
 void save_if_dirty(Achievements& a, const std::string& path);
 
 // The rule of one achievement for one event, on the record after the

@@ -10,6 +10,7 @@
 #include "log/files.h"
 #include "log/file_start.h"
 #include "log/paths.h"
+#include "log/shared_file.h"
 #include "machine/ram_map.h"
 
 namespace vorblix {
@@ -18,9 +19,76 @@ namespace {
 constexpr uint32_t playing = 3, attract = 1;
 // The file holds two short lines; anything much larger is not ours.
 constexpr size_t max_file_bytes = 64 * 1024;
+constexpr long max_score = 999999;
+
+// A player's score as the game keeps it, three BCD bytes; bytes that are
+// not BCD (a damaged or made-up save state) hold no score at all, so they can
+// never become a record.
+uint32_t score_of(const Board& board, uint16_t address) {
+    for (int k = 0; k < 3; ++k) {
+        const uint8_t b = machine::read_byte(board, static_cast<uint16_t>(address + k));
+        if ((b >> 4) > 9 || (b & 15) > 9) return 0;
+    }
+    return play::read_bcd_score(board, address);
+}
 
 uint32_t better_score(const Machine& m) {
-    return std::max(play::read_bcd_score(m.board, ram::score_1), play::read_bcd_score(m.board, ram::score_2));
+    return std::max(score_of(m.board, ram::score_1), score_of(m.board, ram::score_2));
+}
+
+// Only what the reader takes back is ever written.
+bool is_score(uint32_t value, std::string& error) {
+    if (value <= max_score) return true;
+    error = std::to_string(value) + " is not a score (0 to 999999)";
+    return false;
+}
+
+std::string high_score_text(uint32_t value) {
+    return "# Gulpo port: the saved high score (written when a game ends, only the score reached "
+           "before any load or rewind in that game counts).\n"
+           "high_score = " +
+           std::to_string(value) + "\n";
+}
+
+// The value of the first "high_score" line of the file's text.
+bool read_high_score_text(const std::string& file_text, uint32_t& value, std::string& why) {
+    std::istringstream lines(files::without_byte_order_mark(file_text));
+    for (std::string line; std::getline(lines, line);) {
+        line = line.substr(0, line.find('#'));
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos || files::trim(line.substr(0, eq)) != "high_score") continue;
+        // The first high_score line decides, whatever follows.
+        const std::string text = line.substr(eq + 1);
+        char* end = nullptr;
+        const long n = std::strtol(text.c_str(), &end, 10);
+        if (end == text.c_str() || n < 0 || n > max_score) {
+            why = "its high_score value is not a score";
+            return false;
+        }
+        value = static_cast<uint32_t>(n);
+        why.clear();
+        return true;
+    }
+    why = "it has no high_score line";
+    return false;
+}
+
+// Why a game with these assist flags does not count, as the refusal says it:
+// a load or a rewind as "used save/load or rewind", every other assist by
+// its own description.
+std::string assist_reason(uint32_t flags) {
+    std::string reason;
+    const auto add = [&](const std::string& part) { reason += (reason.empty() ? "" : " and ") + part; };
+    if (flags & (assist_state_loaded | assist_rewind)) add("used save/load or rewind");
+    for (const AssistFlagInfo& info : records::assist_flag_table())
+        if ((flags & info.bit) && !(info.bit & (assist_state_loaded | assist_rewind))) add(info.description);
+    return reason;
+}
+
+// What came after the assist, in the message of a record kept from before it.
+std::string after_assist(uint32_t flags) {
+    if ((flags & ~uint32_t{assist_state_loaded | assist_rewind}) == 0) return "a load or rewind";
+    return "the game " + assist_reason(flags);
 }
 
 }  // namespace
@@ -101,30 +169,32 @@ bool read_high_score_file(const std::string& path, uint32_t& value, std::string*
     const files::ReadStatus status = files::read_whole_file(path, max_file_bytes, text, &problem);
     if (status == files::ReadStatus::too_large) return fail("it is too large to be the high-score file");
     if (status != files::ReadStatus::read) return fail(problem);
-    std::istringstream lines(files::without_byte_order_mark(text));
-    for (std::string line; std::getline(lines, line);) {
-        line = line.substr(0, line.find('#'));
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos || files::trim(line.substr(0, eq)) != "high_score") continue;
-        // The first high_score line decides, whatever follows.
-        const std::string text = line.substr(eq + 1);
-        char* end = nullptr;
-        const long n = std::strtol(text.c_str(), &end, 10);
-        if (end == text.c_str() || n < 0 || n > 999999) return fail("its high_score value is not a score");
-        value = static_cast<uint32_t>(n);
-        if (why) why->clear();
-        return true;
-    }
-    return fail("it has no high_score line");
+    if (!read_high_score_text(text, value, problem)) return fail(problem);
+    if (why) why->clear();
+    return true;
 }
 
 bool write_high_score_file(const std::string& path, uint32_t value, std::string& error) {
-    const std::string text =
-        "# Gulpo port: the saved high score (written when a game ends, only the score reached "
-        "before any load or rewind in that game counts).\n"
-        "high_score = " +
-        std::to_string(value) + "\n";
-    return files::write_atomically(path, text, &error);
+    return is_score(value, error) && files::write_atomically(path, high_score_text(value), &error);
+}
+
+bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& on_disk, std::string& error) {
+    on_disk = 0;
+    if (!is_score(value, error)) return false;
+    // A file that does not read holds no score: the record replaces it.
+    return files::merge_into_file(
+        path, max_file_bytes,
+        [&](const std::string& now, std::string& merged, std::string&) {
+            std::string why;
+            uint32_t there = 0;
+            if (read_high_score_text(now, there, why) && there >= value) {
+                on_disk = there;
+                return files::Merge::keep;
+            }
+            merged = high_score_text(value);
+            return files::Merge::write;
+        },
+        &error, files::Unreadable::replace);
 }
 
 void high_score_tick(HighScoreKeeper& keeper, Machine& m) {
@@ -154,24 +224,35 @@ void high_score_tick(HighScoreKeeper& keeper, Machine& m) {
 }
 
 uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m) {
-    const uint32_t counted = std::max(keeper.best, keeper.carried);
+    // A game is judged once: the tick judged it when it ended, so a later
+    // call (at exit, at a restart) has nothing to add.
+    if (keeper.previous_state != playing) return keeper.stored;
+    // Only what was reached in this run counts, never a high score that a
+    // loaded state brought with it: the state file is not a game played here.
+    const uint32_t counted = keeper.best;
     const uint32_t g = better_score(m);
     if (keeper.stored < counted) {
-        keeper.stored = counted;
         std::string error;
-        if (write_high_score_file(keeper.path, counted, error))
-            keeper.message =
-                "High score: new record " + std::to_string(counted) + " saved to " + keeper.path;
-        else
-            keeper.message = "High score: could not save (" + error + ")";
-        if (keeper.flags != 0 && counted < g)
-            keeper.message +=
-                " (the " + std::to_string(g) + " reached after a load or rewind does not count)";
-        return 0;
+        uint32_t on_disk = 0;
+        const bool saved = save_high_score_merged(keeper.path, counted, on_disk, error);
+        if (saved && on_disk >= counted) {
+            // Another copy of the program saved a higher one meanwhile.
+            keeper.stored = on_disk;
+        } else {
+            keeper.stored = counted;
+            if (saved)
+                keeper.message = "High score: new record " + std::to_string(counted) + " saved to " + keeper.path;
+            else
+                keeper.message = "High score: could not save (" + error + ")";
+            if (keeper.flags != 0 && counted < g)
+                keeper.message += " (the " + std::to_string(g) + " reached after " + after_assist(keeper.flags) +
+                                  " does not count)";
+            return 0;
+        }
     }
     if (keeper.flags != 0 && keeper.stored < g) {
-        keeper.message = "High score: this game used save/load or rewind, so its " +
-                         std::to_string(g) + " is not saved";
+        keeper.message = "High score: this game " + assist_reason(keeper.flags) + ", so its " + std::to_string(g) +
+                         " is not saved";
         return 0;
     }
     return keeper.stored;

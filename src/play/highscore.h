@@ -36,7 +36,7 @@ struct HighScoreKeeper {
     std::string message;          // pending, taken and logged by the tick
     uint32_t stored = 0;          // the saved high score (0 = none)
     uint32_t best = 0;            // the running game's best while it counts
-    uint32_t carried = 0;         // the high score a loaded state brought in
+    uint32_t carried = 0;         // the high score a loaded state brought in (never saved)
     uint8_t poked = 0;            // stored has been written into the machine
     uint8_t attract_seen = 0;     // 100 frames run and main state 0 seen
     uint32_t flags = 0;           // AssistFlags of the running game
@@ -68,13 +68,23 @@ void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path);
 bool read_high_score_file(const std::string& path, uint32_t& value, std::string* why = nullptr);
 // The start-up line about the high-score file of a keeper just set up.
 std::string high_score_start_line(const HighScoreKeeper& keeper);
-// Writes the file through a temporary file; false with the writer's error.
+// Writes the file through a temporary file; false with the writer's error,
+// or when value is above 999,999 (the reader would refuse it).
 bool write_high_score_file(const std::string& path, uint32_t value, std::string& error);
+// Saves value as the new record unless the file holds as much already (set
+// there by another copy of the program since this one read it): then the
+// file is left as it is and on_disk is its score. Read and replace happen
+// under the file's lock. False with the reason.
+bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& on_disk, std::string& error);
 // Once per tick: shows the stored score at the first attract screen and
 // follows the games (start clears the flags, end saves).
 void high_score_tick(HighScoreKeeper& keeper, Machine& m);
-// Judges the running game as ended: saves a new record or explains why not.
-// Returns 0 when a message was produced, else the stored score.
+// Judges the running game as ended: saves a new record or explains why not
+// (the refusal names the assists that hold). Only the game's own best
+// before any assist counts, never the machine's high-score bytes, and only a
+// score of valid BCD bytes. Nothing when no game is running (the one that
+// ended was judged then). Returns 0 when a message was produced, else the
+// stored score.
 uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m);
 
 }  // namespace records

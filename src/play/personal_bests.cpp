@@ -6,13 +6,31 @@
 
 #include "log/files.h"
 #include "log/log.h"
+#include "log/shared_file.h"
 
 namespace vorblix::records {
+namespace {
+
+bool empty(const PersonalBest& e) { return e.best_score == 0 && e.fewest_frames == 0; }
+
+// Another copy's entry into ours: the higher score and the fewer frames.
+void merge_entry(PersonalBest& mine, const PersonalBest& there) {
+    if (empty(there)) return;
+    if (empty(mine)) {
+        mine = there;
+        return;
+    }
+    mine.best_score = std::max(mine.best_score, there.best_score);
+    if (there.fewest_frames != 0 && (mine.fewest_frames == 0 || there.fewest_frames < mine.fewest_frames))
+        mine.fewest_frames = there.fewest_frames;
+}
+
+}  // namespace
 
 bool fold_level_result(PersonalBests& bests, int32_t level, int32_t score, uint32_t frames) {
     if (score <= 0 || frames == 0) return false;
     PersonalBest& e = bests.levels[static_cast<size_t>(std::clamp(level, 1, 21) - 1)];
-    if (e.best_score == 0 && e.fewest_frames == 0) {
+    if (empty(e)) {
         e = PersonalBest{score, frames};
         return true;
     }
@@ -28,7 +46,7 @@ std::string personal_bests_text(const PersonalBests& bests) {
         "machine frames, 60.606 per second)\n";
     for (size_t i = 0; i < bests.levels.size(); ++i) {
         const PersonalBest& e = bests.levels[i];
-        if (e.best_score == 0 && e.fewest_frames == 0) continue;
+        if (empty(e)) continue;
         char line[80];
         std::snprintf(line, sizeof line, "level %d score %d frames %u\n", static_cast<int>(i + 1), e.best_score,
                       e.fewest_frames);
@@ -56,14 +74,27 @@ files::ReadStatus read_personal_bests(PersonalBests& bests, const std::string& p
     return status;
 }
 
-bool write_personal_bests(const PersonalBests& bests, const std::string& path, std::string& error) {
-    return files::write_atomically(path, personal_bests_text(bests), &error);
+void merge_personal_bests(PersonalBests& bests, const PersonalBests& there) {
+    for (size_t i = 0; i < bests.levels.size(); ++i) merge_entry(bests.levels[i], there.levels[i]);
+}
+
+bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, std::string& error) {
+    return files::merge_into_file(
+        path, files::small_text_cap,
+        [&](const std::string& now, std::string& merged, std::string&) {
+            PersonalBests there;
+            read_personal_bests_text(there, now);
+            merge_personal_bests(bests, there);
+            merged = personal_bests_text(bests);
+            return files::Merge::write;
+        },
+        &error);
 }
 
 void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames) {
     if (!fold_level_result(bests, level, score, frames) || path.empty()) return;
     std::string error;
-    if (write_personal_bests(bests, path, error)) {
+    if (save_personal_bests_merged(bests, path, error)) {
         bests.save_failed = 0;
         return;
     }

@@ -41,12 +41,16 @@ files::ReadStatus read_personal_bests(PersonalBests& bests, const std::string& p
 // The same for the file's text.
 void read_personal_bests_text(PersonalBests& bests, const std::string& text);
 
-// Writes the whole table to path through a temporary file. False with the
-// reason in error; the table in memory is kept either way.
-bool write_personal_bests(const PersonalBests& bests, const std::string& path, std::string& error);
+// Another copy's table into ours, level by level: the higher score and the
+// fewer frames; an empty entry takes the other whole.
+void merge_personal_bests(PersonalBests& bests, const PersonalBests& there);
+// Under the file's lock: merges what the file holds now into bests (another
+// copy of the program may have saved since this one read it) and writes the
+// result. False with the reason; bests keep the merged values either way.
+bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, std::string& error);
 
 // Folds a finished level in and, when it improved a best and path is not
-// empty, rewrites the file at once. A failed write is logged once until a
+// empty, saves the table merged with the file at once. A failed write is logged once until a
 // write succeeds again; the next improvement tries again.
 void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames);
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <optional>
+#include <cerrno>
+#include <cstdlib>
 #include <sstream>
 
 #include "log/file_read.h"
 #include "log/files.h"
-#include "log/numbers.h"
 #include "log/paths.h"
 
 namespace vorblix::replay {
@@ -23,12 +23,26 @@ std::string next_word(const std::string& line, size_t& at) {
     return line.substr(begin, at - begin);
 }
 
-// A word as a number within 0..hi, read whole (so "-5", "abc", "FFF" or
-// twenty digits are refused rather than wrapped or cut).
-std::optional<uint32_t> word_number(const std::string& word, uint32_t hi, int base) {
-    const auto n = files::whole_number_in(word, 0, hi, base);
-    if (!n) return std::nullopt;
-    return static_cast<uint32_t>(*n);
+// A word read as the C library's strtoull reads it: an optional sign, then
+// the digits of the base (in base 16 an optional "0x"), and whatever follows
+// them ignored; a word without digits reads 0.
+struct ReadNumber {
+    uint64_t value = 0;
+    bool digits = false;   // at least one digit was read
+    bool fits_32 = true;   // the number lies in 0..4294967295 (no minus, no overflow)
+};
+
+ReadNumber read_number(const std::string& word, int base) {
+    ReadNumber n;
+    const char* start = word.c_str();
+    char* end = nullptr;
+    errno = 0;
+    n.value = std::strtoull(start, &end, base);
+    n.digits = end != start;
+    // strtoull takes "-5" for 2^64 - 5.
+    const bool negative = !word.empty() && word[0] == '-' && n.value != 0;
+    n.fits_32 = errno != ERANGE && !negative && n.value <= UINT32_MAX;
+    return n;
 }
 
 bool fail(std::string& error, std::string text) {
@@ -60,23 +74,26 @@ bool read_text(Replay& replay, const std::string& text, std::string& error) {
             if (first != "GULPO-REPLAY" || next_word(line, at) != "1") return fail(error, "not a GULPO-REPLAY 1 file");
             header = true;
         } else if (first == "dip") {
-            const auto dip = word_number(next_word(line, at), 0xFF, 16);
-            if (!dip || !next_word(line, at).empty())
-                return fail(error, "bad dip line (the DIP byte is a hex byte, 00 to FF): " + files::printable(line));
-            replay.dip = static_cast<uint8_t>(*dip);
+            // Read leniently: a word that is not hex gives 0, the low 8 bits are kept.
+            replay.dip = static_cast<uint8_t>(read_number(next_word(line, at), 16).value);
         } else if (first == "frames") {
-            const auto frames = word_number(next_word(line, at), UINT32_MAX, 10);
-            if (!frames || !next_word(line, at).empty())
+            // The one number refused: a count that wrapped into 32 bits (a
+            // minus sign, or too many digits) would run for ever or stop at
+            // once, not for the frames the file names.
+            const ReadNumber frames = read_number(next_word(line, at), 10);
+            if (!frames.fits_32)
                 return fail(error, "bad frames line (a whole number from 0 to 4294967295): " + files::printable(line));
-            replay.frames = *frames;
+            replay.frames = static_cast<uint32_t>(frames.value);
         } else {
-            // The frame in decimal, then in0 and in1 as hex bytes, and nothing more.
-            const auto frame = word_number(first, UINT32_MAX, 10);
-            const auto in0 = word_number(next_word(line, at), 0xFF, 16);
-            const auto in1 = word_number(next_word(line, at), 0xFF, 16);
-            if (!frame || !in0 || !in1 || !next_word(line, at).empty())
-                return fail(error, "bad line: " + files::printable(line));
-            const ReplayLine r{*frame, static_cast<uint8_t>(*in0), static_cast<uint8_t>(*in1)};
+            // The frame in decimal (no digits read as 0), then in0 and in1 as
+            // hex numbers, of which the low 8 bits are kept; text after them
+            // is ignored. A frame that does not fit 32 bits would land on
+            // another frame, so it is refused like ports that do not read.
+            const ReadNumber frame = read_number(first, 10);
+            const ReadNumber in0 = read_number(next_word(line, at), 16);
+            const ReadNumber in1 = read_number(next_word(line, at), 16);
+            if (!frame.fits_32 || !in0.digits || !in1.digits) return fail(error, "bad line: " + files::printable(line));
+            const ReplayLine r{static_cast<uint32_t>(frame.value), static_cast<uint8_t>(in0.value), static_cast<uint8_t>(in1.value)};
             if (!replay.lines.empty() && r.frame <= replay.lines.back().frame)
                 return fail(error, "frame numbers must increase: " + files::printable(line));
             replay.lines.push_back(r);

@@ -41,15 +41,18 @@ struct AutoplayState {
 
 namespace replay {
 
-// Reads a replay file: "GULPO-REPLAY 1", then "dip" (a hex byte) and
-// "frames" (decimal, 32 bits) lines anywhere and "frame in0 in1" lines (the
-// frame in decimal, two hex bytes); empty lines and lines that start with
-// '#' are skipped, a CR before the LF is dropped. Every number must read
-// whole and fit its field, with nothing after the last one. False with the
-// reason in error: "cannot open P", "not a GULPO-REPLAY 1 file", "bad dip
-// line (...): L", "bad frames line (...): L", "bad line: L", "frame numbers
-// must increase: L", "empty file", "the first input line must be for frame
-// 0". The record keeps what was read before an error.
+// Reads a replay file: "GULPO-REPLAY 1", then "dip" (hex) and "frames"
+// (decimal) lines anywhere (the last one wins) and "frame in0 in1" lines
+// (the frame in decimal, two hex numbers); empty lines and lines that start
+// with '#' are skipped, a CR before the LF is dropped. Numbers are read as
+// the C library reads them: a word that is no number reads 0, text after
+// the digits is ignored, and of the DIP byte and the ports the low 8 bits
+// are kept. Only a frame number that does not fit 32 bits is refused, as
+// are ports that do not read at all. False with the reason in error:
+// "cannot open P", "not a GULPO-REPLAY 1 file", "bad frames line (...): L",
+// "bad line: L", "frame numbers must increase: L", "empty file", "the first
+// input line must be for frame 0". The record keeps what was read before an
+// error.
 bool read_file(Replay& replay, const std::string& path, std::string& error);
 // The same for the text of a replay file.
 bool read_text(Replay& replay, const std::string& text, std::string& error);

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,13 @@ TEST(ProgramWatchers, ASteeredGameShowsItsEventsStatisticsSummaryHighScoreAndPad
     EXPECT_GT(pixels_of(page, page_box, 24, 78, 200, 210), 176 * 132 / 2);
     EXPECT_EQ(page.at(24, 100), 0xFFFF00u);
     EXPECT_EQ(page.at(199, 100), 0xFFFF00u);
+
+    // The replay kept its achievements; without them the next run unlocks
+    // POWER UP again.
+    const std::string kept = test::read_file(box.settings_folder() + "/achievements.cfg");
+    EXPECT_NE(kept.find("\nunlocked first_pellet "), std::string::npos) << kept;
+    EXPECT_NE(kept.find("\nunlocked fruit_cherry "), std::string::npos) << kept;
+    std::filesystem::remove(box.settings_folder() + "/achievements.cfg");
 
     // The next run reads the high score back; shortly after the energizer
     // the toast of POWER UP is on the screen (box at (8, 26), 208 x 30,
@@ -331,8 +339,9 @@ TEST(ProgramWatchers, ReadableRulesGiveTheOriginalGameAndAModdedFileChangesIt) {
     EXPECT_TRUE(lines_in_order(out, {"Rules file: loaded " + modded + " (values differ from the standard: MODDED)",
                                      "Game rules: READABLE with a rules file (MODDED)",
                                      "Achievements: a game setting is not at its standard value, ...",
-                                     "High score: this game used ..."}))
+                                     "High score: this game played with modified rules, so its ..."}))
         << out;
+    EXPECT_EQ(count_lines(out, "High score: this game "), 1) << "said once, with the reason that holds";
     EXPECT_EQ(out.find("Achievement unlocked"), std::string::npos);
     const std::string modded_stats = test::read_file(stats);
     EXPECT_EQ(field(modded_stats, modded_stats.starts_with("GAMEOVER") ? "GAMEOVER" : "ACTIVE", "counted"), 0)

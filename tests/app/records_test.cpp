@@ -113,10 +113,13 @@ TEST_F(Records, TheToastAndTheSummaryPageAreDrawnInTheirTurn) {
 }
 
 TEST_F(Records, PathAndTheMenusView) {
-    EXPECT_EQ(test::slashes(app::achievements_path("/home/u/.config/gulpo-port", true)),
+    EXPECT_EQ(test::slashes(app::achievements_path("/home/u/.config/gulpo-port", false)),
               "/home/u/.config/gulpo-port/achievements.cfg");
-    EXPECT_EQ(app::achievements_path("/home/u/.config/gulpo-port", false), "") << "scripted runs and replays";
-    EXPECT_EQ(app::achievements_path("", true), "");
+    EXPECT_EQ(test::slashes(app::records_path("/home/u/.config/gulpo-port", false)),
+              "/home/u/.config/gulpo-port/records.cfg");
+    EXPECT_EQ(app::achievements_path("/home/u/.config/gulpo-port", true), "") << "Purist mode";
+    EXPECT_EQ(app::records_path("/home/u/.config/gulpo-port", true), "") << "Purist mode";
+    EXPECT_EQ(app::achievements_path("", false), "");
 
     app::Run& r = *run;
     r.achievements.unlocked[0] = r.achievements.unlocked[21] = 1;

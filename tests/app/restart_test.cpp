@@ -125,7 +125,8 @@ TEST_F(GameRestart, LogsTheDipByteAndResetsTheGame) {
 
 TEST_F(GameRestart, SavesANewRecordBeforeReadingTheFileAgain) {
     app::Run& r = *run;
-    r.keeper.best = 4560;  // an unassisted game that beat the (empty) record
+    r.keeper.best = 4560;  // an unassisted game running that beat the (empty) record
+    r.keeper.previous_state = 3;
     app::restart_game(r, "from the menu");
     EXPECT_EQ(log::text, "High score: new record 4560 saved to " + dir.file("highscore.txt") +
                              "\nGame: restarted (from the menu), DIP switches now C9\n");

@@ -207,6 +207,40 @@ TEST(AchievementsFile, AFileWithNoReadableLineIsSetAside) {
     EXPECT_EQ(read(path + ".bad2"), "second damaged file\n");
 }
 
+// A save merges the file as it is now, which another copy of the program
+// may have changed since this one read it: every unlock of both (the
+// earlier time when both have it) and every kept line. A file that has
+// become damaged meanwhile is set aside as at start-up.
+TEST(AchievementsFile, ASaveKeepsWhatAnotherCopyUnlockedMeanwhile) {
+    test::TempDir dir;
+    const std::string path = dir.file("achievements.cfg");
+    Achievements a;
+    a.unlocked[0] = 1;
+    a.unlock_time[0] = 100;
+    a.unlocked[16] = 1;
+    a.unlock_time[16] = 300;
+    a.kept_lines = {"future_a 1"};
+    a.dirty = 1;
+    write(path, "unlocked first_fruit 200\nunlocked first_pellet 50\nunlocked future_b 2\nunlocked future_a 9\n");
+    achievements::save_if_dirty(a, path);
+    EXPECT_FALSE(a.dirty);
+    EXPECT_EQ(read(path),
+              "# Gulpo port achievements (unlocked KEY UNIX-TIME); delete a line to lock it again\n"
+              "unlocked first_pellet 50\nunlocked first_fruit 200\nunlocked round_2 300\n"
+              "unlocked future_a 1\nunlocked future_b 2\n");
+    EXPECT_EQ(achievements::unlocked_count(a), 3) << "the record learns them too";
+
+    write(path, "damaged\n");
+    a.dirty = 1;
+    log::text.clear();
+    testing::internal::CaptureStdout();
+    achievements::save_if_dirty(a, path);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log::text, "Achievements: the file " + path + " was damaged; it was set aside as achievements.cfg.bad\n");
+    EXPECT_EQ(read(path + ".bad"), "damaged\n");
+    EXPECT_EQ(read(path).find("unlocked round_2 300\n") != std::string::npos, true);
+}
+
 TEST(AchievementsFile, AWriteFailureIsLoggedOnceAndTriedAgain) {
     test::TempDir dir;
     write(dir.file("not_a_folder"), "x");

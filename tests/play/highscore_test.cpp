@@ -121,6 +121,16 @@ TEST(HighScoreFile, UnreadableFilesAreSaidAndKept) {
             << c.path;
     }
     EXPECT_EQ(test::read_file(dir.file("damaged.txt")), "\x01\x02garbage");
+
+    // ... and a new record replaces one that is a file.
+    for (const std::string& path : {big, dir.file("damaged.txt"), dir.file("bad value.txt")}) {
+        uint32_t on_disk = 9, value = 0;
+        std::string error;
+        EXPECT_TRUE(records::save_high_score_merged(path, 700, on_disk, error)) << error;
+        EXPECT_EQ(on_disk, 0u) << path;
+        EXPECT_TRUE(records::read_high_score_file(path, value)) << path;
+        EXPECT_EQ(value, 700u) << path;
+    }
 }
 
 TEST(HighScoreFile, WriteAndInit) {
@@ -179,9 +189,14 @@ TEST(HighScoreTick, GamesAndAssists) {
     const std::string blocked = dir.file("file") + "/highscore.txt";  // a folder that is a file
     test::write_file(dir.file("file"), "");
     const std::string not_counted = " reached after a load or rewind does not count)";
+    constexpr uint32_t not_bcd = 0xFFFFFFFF;  // the score bytes FF FF FF
+    constexpr int64_t none = -1;
 
     // Each step: main state, player 1 and player 2 scores, assist flags
-    // added before the tick.
+    // added before the tick (a state load also does what the slots do: the
+    // game's best starts again from nothing, and the loaded main state is
+    // the previous one). After the steps the run ends, which judges a game
+    // still running.
     struct Step {
         uint8_t state;
         uint32_t p1, p2;
@@ -191,60 +206,104 @@ TEST(HighScoreTick, GamesAndAssists) {
         const char* name;
         uint32_t stored;
         uint32_t carried;
+        uint8_t high_score_bytes;  // the machine's 0x4E88-0x4E8A, all three
         std::vector<Step> steps;
         const std::string* file;
+        int64_t on_disk;  // what another copy saved meanwhile
         uint32_t stored_after;
-        std::string message;
+        std::string messages;  // at the game's end and at the run's
+        int64_t file_after;
     } cases[] = {
-        {"a clean game beats the record", 1000, 0,
-         {{1, 0, 0, 0}, {3, 0, 0, 0}, {3, 1500, 0, 0}, {3, 2500, 0, 0}, {1, 2500, 0, 0}}, &path,
-         2500, "High score: new record 2500 saved to " + path},
-        {"two players: the better counts", 1000, 0,
-         {{3, 0, 0, 0}, {3, 1200, 2200, 0}, {3, 1300, 2200, 0}, {1, 1300, 2200, 0}}, &path, 2200,
-         "High score: new record 2200 saved to " + path},
-        {"rewound once: the best before it counts", 1000, 0,
-         {{3, 0, 0, 0}, {3, 2000, 0, 0}, {3, 5000, 0, assist_rewind}, {1, 5000, 0, 0}}, &path, 2000,
-         "High score: new record 2000 saved to " + path + " (the 5000" + not_counted},
-        {"assisted from the start", 1000, 0,
-         {{1, 0, 0, 0}, {3, 0, 0, 0}, {3, 3000, 0, assist_state_loaded}, {1, 3000, 0, 0}}, &path,
-         1000, "High score: this game used save/load or rewind, so its 3000 is not saved"},
-        {"a carried high score is saved", 1000, 8000,
-         {{3, 0, 0, 0}, {3, 100, 0, assist_state_loaded}, {3, 9000, 0, 0}, {0, 9000, 0, 0}}, &path,
-         8000,
-         "High score: new record 8000 saved to " + path + " (the 9000" + not_counted},
-        {"no record, nothing said", 5000, 0, {{3, 0, 0, 0}, {3, 100, 0, 0}, {1, 100, 0, 0}}, &path,
-         5000, ""},
-        {"a record that cannot be written stays in memory", 10, 0,
-         {{3, 0, 0, 0}, {3, 20, 0, 0}, {1, 20, 0, 0}}, &blocked, 20,
-         "High score: could not save (cannot write " + blocked + ".tmp: Not a directory)"},
-        {"a new game clears the flags", 1000, 0,
-         {{1, 0, 0, assist_cheat_help}, {3, 0, 0, 0}, {3, 1100, 0, 0}, {1, 1100, 0, 0}}, &path,
-         1100, "High score: new record 1100 saved to " + path},
+        {"a clean game beats the record", 1000, 0, 0,
+         {{1, 0, 0, 0}, {3, 0, 0, 0}, {3, 1500, 0, 0}, {3, 2500, 0, 0}, {1, 2500, 0, 0}}, &path, none,
+         2500, "High score: new record 2500 saved to " + path, 2500},
+        {"two players: the better counts", 1000, 0, 0,
+         {{3, 0, 0, 0}, {3, 1200, 2200, 0}, {3, 1300, 2200, 0}, {1, 1300, 2200, 0}}, &path, none, 2200,
+         "High score: new record 2200 saved to " + path, 2200},
+        {"rewound once: the best before it counts", 1000, 0, 0,
+         {{3, 0, 0, 0}, {3, 2000, 0, 0}, {3, 5000, 0, assist_rewind}, {1, 5000, 0, 0}}, &path, none, 2000,
+         "High score: new record 2000 saved to " + path + " (the 5000" + not_counted, 2000},
+        {"assisted from the start", 1000, 0, 0,
+         {{1, 0, 0, 0}, {3, 0, 0, 0}, {3, 3000, 0, assist_state_loaded}, {1, 3000, 0, 0}}, &path, none,
+         1000, "High score: this game used save/load or rewind, so its 3000 is not saved", none},
+        {"the high score a loaded state brought is never saved", 1000, 8000, 0x99,
+         {{3, 0, 0, 0}, {3, 100, 0, assist_state_loaded}, {3, 9000, 0, 0}, {0, 9000, 0, 0}}, &path, none,
+         1000, "High score: this game used save/load or rewind, so its 9000 is not saved", none},
+        {"nor one of bytes that are no BCD", 0, 1666665, 0xFF,
+         {{1, 0, 0, 0}, {3, 0, 0, assist_state_loaded}, {1, 0, 0, 0}}, &path, none, 0, "", none},
+        {"score bytes that are no BCD are no score", 0, 0, 0,
+         {{3, 0, 0, 0}, {3, not_bcd, 0, 0}, {1, not_bcd, 0, 0}}, &path, none, 0, "", none},
+        {"modified rules say so", 1000, 0, 0,
+         {{3, 0, 0, 0}, {3, 105000, 0, assist_modded}, {1, 105000, 0, 0}}, &path, none, 1000,
+         "High score: this game played with modified rules, so its 105000 is not saved", none},
+        {"a rewind with modified rules says both", 1000, 0, 0,
+         {{3, 0, 0, 0}, {3, 3000, 0, assist_rewind | assist_modded}, {1, 3000, 0, 0}}, &path, none, 1000,
+         "High score: this game used save/load or rewind and played with modified rules, so its 3000 is not saved",
+         none},
+        {"the cheat after a clean start", 1000, 0, 0,
+         {{3, 0, 0, 0}, {3, 2000, 0, 0}, {3, 5000, 0, assist_cheat_help}, {1, 5000, 0, 0}}, &path, none, 2000,
+         "High score: new record 2000 saved to " + path +
+             " (the 5000 reached after the game used a cheat-like help does not count)",
+         2000},
+        {"another copy saved a higher record meanwhile", 1000, 0, 0,
+         {{3, 0, 0, 0}, {3, 2500, 0, 0}, {1, 2500, 0, 0}}, &path, 9000, 9000, "", 9000},
+        {"another copy saved a lower one", 1000, 0, 0, {{3, 0, 0, 0}, {3, 2500, 0, 0}, {1, 2500, 0, 0}}, &path,
+         2000, 2500, "High score: new record 2500 saved to " + path, 2500},
+        {"no record, nothing said", 5000, 0, 0, {{3, 0, 0, 0}, {3, 100, 0, 0}, {1, 100, 0, 0}}, &path, none,
+         5000, "", none},
+        {"a record that cannot be written stays in memory", 10, 0, 0,
+         {{3, 0, 0, 0}, {3, 20, 0, 0}, {1, 20, 0, 0}}, &blocked, none, 20,
+         "High score: could not save (cannot lock " + blocked + ".lock: Not a directory)", none},
+        {"a new game clears the flags", 1000, 0, 0,
+         {{1, 0, 0, assist_cheat_help}, {3, 0, 0, 0}, {3, 1100, 0, 0}, {1, 1100, 0, 0}}, &path, none,
+         1100, "High score: new record 1100 saved to " + path, 1100},
+        {"a game still running when the run ends is judged then", 0, 0, 0, {{3, 0, 0, 0}, {3, 700, 0, 0}}, &path,
+         none, 700, "High score: new record 700 saved to " + path, 700},
     };
     for (const auto& c : cases) {
         std::filesystem::remove(path);
+        if (c.on_disk != none) {
+            std::string error;
+            ASSERT_TRUE(records::write_high_score_file(path, uint32_t(c.on_disk), error)) << error;
+        }
         Machine m = test::machine_with_program({});
+        for (int k = 0; k < 3; ++k) m.board.ram[0x288 + k] = c.high_score_bytes;
         HighScoreKeeper keeper;
         keeper.path = *c.file;
         keeper.stored = c.stored;
-        keeper.carried = c.carried;
         keeper.poked = 1;
         for (const Step& s : c.steps) {
             m.board.ram[0x200] = s.state;
-            set_bcd(m, ram::score_1, s.p1);
+            if (s.p1 == not_bcd)
+                for (int k = 0; k < 3; ++k) m.board.ram[0x280 + k] = 0xFF;
+            else
+                set_bcd(m, ram::score_1, s.p1);
             set_bcd(m, ram::score_2, s.p2);
             keeper.flags |= s.assist;
+            if (s.assist & assist_state_loaded) {
+                keeper.best = 0;
+                keeper.carried = c.carried;
+                keeper.previous_state = s.state;
+            }
             records::high_score_tick(keeper, m);
         }
+        std::string messages = keeper.message;
+        keeper.message.clear();
+        records::save_high_score_at_game_end(keeper, m);  // the run's end
+        messages += keeper.message;
         EXPECT_EQ(keeper.stored, c.stored_after) << c.name;
-        EXPECT_EQ(keeper.message, c.message) << c.name;
+        EXPECT_EQ(messages, c.messages) << c.name;
         uint32_t in_file = 0;
-        const bool saved = c.message.find("saved to") != std::string::npos;
-        EXPECT_EQ(records::read_high_score_file(path, in_file), saved) << c.name;
-        if (saved) {
-            EXPECT_EQ(in_file, c.stored_after) << c.name;
+        EXPECT_EQ(records::read_high_score_file(path, in_file), c.file_after != none) << c.name;
+        if (c.file_after != none) {
+            EXPECT_EQ(in_file, uint32_t(c.file_after)) << c.name;
         }
     }
+
+    // Only a score the reader takes back is written.
+    std::string error;
+    EXPECT_FALSE(records::write_high_score_file(path, 1666665, error));
+    EXPECT_EQ(error, "1666665 is not a score (0 to 999999)");
 }
 
 TEST(HighScore, AssistFlagTable) {

@@ -47,7 +47,7 @@ TEST(PersonalBests, FileWrittenAndReadBack) {
     records::fold_level_result(bests, 1, 2400, 3500);
     records::fold_level_result(bests, 21, 120000, 9000);
     std::string error;
-    ASSERT_TRUE(records::write_personal_bests(bests, path, error)) << error;
+    ASSERT_TRUE(records::save_personal_bests_merged(bests, path, error)) << error;
     EXPECT_EQ(test::read_file(path),
               "# Gulpo port personal bests (one line per level: best score at the end of the level, fastest time "
               "in machine frames, 60.606 per second)\n"
@@ -84,10 +84,6 @@ TEST(PersonalBests, FileWrittenAndReadBack) {
     records::read_personal_bests(untouched, dir.file("missing.cfg"));
     EXPECT_EQ(untouched.levels[0].fewest_frames, 0u);
 
-    // A path that cannot be written gives the reason; the old file stays.
-    std::filesystem::create_directories(dir.file("folder.cfg"));
-    EXPECT_FALSE(records::write_personal_bests(bests, dir.file("folder.cfg"), error));
-    EXPECT_FALSE(error.empty());
 }
 
 // The tick's step: this tick's level results folded in, the file rewritten
@@ -130,6 +126,39 @@ TEST(PersonalBests, TickStepRewritesTheFileOnImprovement) {
     taken = {{2, 5, 700, 99}};
     play::tick_personal_bests(c);
     EXPECT_EQ(bests.levels[4].best_score, 700);
+}
+
+// A save merges the file as it is now, which another copy of the program
+// may have changed since this one read it: per level the higher score and
+// the fewer frames of both, levels only the file has kept.
+TEST(PersonalBests, ASaveKeepsWhatAnotherCopySavedMeanwhile) {
+    test::TempDir dir;
+    const std::string path = dir.file("records.cfg");
+    PersonalBests bests;
+    records::fold_level_result(bests, 1, 2400, 4000);
+    records::fold_level_result(bests, 2, 900, 3000);
+    test::write_file(path,
+                     "level 1 score 5000 frames 4500\n"  // a higher score, more frames
+                     "level 2 score 800 frames 2000\n"   // a lower score, fewer frames
+                     "level 7 score 0 frames 10\n"       // only the frames, as a user may write it
+                     "level 9 score 300 frames 900\n");  // a level only the other copy played
+    records::keep_level_result(bests, path, 3, 100, 100);
+    EXPECT_EQ(test::read_file(path),
+              "# Gulpo port personal bests (one line per level: best score at the end of the level, fastest time "
+              "in machine frames, 60.606 per second)\n"
+              "level 1 score 5000 frames 4000\n"
+              "level 2 score 900 frames 2000\n"
+              "level 3 score 100 frames 100\n"
+              "level 7 score 0 frames 10\n"
+              "level 9 score 300 frames 900\n");
+    EXPECT_EQ(bests.levels[8].best_score, 300) << "the table learns them too";
+
+    // A file there that cannot be read is never replaced.
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    std::string error;
+    EXPECT_FALSE(records::save_personal_bests_merged(bests, path, error));
+    EXPECT_EQ(error, "cannot read " + path + " to add to it (it is not a file)");
 }
 
 }  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// Files that two running copies of the program keep together (the high
+// score, the achievements and the personal bests in one settings folder):
+// each save reads what is in the file now, merges its own values into it and
+// replaces it, all under a lock, so that neither copy writes over what the
+// other saved since it started.
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+namespace vorblix::files {
+
+// An advisory lock on path + ".lock": flock on a POSIX system, LockFileEx on
+// Windows, both released by the system when the program ends in any way, so
+// a crash leaves no stale lock. The lock file itself stays (removing it
+// would let a copy that opened it just before lock a file nobody else sees).
+struct FileLock {
+    FileLock() = default;
+    ~FileLock();
+    FileLock(const FileLock&) = delete;
+    FileLock& operator=(const FileLock&) = delete;
+    intptr_t handle = -1;  // the open lock file while the lock is held
+};
+
+// Takes the lock of path, making its folder when missing, and waits up to
+// wait_ms for another copy of the program to release it. False with
+// "cannot lock " + path + ".lock: " + the reason in *error (when given).
+bool lock_file(FileLock& lock, const std::string& path, std::string* error = nullptr, int wait_ms = 5000);
+// Releases the lock (nothing when it is not held).
+void unlock_file(FileLock& lock);
+
+// What a merge makes of the file's present text.
+enum class Merge {
+    write,  // replace the file with the merged text
+    keep,   // the file holds everything already: leave it
+    fail,   // leave it and report the error
+};
+// text_now is the file's whole text ("" when there is no file); the merge
+// puts the new text into merged, or the reason into error.
+using MergeFunction = std::function<Merge(const std::string& text_now, std::string& merged, std::string& error)>;
+
+// What becomes of a file that is there but cannot be read.
+enum class Unreadable {
+    keep,     // never replaced unread: it may hold what another copy saved
+    replace,  // merged as if empty (a file whose content is of no use unread)
+};
+
+// Under the lock of path: reads the file (at most cap bytes), lets merge
+// decide, and writes the result through a temporary file. True when the file
+// was written or kept; false with the reason in *error: an empty path ("no
+// settings folder found"), the lock, a file that is there but cannot be read
+// (unless it is to be replaced), the merge's own error, or the writer's.
+bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& merge, std::string* error = nullptr,
+                     Unreadable unreadable = Unreadable::keep);
+
+}  // namespace vorblix::files
