@@ -103,7 +103,7 @@ const Case cases[] = {
     {"first letters", {"--surround", "a", "--curve", "s", "--glow", "lumpy", "--crt-mask", "sausage"},
      [](Options& o) { o.surround_mode = 2; o.curve = 2; o.glow = 1; o.crt_mask = 2; }},
     {"other words are black and off",
-     {"--surround", "anything", "--curve", "Light", "--glow", "", "--crt-mask", "x"},
+     {"--surround", "boxed", "--curve", "Light", "--glow", "", "--crt-mask", "x"},
      [](Options& o) { o.surround_mode = 0; o.curve = 0; o.glow = 0; o.crt_mask = 0; }},
     {"cabinet by its letter", {"--surround", "c"}, [](Options& o) { o.surround_mode = 1; }},
     {"fallback words",
