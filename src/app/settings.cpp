@@ -123,10 +123,11 @@ std::string default_controls_path() {
     if (!appdata.empty()) return utf8_path(fs_path(appdata) / "GulpoPort" / "controls.cfg");
     // A relative value would put the settings folder under whatever folder
     // the program was started from: it is ignored, as the XDG base
-    // directory rules say.
+    // directory rules say. (A path from the root counts on Windows too,
+    // where it has no drive letter and so is not "absolute" there.)
     const auto absolute = [](const std::string& name) {
         const std::string value = files::environment(name.c_str());
-        return !value.empty() && fs_path(value).is_absolute() ? value : std::string();
+        return !value.empty() && fs_path(value).has_root_directory() ? value : std::string();
     };
     const std::string xdg = absolute("XDG_CONFIG_HOME");
     if (!xdg.empty()) return utf8_path(fs_path(xdg) / "gulpo-port" / "controls.cfg");
