@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs Vorblix, or builds and runs every test.
-#   ./build.sh run -- [options]   release build, then run vorblix with the options
+#   ./build.sh run -- [options]   release build, then run vorblix with the options in
+#                                 the folder build.sh was started from
 #   ./build.sh test               sanitizer build, then every test through ctest,
 #                                 then each fuzzer for 20 seconds
 #   ./build.sh fuzz [seconds]     clang build of the fuzzers (ROM zip check, save-state
@@ -16,6 +17,9 @@
 # ~/.cache/vorblix-windows) and reused.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+# The program of "run" starts here, so that the paths given to it are the
+# user's own.
+caller="$PWD"
 cd "$here"
 
 usage() {
@@ -308,7 +312,8 @@ run)
     install_packages
     configure build/release -DCMAKE_BUILD_TYPE=Release
     cmake --build build/release --target vorblix
-    exec build/release/src/vorblix "$@"
+    cd "$caller"
+    exec "$here/build/release/src/vorblix" "$@"
     ;;
 test)
     [ $# -eq 0 ] || usage

@@ -1,7 +1,9 @@
 #include "app/headless.h"
 
+#include <algorithm>
 #include <cstdio>
 
+#include "app/interrupt.h"
 #include "app/startup.h"
 #include "log/log.h"
 #include "machine/ram_map.h"
@@ -24,7 +26,8 @@ bool write_picture(const RomSet& roms, const Machine& m, const Options& options,
 
 int run_dump(const Options& options, const RomSet& roms, Machine& m) {
     // Idle inputs and the standard DIP byte, as the reset left them.
-    for (int32_t i = 0; i < options.dump_frames; ++i) machine::run_frame(m);
+    // Ctrl+C or SIGTERM: the picture of the frames that ran.
+    for (int32_t i = 0; i < options.dump_frames && !interrupt_signal(); ++i) machine::run_frame(m);
     if (!write_picture(roms, m, options, options.dump_path)) return end_run(1);
     log::write_line("Saved frame " + std::to_string(m.frame_count) + " to " + options.dump_path);
     return end_run(0);
@@ -38,7 +41,8 @@ int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
     InputPorts ports;
     AutoplayState autoplay;  // its frame counter is i
     int64_t start_frame = -1;
-    for (int64_t i = 0; i < total; ++i) {
+    int64_t ran = 0;  // fewer than total after Ctrl+C or SIGTERM
+    for (int64_t i = 0; i < total && !interrupt_signal(); ++i, ++ran) {
         replay::autoplay_step(autoplay, ports);
         m.board.in0 = ports.in0;
         m.board.in1 = ports.in1;
@@ -55,7 +59,7 @@ int run_autoplay(const Options& options, const RomSet& roms, Machine& m) {
     char line[200];
     std::snprintf(line, sizeof line,
                   "Autoplay: %lld frames run (%.1f s of play after start). Game started at frame %lld.",
-                  static_cast<long long>(total), static_cast<double>(play_frames) / ticks_per_second,
+                  static_cast<long long>(ran), static_cast<double>(std::max<int64_t>(ran - 424, 0)) / ticks_per_second,
                   static_cast<long long>(start_frame));
     log::write_line(line);
     std::snprintf(line, sizeof line,

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/bindings_events.h"
+#include "app/interrupt.h"
 #include "app/menu_commands.h"
 #include "app/menu_events.h"
 #include "app/records.h"
@@ -235,6 +236,7 @@ PassFlags pass_flags(const Run& r) {
     p.menu_open = r.menu.open;
     p.redraw = r.flags.redraw;
     p.focus_paused = r.flags.focus_paused;
+    p.tick_stop = next_script_tick(r.scripts, r.pacing.tick_count);
     return p;
 }
 
@@ -399,6 +401,8 @@ void run_pass(Run& r) {
 
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(r, event, SDL_GetTicks());
+    // Ctrl+C or SIGTERM: the pass runs to its end, then the shutdown.
+    if (interrupt_signal()) r.flags.running = 0;
     run_scripts(r);
 
     if (r.loop.present_check_at != 0 && SDL_GetTicks() >= r.loop.present_check_at) {

@@ -15,7 +15,7 @@ namespace {
 using Lines = std::vector<std::string>;
 
 // One option: its name, how many arguments it takes as values, what they
-// are (for the message of a missing or bad value) and what it does with
+// are (for the message of a bad value) and what it does with
 // them. apply returns false for a bad value; the parser then says that the
 // option needs what it takes, or gives refusal when the option has its own
 // message.
@@ -29,15 +29,21 @@ struct OptionDef {
 
 constexpr std::string_view a_file = "a file name";
 
-// A file the program writes: an empty name would silently write nothing.
-bool output_path(std::string& field, const std::string& value) {
+// A file the run reads or writes: an empty name would silently read or
+// write nothing, and the run would go on as if the option were not given.
+bool file_path(std::string& field, const std::string& value) {
     field = value;
     return !value.empty();
 }
 
-constexpr std::string_view strengths[] = {"off", "light", "strong"};
-constexpr std::string_view surrounds[] = {"black", "cabinet", "ambient"};
 constexpr std::string_view frame_rates[] = {"30", "60", "75", "100", "120", "144", "unlocked"};
+
+// A word read by its first letter: the index of the letter in letters plus
+// 1, or 0 (off, black) for any other word.
+int32_t first_letter(const std::string& word, std::string_view letters) {
+    const size_t at = word.empty() ? std::string_view::npos : letters.find(word[0]);
+    return at == std::string_view::npos ? 0 : static_cast<int32_t>(at) + 1;
+}
 
 // A word of a fixed list, matched whole: the field becomes its index.
 bool set_word(int32_t& field, const std::string& word, std::span<const std::string_view> words) {
@@ -69,7 +75,7 @@ static_assert(max_scale == 16, "the option texts name the bound");
 const std::vector<OptionDef>& option_table() {
     static const std::vector<OptionDef> table = {
         {"--rom", 1, "the path of the ROM zip",
-         [](Options& o, const std::string* v, Lines&) { o.rom_path = v[0]; return true; }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.rom_path, v[0]); }},
         {"--scale", 1, "a whole number (below 1 counts as 1, above 16 as 16)",
          [](Options& o, const std::string* v, Lines&) {
              // Below 1 becomes 1; the start-up lowers it further to fit the desktop.
@@ -80,39 +86,35 @@ const std::vector<OptionDef>& option_table() {
         {"--dump", 2, "a whole number of frames from 0 to 10000000 and a file name",
          [](Options& o, const std::string* v, Lines&) {
              // 0 frames is no dump.
-             return set_frames(o.dump_frames, v[0], 0) && output_path(o.dump_path, v[1]);
+             return set_frames(o.dump_frames, v[0], 0) && file_path(o.dump_path, v[1]);
          }},
         {"--measure", 1, "a number of seconds from 0 to 86400",
          [](Options& o, const std::string* v, Lines&) { return set_seconds(o.measure_seconds, v[0]); }},
         {"--scripted", 0, "", [](Options& o, const std::string*, Lines&) { o.scripted = 1; return true; }},
         {"--no-audio", 0, "", [](Options& o, const std::string*, Lines&) { o.no_audio = 1; return true; }},
         {"--audio-capture", 1, a_file,
-         [](Options& o, const std::string* v, Lines&) { return output_path(o.audio_capture_path, v[0]); }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.audio_capture_path, v[0]); }},
         {"--autoplay", 1, "a number of seconds from 0 to 86400",
          [](Options& o, const std::string* v, Lines&) { return set_seconds(o.autoplay_seconds, v[0]); }},
         {"--dump-end", 1, a_file,
-         [](Options& o, const std::string* v, Lines&) { return output_path(o.dump_end_path, v[0]); }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.dump_end_path, v[0]); }},
         {"--report", 1, a_file,
          [](Options&, const std::string* v, Lines&) {
              // At once: an error later on the line is then written to this file.
-             return output_path(log::report_path, v[0]);
+             return file_path(log::report_path, v[0]);
          }},
         {"--fit", 0, "", [](Options& o, const std::string*, Lines&) { o.fit = 1; return true; }},
         {"--scanlines", 0, "", [](Options& o, const std::string*, Lines&) { o.scanlines = 1; return true; }},
-        {"--shot", 1, a_file, [](Options& o, const std::string* v, Lines&) { return output_path(o.shot_path, v[0]); }},
+        {"--shot", 1, a_file, [](Options& o, const std::string* v, Lines&) { return file_path(o.shot_path, v[0]); }},
         {"--no-dialog", 0, "", [](Options& o, const std::string*, Lines&) { o.no_dialog = 1; return true; }},
-        {"--surround", 1, "black, cabinet or ambient",
-         [](Options& o, const std::string* v, Lines&) { return set_word(o.surround_mode, v[0], surrounds); },
-         "--surround must be black, cabinet or ambient"},
-        {"--curve", 1, "off, light or strong",
-         [](Options& o, const std::string* v, Lines&) { return set_word(o.curve, v[0], strengths); },
-         "--curve must be off, light or strong"},
-        {"--glow", 1, "off, light or strong",
-         [](Options& o, const std::string* v, Lines&) { return set_word(o.glow, v[0], strengths); },
-         "--glow must be off, light or strong"},
-        {"--crt-mask", 1, "off, light or strong",
-         [](Options& o, const std::string* v, Lines&) { return set_word(o.crt_mask, v[0], strengths); },
-         "--crt-mask must be off, light or strong"},
+        {"--surround", 1, "a word (cabinet, ambient or black)",
+         [](Options& o, const std::string* v, Lines&) { o.surround_mode = first_letter(v[0], "ca"); return true; }},
+        {"--curve", 1, "a word (light, strong or off)",
+         [](Options& o, const std::string* v, Lines&) { o.curve = first_letter(v[0], "ls"); return true; }},
+        {"--glow", 1, "a word (light, strong or off)",
+         [](Options& o, const std::string* v, Lines&) { o.glow = first_letter(v[0], "ls"); return true; }},
+        {"--crt-mask", 1, "a word (light, strong or off)",
+         [](Options& o, const std::string* v, Lines&) { o.crt_mask = first_letter(v[0], "ls"); return true; }},
         {"--borderless", 0, "", [](Options& o, const std::string*, Lines&) { o.borderless = 1; return true; }},
         {"--overlay", 0, "",
          [](Options&, const std::string*, Lines& lines) {
@@ -145,19 +147,19 @@ const std::vector<OptionDef>& option_table() {
         {"--cmd-at", 1, "a list of FRAME:WORD items",
          [](Options& o, const std::string* v, Lines&) { o.cmd_at = v[0]; return true; }},
         {"--config", 1, "the path of the controls file",
-         [](Options& o, const std::string* v, Lines&) { o.config_path = v[0]; return true; }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.config_path, v[0]); }},
         {"--burst", 1, "FRAME:MS", [](Options& o, const std::string* v, Lines&) { o.burst = v[0]; return true; }},
         {"--stall", 1, "a list of FRAME:MS items",
          [](Options& o, const std::string* v, Lines&) { o.stall = v[0]; return true; }},
         {"--replay", 1, "the path of a replay file",
-         [](Options& o, const std::string* v, Lines&) { o.replay_path = v[0]; return true; }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.replay_path, v[0]); }},
         {"--hashlog", 1, a_file,
-         [](Options& o, const std::string* v, Lines&) { return output_path(o.hashlog_path, v[0]); }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.hashlog_path, v[0]); }},
         {"--test-clear", 1, "a list of LEVEL,SCORE,FRAMES entries",
          [](Options& o, const std::string* v, Lines&) { o.test_clear = v[0]; return true; }},
-        {"--stats", 1, a_file, [](Options& o, const std::string* v, Lines&) { return output_path(o.stats_path, v[0]); }},
+        {"--stats", 1, a_file, [](Options& o, const std::string* v, Lines&) { return file_path(o.stats_path, v[0]); }},
         {"--events", 1, a_file,
-         [](Options& o, const std::string* v, Lines&) { return output_path(o.events_path, v[0]); }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.events_path, v[0]); }},
         {"--purist", 0, "", [](Options& o, const std::string*, Lines&) { o.purist = 1; return true; }},
         {"--rules", 1, "a rules mode (readable)",
          [](Options& o, const std::string* v, Lines&) {
@@ -166,9 +168,9 @@ const std::vector<OptionDef>& option_table() {
              return true;
          }},
         {"--rules-file", 1, "the path of a rules file",
-         [](Options& o, const std::string* v, Lines&) { o.rules_file = v[0]; return true; }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.rules_file, v[0]); }},
         {"--write-rules-file", 1, a_file,
-         [](Options& o, const std::string* v, Lines&) { return output_path(o.write_rules_file, v[0]); }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.write_rules_file, v[0]); }},
         {"--pad-buttons", 1, "a list of MS:BUTTON items",
          [](Options& o, const std::string* v, Lines&) { o.pad_buttons = v[0]; return true; }},
         {"--virtual-pad", 0, "", [](Options& o, const std::string*, Lines&) { o.virtual_pad = 1; return true; }},
@@ -196,7 +198,7 @@ const std::vector<OptionDef>& option_table() {
          }},
         {"--fast", 0, "", [](Options& o, const std::string*, Lines&) { o.fast = 1; return true; }},
         {"--hiscore", 1, a_file,
-         [](Options& o, const std::string* v, Lines&) { return output_path(o.hiscore_path, v[0]); }},
+         [](Options& o, const std::string* v, Lines&) { return file_path(o.hiscore_path, v[0]); }},
         {"--no-hiscore", 0, "", [](Options& o, const std::string*, Lines&) { o.no_hiscore = 1; return true; }},
         {"--tiles-only", 0, "", [](Options& o, const std::string*, Lines&) { o.tiles_only = 1; return true; }},
         {"--no-board-sprites", 0, "",
@@ -227,11 +229,9 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options) {
         const std::string_view arg = argv[i];
         const int left = argc - i - 1;
         const auto def = std::find_if(table.begin(), table.end(), [&](const OptionDef& d) { return d.name == arg; });
-        if (def == table.end()) return stop("Unknown option: " + files::printable(std::string(arg)));
-        if (def->values > left) {
-            return stop(std::string(def->name) + (def->values == 1 ? " needs a value: " : " needs two values: ") +
-                        std::string(def->what));
-        }
+        // A value option without its values matches no option.
+        if (def == table.end() || def->values > left)
+            return stop("Unknown option: " + files::printable(std::string(arg)));
         std::string values[2];
         for (int k = 0; k < def->values; ++k) values[k] = argv[i + 1 + k];
         if (!def->apply(options, values, result.lines)) {
@@ -241,6 +241,9 @@ ParseResult parse_options(int argc, const char* const* argv, Options& options) {
         }
         i += 1 + def->values;
     }
+    // A replay's inputs and the scripted inputs would both drive the game:
+    // the replay would be named and then not played.
+    if (options.scripted && !options.replay_path.empty()) return stop("--replay and --scripted cannot go together");
     return result;
 }
 

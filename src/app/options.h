@@ -85,9 +85,11 @@ struct ParseResult {
 // Reads the options after the program name into options (which holds the
 // defaults). --report sets log::report_path at once, so that a later error
 // still writes the report. Parsing stops with exit code 2 and one line that
-// says why at an unknown option, a value option without its value, a number
-// that does not read whole or lies outside its range, a word that is not one
-// of the option's words, and an empty file name for a file the run writes.
+// says why at an unknown option (a value option without its value is one), a
+// number that does not read whole or lies outside its range, a bad --fps or
+// --pacing word, an empty file name, and --replay with --scripted. The
+// display words are read by their first letter, --vibration and
+// --pad-symbols fall back on full and auto: those words are never refused.
 ParseResult parse_options(int argc, const char* const* argv, Options& options);
 
 }  // namespace app

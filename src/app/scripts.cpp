@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "app/interrupt.h"
 #include "app/menu_commands.h"
 #include "app/run.h"
 #include "controls/bindings.h"
@@ -166,13 +167,13 @@ void parse_burst(const std::string& text, TestScripts& s, std::vector<std::strin
 }
 
 // The main thread stands still for ms milliseconds, as a stalled program
-// would; only a quit request (Ctrl+C, a closed window) ends the freeze
-// early, and the main loop then ends the run.
+// would; only a quit request (Ctrl+C, SIGTERM, a closed window) ends the
+// freeze early, and the main loop then ends the run.
 void freeze(int32_t ms) {
     constexpr uint32_t step_ms = 10;
     const uint64_t end = SDL_GetTicks64() + static_cast<uint64_t>(std::max(ms, 0));
     for (uint64_t now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
-        if (SDL_QuitRequested()) return;
+        if (SDL_QuitRequested() || interrupt_signal()) return;
         SDL_Delay(static_cast<uint32_t>(std::min<uint64_t>(end - now, step_ms)));
     }
 }
@@ -217,6 +218,20 @@ TestScripts parse_scripts(const Options& o, std::vector<std::string>& messages) 
     parse_virtual_pad(o.pad_virtual, s, messages);
     parse_burst(o.burst, s, messages);
     return s;
+}
+
+uint64_t next_script_tick(const TestScripts& s, uint64_t tick_count) {
+    uint64_t next = 0;
+    const auto consider = [&](const auto& entries) {
+        for (const auto& e : entries) {
+            const uint64_t tick = static_cast<uint64_t>(std::max(e.tick, 0));
+            if (!e.done && tick > tick_count && (next == 0 || tick < next)) next = tick;
+        }
+    };
+    consider(s.freezes);
+    consider(s.keys);
+    consider(s.commands);
+    return next;
 }
 
 void run_scripts(Run& r) {

@@ -76,4 +76,9 @@ int32_t script_command(const std::string& word);
 // commands, virtual pad values, pad button events.
 void run_scripts(Run& run);
 
+// The earliest tick after tick_count at which a freeze, function-key or
+// menu-command entry not yet done comes due; 0 when none will. The pass's
+// ticks stop there, so that the entry fires at its own tick.
+uint64_t next_script_tick(const TestScripts& scripts, uint64_t tick_count);
+
 }  // namespace vorblix::app

@@ -12,8 +12,10 @@
 
 #include "app/headless.h"
 #include "app/interactive.h"
+#include "app/interrupt.h"
 #include "app/options.h"
 #include "app/run.h"
+#include "app/run_files.h"
 #include "app/startup.h"
 #include "log/log.h"
 #include "logic/rules_file.h"
@@ -39,6 +41,7 @@ int SDL_main(int argc, char** argv) {
     _setmode(_fileno(stderr), _O_BINARY);
 #endif
     log::fatal_hook = log::write_fatal_report;
+    app::catch_interrupts();
     // The run's records are large (machine, drawing state): they live on the heap.
     auto run = std::make_unique<app::Run>();
     Options& options = run->options;
@@ -46,6 +49,9 @@ int SDL_main(int argc, char** argv) {
     const app::ParseResult parsed = app::parse_options(argc, argv, options);
     for (const std::string& line : parsed.lines) log::write_line(line);
     if (!parsed.go_on) return app::end_run(parsed.exit_code);
+    // Before anything is written: no output may be another file of the run.
+    int exit_code = 0;
+    if (!app::files_apart(options, options.rom_path, "--rom", exit_code)) return exit_code;
     if (!options.write_rules_file.empty()) {
         std::string error;
         const bool ok = logic::write_rules_file(options.write_rules_file, &error);
@@ -53,9 +59,8 @@ int SDL_main(int argc, char** argv) {
                            : "Rules file: " + error);
         return app::end_run(ok ? 0 : 2);
     }
-    int exit_code = 0;
     if (!app::load_game(options, run->roms, run->machine, exit_code)) return exit_code;
     const int headless = app::run_headless(options, run->roms, run->machine);
-    if (headless >= 0) return headless;
-    return app::run_interactive(*run);
+    if (headless >= 0) return app::interrupted_exit_code(headless);
+    return app::interrupted_exit_code(app::run_interactive(*run));
 }

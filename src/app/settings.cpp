@@ -121,9 +121,17 @@ std::string default_controls_path() {
     using files::fs_path, files::utf8_path;
     const std::string appdata = files::environment("APPDATA");
     if (!appdata.empty()) return utf8_path(fs_path(appdata) / "GulpoPort" / "controls.cfg");
-    const std::string xdg = files::environment("XDG_CONFIG_HOME");
+    // A relative value would put the settings folder under whatever folder
+    // the program was started from: it is ignored, as the XDG base
+    // directory rules say. (A path from the root counts on Windows too,
+    // where it has no drive letter and so is not "absolute" there.)
+    const auto absolute = [](const std::string& name) {
+        const std::string value = files::environment(name.c_str());
+        return !value.empty() && fs_path(value).has_root_directory() ? value : std::string();
+    };
+    const std::string xdg = absolute("XDG_CONFIG_HOME");
     if (!xdg.empty()) return utf8_path(fs_path(xdg) / "gulpo-port" / "controls.cfg");
-    const std::string home = files::environment("HOME");
+    const std::string home = absolute("HOME");
     if (!home.empty()) return utf8_path(fs_path(home) / ".config" / "gulpo-port" / "controls.cfg");
     return "";
 }

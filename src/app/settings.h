@@ -39,7 +39,8 @@ namespace settings {
 
 // "controls.cfg" in the settings folder: under "APPDATA" in "GulpoPort",
 // else under "XDG_CONFIG_HOME" in "gulpo-port", else under "HOME" in
-// ".config/gulpo-port" (the first variable that is set and not empty).
+// ".config/gulpo-port" (the first variable that is set and not empty;
+// XDG_CONFIG_HOME and HOME count only when they hold an absolute path).
 // Empty when none is: then there is no settings folder.
 std::string default_controls_path();
 

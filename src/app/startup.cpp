@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "app/run_files.h"
 #include "log/file_start.h"
 #include "log/files.h"
 #include "log/log.h"
@@ -96,11 +97,14 @@ bool load_game(Options& options, RomSet& roms, Machine& machine, int& exit_code)
     const FirstRunUi ui = firstrun::system_ui();
     const SettingsPaths paths = settings_paths(options);
     const firstrun::Logger logger = log_rom_message;
+    const char* rom_name = options.rom_path.empty() ? "the ROM zip" : "--rom";
     if (!firstrun::find_rom_zip(options.rom_path, candidates, paths.folder,
                                 dialogs_allowed(options) ? &ui : nullptr, logger)) {
         exit_code = end_run(2);  // the finder has said why
         return false;
     }
+    // The zip found by the search is an input too.
+    if (!files_apart(options, options.rom_path, rom_name, exit_code)) return false;
     log_rom_message("using " + options.rom_path);
     std::string error;
     if (!romset::load_rom_zip(options.rom_path, roms, error))

@@ -178,4 +178,21 @@ std::string environment(const char* name) {
 
 #endif
 
+bool same_file(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    const fs::path pa = fs_path(a), pb = fs_path(b);
+    std::error_code ec;
+    if (fs::equivalent(pa, pb, ec)) return true;
+    // One of them (or both) is not there yet, or cannot be looked at.
+    const auto resolved = [](const fs::path& p, fs::path& out) {
+        std::error_code e;
+        const fs::path whole = fs::absolute(p, e);
+        if (e) return false;
+        out = fs::weakly_canonical(whole, e);
+        return !e;
+    };
+    fs::path ra, rb;
+    return resolved(pa, ra) && resolved(pb, rb) && ra == rb;
+}
+
 }  // namespace vorblix::files

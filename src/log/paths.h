@@ -24,6 +24,12 @@ int rename_path(const std::string& from, const std::string& to);
 // The environment variable's value as UTF-8; empty when it is not set.
 std::string environment(const char* name);
 
+// True when the two paths name one file: the same device and inode (or file
+// index) when both exist, also through links and different spellings; else
+// the same path once made absolute and resolved as far as it exists, so a
+// file not made yet matches the path another option will make it at.
+bool same_file(const std::string& a, const std::string& b);
+
 // True when the last part of path is a name that Windows keeps for a device
 // (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case, with or
 // without an extension), or path is a Windows device path (\\.\ or \\?\).

@@ -2,6 +2,8 @@
 // chooser of file_chooser.cpp.
 #include <SDL.h>
 
+#include <cstdlib>
+
 #include "romset/firstrun.h"
 
 namespace vorblix::firstrun {
@@ -13,11 +15,28 @@ std::string& ask_failure_text() {
     return text;
 }
 
+// Why no box can be shown at all, or empty. Without an X or Wayland
+// display SDL hands the box to zenity, which fails ("cannot open display")
+// in a way SDL takes for a box closed by the user; the text would then ask
+// for a click in a box that nobody saw.
+std::string no_display_reason() {
+#if defined(_WIN32) || defined(__APPLE__)
+    return "";
+#else
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((x11 && *x11) || (wayland && *wayland)) return "";
+    return "there is no display to show it on";
+#endif
+}
+
 }  // namespace
 
 FirstRunUi system_ui() {
     auto ask_lambda = [](const std::string& title, const std::string& text,
                          const std::string& button) -> bool {
+        ask_failure_text() = no_display_reason();
+        if (!ask_failure_text().empty()) return false;
         const SDL_MessageBoxButtonData buttons[] = {
             {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, button.c_str()},
             {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "Close"},

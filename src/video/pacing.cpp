@@ -74,7 +74,12 @@ bool wants_sprite_motion(bool purist, int32_t rate, double refresh, bool usable)
     return effective > 62;
 }
 
-void exact_ticks(PacingState& state, const TickHooks& hooks, double now) {
+// True once tick_count has reached stop (0: no stop).
+bool stop_reached(const PacingState& state, uint64_t stop) { return stop != 0 && state.tick_count >= stop; }
+
+// A tick that stops the pass early leaves the deadline behind: the ticks
+// still due run in the next pass.
+void exact_ticks(PacingState& state, const TickHooks& hooks, double now, uint64_t stop) {
     state.catching_up = false;
     int ticks = 0;
     while (now >= state.tick_deadline) {
@@ -85,6 +90,7 @@ void exact_ticks(PacingState& state, const TickHooks& hooks, double now) {
             state.tick_deadline = now + state.tick_period;
             break;
         }
+        if (stop_reached(state, stop)) break;
     }
 }
 
@@ -106,13 +112,15 @@ void rewind_steps(PacingState& state, const TickHooks& hooks, double now) {
     }
 }
 
-// Only a tick that ends the run stops --fast early; a quit asked before the
-// pass still lets its ticks run.
-void fast_ticks_run(PacingState& state, const TickHooks& hooks) {
+// The ticks run in batches: a pass composes and presents a picture, which
+// costs more than many ticks. Only a tick that ends the run, the tick limit
+// or a script item's tick stops a batch early; a quit asked before the pass
+// still lets its ticks run.
+void fast_ticks_run(PacingState& state, const TickHooks& hooks, uint64_t stop) {
     const bool was_running = hooks.running();
     for (int i = 0; i < fast_ticks; ++i) {
         hooks.tick(state.catching_up);
-        if (was_running && !hooks.running()) break;
+        if ((was_running && !hooks.running()) || stop_reached(state, stop)) break;
     }
 }
 
@@ -284,16 +292,19 @@ bool tick_step(PacingState& state, const PacingOptions& options, const PassFlags
                const TickHooks& hooks, uint64_t now) {
     state.ticks_this_pass = 0;
     const double t = static_cast<double>(now);
+    uint64_t stop = flags.tick_stop;
+    if (options.tick_limit > 0 && (stop == 0 || stop > static_cast<uint64_t>(options.tick_limit)))
+        stop = static_cast<uint64_t>(options.tick_limit);
     if (flags.paused) {
         state.tick_deadline = t + state.tick_period;
     } else if (flags.rewinding) {
         rewind_steps(state, hooks, t);
     } else if (options.fast) {
-        fast_ticks_run(state, hooks);
+        fast_ticks_run(state, hooks, stop);
     } else if (state.smooth) {
-        smooth_tick(state, hooks, now);
+        smooth_tick(state, hooks, now);  // one tick at most
     } else {
-        exact_ticks(state, hooks, t);
+        exact_ticks(state, hooks, t, stop);
     }
     return state.ticks_this_pass > 0;
 }

@@ -90,6 +90,9 @@ struct PassFlags {
     bool menu_open = false;
     bool redraw = false;  // a redraw is asked
     bool focus_paused = false;
+    // The pass's ticks stop once tick_count reaches this, so that a test
+    // script item due then fires at its own tick; 0: none.
+    uint64_t tick_stop = 0;
 };
 
 // The platform under the pacing: the counter, a sleep, the vsync switch.
@@ -151,7 +154,8 @@ void advance_deadline(double& next, double period, uint64_t now);
 // Logs the freeze note when over 0.05 s passed since the previous pass's
 // reading and more than 120 ticks have run; true when it did. Remembers now.
 bool note_stall(const PacingState& state, PassTimes& times, uint64_t now);
-// Runs the machine ticks (or rewind steps) that are due at now. True when a
+// Runs the machine ticks (or rewind steps) that are due at now, in every
+// mode no further than the --ticks limit and flags.tick_stop. True when a
 // tick or rewind step ran (then the caller sets the new-tick and
 // tile-cache-stale flags).
 bool tick_step(PacingState& state, const PacingOptions& options, const PassFlags& flags,

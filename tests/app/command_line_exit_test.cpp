@@ -29,7 +29,7 @@ TEST(CommandLineExitTest, ParseErrorsExitWithTwoAndWriteTheReport) {
     EXPECT_EQ(run_program({"--overlay", "--report", report, "--ticks"}, out), 2);
     EXPECT_EQ(test::read_file(report),
               "Note: --overlay was removed in version 2.1.0 (the F3 debug overlay is gone); the "
-              "option is ignored\n--ticks needs a value: a whole number of frames from 1 to 10000000\n");
+              "option is ignored\nUnknown option: --ticks\n");
 
     // An error before --report writes no report.
     std::filesystem::remove(report);
@@ -61,10 +61,12 @@ TEST(CommandLineExitTest, BadValuesEndTheRunWithWhatTheOptionTakes) {
         {{"--ticks", "30x"}, ticks + "\"30x\""},
         {{"--measure", "nan"}, "--measure" + seconds + "\"nan\""},
         {{"--autoplay", "-1"}, "--autoplay" + seconds + "\"-1\""},
-        {{"--curve", "sausage"}, "--curve must be off, light or strong"},
-        {{"--surround", "anything"}, "--surround must be black, cabinet or ambient"},
         {{"--shot", ""}, "--shot needs a file name, not \"\""},
-        {{"--no-dialog", "--rom"}, "--rom needs a value: the path of the ROM zip"},
+        {{"--rules-file", ""}, "--rules-file needs the path of a rules file, not \"\""},
+        {{"--config", ""}, "--config needs the path of the controls file, not \"\""},
+        {{"--replay", ""}, "--replay needs the path of a replay file, not \"\""},
+        {{"--replay", "r.txt", "--scripted"}, "--replay and --scripted cannot go together"},
+        {{"--no-dialog", "--rom"}, "Unknown option: --rom"},
         {{"--\x1b]0;title\x07\x1b[2J"}, "Unknown option: --\\x1B]0;title\\x07\\x1B[2J"},
     };
     for (const Case& c : cases) {

@@ -25,7 +25,8 @@ struct Case {
 
 void defaults(Options&) {}
 
-// Every option once with a good value, in an order unlike the parser's.
+// Every option once with a good value, in an order unlike the parser's
+// (--scripted, which cannot go with --replay, has a case of its own).
 const std::vector<std::string> every_option = {
     "--no-board-sprites", "--tiles-only", "--no-hiscore", "--hiscore", "hs.txt",
     "--fast", "--pad-virtual", "0:a", "--virtual-type", "ps5", "--pad-symbols", "ps4",
@@ -37,7 +38,7 @@ const std::vector<std::string> every_option = {
     "--pacing", "smooth", "--fps", "144", "--overlay", "--borderless", "--crt-mask", "strong",
     "--glow", "light", "--curve", "strong", "--surround", "ambient", "--no-dialog", "--shot",
     "shot.png", "--scanlines", "--fit", "--report", "rep.txt", "--dump-end", "end.png",
-    "--autoplay", "12.5", "--audio-capture", "a.wav", "--no-audio", "--scripted",
+    "--autoplay", "12.5", "--audio-capture", "a.wav", "--no-audio",
     "--measure", "2.25", "--dump", "7", "d.png", "--scale", "5", "--rom", "g.zip"};
 
 void every_option_set(Options& o) {
@@ -52,7 +53,6 @@ void every_option_set(Options& o) {
     o.dump_end_path = "end.png";
     o.tiles_only = 1;
     o.board_sprites = 0;
-    o.scripted = 1;
     o.no_audio = 1;
     o.audio_capture_path = "a.wav";
     o.crt_mask = 2;
@@ -94,12 +94,18 @@ void every_option_set(Options& o) {
 const Case cases[] = {
     {"no arguments", {}, defaults},
     {"every option", every_option, every_option_set, {overlay_note}, true, "rep.txt"},
+    {"scripted", {"--scripted"}, [](Options& o) { o.scripted = 1; }},
 
-    // Words matched whole, and the words with a fallback.
+    // The display words by their first letter; anything else is black or off.
     {"whole words",
      {"--surround", "cabinet", "--curve", "light", "--glow", "strong", "--crt-mask", "off"},
      [](Options& o) { o.surround_mode = 1; o.curve = 1; o.glow = 2; o.crt_mask = 0; }},
-    {"black surround", {"--surround", "black"}, [](Options& o) { o.surround_mode = 0; }},
+    {"first letters", {"--surround", "a", "--curve", "s", "--glow", "lumpy", "--crt-mask", "sausage"},
+     [](Options& o) { o.surround_mode = 2; o.curve = 2; o.glow = 1; o.crt_mask = 2; }},
+    {"other words are black and off",
+     {"--surround", "boxed", "--curve", "Light", "--glow", "", "--crt-mask", "x"},
+     [](Options& o) { o.surround_mode = 0; o.curve = 0; o.glow = 0; o.crt_mask = 0; }},
+    {"cabinet by its letter", {"--surround", "c"}, [](Options& o) { o.surround_mode = 1; }},
     {"fallback words",
      {"--vibration", "strong", "--pad-symbols", "switch", "--rules", "original"},
      [](Options& o) { o.vibration = 2; o.pad_symbols = 0; o.rules_readable = 0; }},
@@ -146,12 +152,14 @@ const Case cases[] = {
     {"an unknown option's control bytes are escaped", {"--\x1b]0;pwned\x07"}, defaults,
      {unknown + "--\\x1B]0;pwned\\x07"}, false},
     {"value option at the end", {"--scripted", "--rom"}, [](Options& o) { o.scripted = 1; },
-     {"--rom needs a value: the path of the ROM zip"}, false},
-    {"dump with one value", {"--dump", "5"}, defaults,
-     {"--dump needs two values: a whole number of frames from 0 to 10000000 and a file name"}, false},
+     {unknown + "--rom"}, false},
+    {"dump with one value", {"--dump", "5"}, defaults, {unknown + "--dump"}, false},
     {"bad fps", {"--scale", "5", "--fps", "90", "--scale", "2"}, [](Options& o) { o.scale = 5; },
      {bad_fps}, false},
-    {"fps at the end", {"--fps"}, defaults, {"--fps needs a value: 30, 60, 75, 100, 120, 144 or unlocked"}, false},
+    {"fps at the end", {"--fps"}, defaults, {unknown + "--fps"}, false},
+    {"replay with scripted", {"--replay", "r.rpl", "--scripted"},
+     [](Options& o) { o.replay_path = "r.rpl"; o.scripted = 1; }, {"--replay and --scripted cannot go together"},
+     false},
     {"bad pacing", {"--pacing", "fast"}, defaults, {bad_pacing}, false},
     {"report before the error", {"--report", "r.txt", "--overlay", "--bogus"}, defaults,
      {overlay_note, unknown + "--bogus"}, false, "r.txt"},
@@ -207,12 +215,6 @@ const Refusal refusals[] = {
     {{"--sim-refresh", "1e-300"},
      "--sim-refresh needs a number of refreshes a second up to 1000 (0 or below: none; below 1 counts as 1), not "
      "\"1e-300\""},
-    {{"--curve", "sausage"}, "--curve must be off, light or strong"},
-    {{"--curve", "s"}, "--curve must be off, light or strong"},
-    {{"--glow", "Light"}, "--glow must be off, light or strong"},
-    {{"--crt-mask", ""}, "--crt-mask must be off, light or strong"},
-    {{"--surround", "anything"}, "--surround must be black, cabinet or ambient"},
-    {{"--surround", "c"}, "--surround must be black, cabinet or ambient"},
     {{"--shot", ""}, "--shot" + file_take},
     {{"--report", ""}, "--report" + file_take},
     {{"--hashlog", ""}, "--hashlog" + file_take},
@@ -222,6 +224,10 @@ const Refusal refusals[] = {
     {{"--audio-capture", ""}, "--audio-capture" + file_take},
     {{"--write-rules-file", ""}, "--write-rules-file" + file_take},
     {{"--hiscore", ""}, "--hiscore" + file_take},
+    {{"--rom", ""}, "--rom needs the path of the ROM zip, not \"\""},
+    {{"--config", ""}, "--config needs the path of the controls file, not \"\""},
+    {{"--replay", ""}, "--replay needs the path of a replay file, not \"\""},
+    {{"--rules-file", ""}, "--rules-file needs the path of a rules file, not \"\""},
 };
 
 TEST(OptionsTest, RefusesValuesTheOptionDoesNotTake) {

@@ -176,6 +176,85 @@ TEST(ProgramOutputs, AFileThatCannotBeWrittenIsSaidAndLeavesNothingHalfDone) {
     EXPECT_FALSE(fs::exists(hash_log + ".tmp"));
 }
 
+// An output named like another file of the run, as the same path, through
+// another spelling or a link, or like another output: the run ends with
+// exit code 2 and a line naming both, before anything is written.
+TEST(ProgramOutputs, AnOutputOverAnotherFileOfTheRunEndsItBeforeAnythingIsWritten) {
+    test::ProgramSandbox box;
+    const std::string rom = rom_elsewhere(box);
+    const std::string rom_bytes = test::read_file(rom);
+    const std::string replay = box.dir.file("r.rep"), rules = box.dir.file("mod.cfg");
+    const std::string controls = box.dir.file("my/controls.cfg"), link = box.dir.file("link.zip");
+    const std::string replay_text = "GULPO-REPLAY 1\ndip C9\nframes 30\n0 FF FF\n", rules_text = "# rules\n";
+    test::write_file(replay, replay_text);
+    test::write_file(rules, rules_text);
+    fs::create_directories(box.dir.file("my"));
+    test::write_file(controls, "");
+    fs::create_symlink(rom, link);
+    const std::string same = " name the same file (";
+    const std::string x = box.dir.file("x.txt");
+    struct Case {
+        std::vector<std::string> args;  // after --no-dialog
+        std::string line;
+    };
+    const auto over_rom = [&](const char* option) {
+        return std::string(option) + " and --rom" + same + rom + "); nothing was written";
+    };
+    const Case cases[] = {
+        {{"--rom", rom, "--ticks", "5", "--report", rom}, over_rom("--report")},
+        {{"--rom", rom, "--dump", "5", rom}, over_rom("--dump")},
+        {{"--rom", rom, "--ticks", "5", "--dump-end", rom}, over_rom("--dump-end")},
+        {{"--rom", rom, "--ticks", "5", "--shot", rom}, over_rom("--shot")},
+        {{"--rom", rom, "--ticks", "5", "--audio-capture", rom}, over_rom("--audio-capture")},
+        {{"--rom", rom, "--ticks", "5", "--events", rom}, over_rom("--events")},
+        {{"--rom", rom, "--ticks", "5", "--stats", rom}, over_rom("--stats")},
+        {{"--rom", rom, "--ticks", "5", "--hashlog", rom}, over_rom("--hashlog")},
+        {{"--rom", rom, "--ticks", "5", "--hiscore", rom}, over_rom("--hiscore")},
+        {{"--rom", rom, "--write-rules-file", rom}, over_rom("--write-rules-file")},
+        {{"--rom", link, "--ticks", "5", "--events", rom},
+         "--events and --rom" + same + rom + "); nothing was written"},
+        {{"--rom", rom, "--ticks", "5", "--stats", box.dir.file("roms-elsewhere/../roms-elsewhere/gulpo.zip")},
+         "--stats and --rom" + same + box.dir.file("roms-elsewhere/../roms-elsewhere/gulpo.zip") +
+             "); nothing was written"},
+        {{"--rom", rom, "--replay", replay, "--hashlog", replay},
+         "--hashlog and --replay" + same + replay + "); nothing was written"},
+        {{"--rom", rom, "--ticks", "5", "--rules-file", rules, "--report", rules},
+         "--report and --rules-file" + same + rules + "); nothing was written"},
+        {{"--rom", rom, "--ticks", "5", "--config", controls, "--stats", controls},
+         "--stats and --config" + same + controls + "); nothing was written"},
+        {{"--rom", rom, "--ticks", "5", "--shot", box.settings_folder() + "/controls.cfg"},
+         "--shot and the controls file" + same + box.settings_folder() + "/controls.cfg); nothing was written"},
+        {{"--rom", rom, "--ticks", "5", "--events", box.settings_folder() + "/highscore.txt"},
+         "--events and highscore.txt in the settings folder" + same + box.settings_folder() +
+             "/highscore.txt); nothing was written"},
+        {{"--rom", rom, "--ticks", "5", "--events", x, "--stats", x},
+         "--stats and --events" + same + x + "); nothing was written"},
+        {{"--ticks", "5", "--report", "gulpo.zip"},
+         "--report and the ROM zip" + same + "gulpo.zip); nothing was written"},
+    };
+    test::write_synthetic_rom_zip(box.folder());  // gulpo.zip in the current folder, found by the search
+    const std::string found_bytes = test::read_file(box.dir.file("gulpo.zip"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.line);
+        EXPECT_EQ(box.run(c.args), 2) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {c.line})) << box.out();
+        EXPECT_EQ(box.out().find("Renderer: "), std::string::npos) << "the run ended before SDL started";
+        EXPECT_EQ(test::read_file(rom), rom_bytes);
+        EXPECT_EQ(test::read_file(box.dir.file("gulpo.zip")), found_bytes);
+        EXPECT_EQ(test::read_file(replay), replay_text);
+        EXPECT_EQ(test::read_file(rules), rules_text);
+        EXPECT_EQ(test::read_file(controls), "");
+        EXPECT_FALSE(fs::exists(x)) << "no 0-byte file is left";
+        EXPECT_FALSE(fs::exists(box.settings_folder() + "/controls.cfg"));
+        EXPECT_FALSE(fs::exists(box.settings_folder() + "/highscore.txt"));
+        for (const auto& entry : fs::recursive_directory_iterator(box.folder()))
+            EXPECT_FALSE(entry.path().string().ends_with(".tmp")) << entry.path();
+    }
+    // Files of their own: the run goes on.
+    EXPECT_EQ(box.run({"--rom", link, "--ticks", "5", "--events", x, "--stats", box.dir.file("y.txt")}), 0)
+        << box.out();
+}
+
 TEST(ProgramRun, WithoutAnyDisplayTheRunEndsAtOnce) {
     test::ProgramSandbox box;
     const std::string rom = rom_elsewhere(box);

@@ -2,6 +2,9 @@
 // keys, menu commands, freezes and the simulated screen's burst at given
 // ticks, and the virtual test pad driven by its scripts.
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include <cstdlib>
 #include <filesystem>
@@ -15,8 +18,8 @@ namespace {
 TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
     test::ProgramSandbox box;
     test::write_synthetic_rom_zip(box.folder());
-    // --fast runs 30 ticks a pass, so each entry fires in the first pass at
-    // or after its tick: 60, 120, 210, 300, 510. F3 and an unknown word are
+    // --fast runs up to 30 ticks a pass and stops a pass at the next entry's
+    // tick, so each entry fires at its own tick. F3 and an unknown word are
     // skipped.
     const auto args = [&](const std::string& hash_log) {
         return std::vector<std::string>{
@@ -25,22 +28,22 @@ TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
             "--stall",     "500:250",   "--test-clear", "1,1200,3000;2,2400,3100"};
     };
     const std::vector<std::string> wanted = {
-        "Test: menu command at tick 60",
+        "Test: menu command at tick 50",
         "Display: scanlines on",
         "Display: scanlines off",
         "Display: fill scaling",
-        "Test: menu command at tick 210",
+        "Test: menu command at tick 200",
         "Game: restarted (from the menu), DIP switches now C9",
         "Test: menu command at tick 300",
         "Menu: press Enter again on GAME OPTIONS > RESET TO DEFAULTS ...",
         "Test: menu command at tick 300",
         "Settings: the game settings are back to their standard values ...",
         "Game: restarted (game settings reset), DIP switches now C9",
-        "Test: freezing for 250 ms at tick 510",
+        "Test: freezing for 250 ms at tick 500",
         "Note: the program was frozen for ...",
         "Machine at exit: ...",
         "Ran ...",
-        "Machine hash after 720 ticks: ...",
+        "Machine hash after 700 ticks: ...",
     };
     const std::string first = box.dir.file("first.log"), second = box.dir.file("second.log");
     ASSERT_EQ(box.run(args(first)), 0) << box.out();
@@ -48,12 +51,12 @@ TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
     EXPECT_EQ(box.out().find("Test: menu command at tick 0"), std::string::npos) << "an unknown word fired";
     ASSERT_EQ(box.run(args(second)), 0) << box.out();
     EXPECT_TRUE(test::lines_in_order(box.out(), wanted));
-    EXPECT_EQ(test::lines_of(test::read_file(first)).size(), 720u);
+    EXPECT_EQ(test::lines_of(test::read_file(first)).size(), 700u);
     EXPECT_EQ(test::read_file(first), test::read_file(second));
 }
 
 // A freeze is bounded, and Ctrl+C ends one at once, after which the run
-// shuts down as usual; script items that do not read are said and skipped
+// shuts down as usual (exit code 130); script items that do not read are said and skipped
 // (never fired at tick 0), their control bytes escaped.
 TEST(ProgramScripts, FreezesAreBoundedAndCtrlCEndsOne) {
     test::ProgramSandbox box;
@@ -85,13 +88,74 @@ TEST(ProgramScripts, FreezesAreBoundedAndCtrlCEndsOne) {
                                  "for i in $(seq 600); do grep -q '^Test: freezing' '" + log +
                                  "' && break; sleep 0.1; done\nstart=$(date +%s)\nkill -INT $pid\nwait $pid\n"
                                  "code=$?\necho $(( $(date +%s) - start )) > '" + seconds + "'\nexit $code\n");
-    ASSERT_EQ(std::system(("sh '" + script + "'").c_str()), 0) << test::read_file(log);
+    const int status = std::system(("sh '" + script + "'").c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << test::read_file(log);
+    EXPECT_EQ(WEXITSTATUS(status), 130) << test::read_file(log);
     EXPECT_LT(std::stoi(test::read_file(seconds)), 20) << "the freeze of a minute went on";
     EXPECT_TRUE(test::lines_in_order(test::read_file(log), {"Test: freezing for 60000 ms at tick ...",
                                                             "Machine at exit: ..."}))
         << test::read_file(log);
 #endif
 }
+
+// --ticks N ends after exactly N frames and every script item fires at its
+// own frame, in every pacing mode.
+TEST(ProgramScripts, TheTickLimitAndScriptItemsAreExactInEveryPacingMode) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::vector<std::vector<std::string>> modes = {
+        {"--fast"}, {}, {"--pacing", "smooth", "--sim-refresh", "120"}, {"--fps", "unlocked"}};
+    for (const std::vector<std::string>& mode : modes) {
+        SCOPED_TRACE(mode.empty() ? "exact" : mode[0]);
+        const std::string hash_log = box.dir.file("h.log");
+        std::vector<std::string> args = {"--scripted", "--ticks",  "101",    "--hashlog",
+                                         hash_log,     "--cmd-at", "50:scanlines,100:scanlines", "--stall", "71:1"};
+        args.insert(args.end(), mode.begin(), mode.end());
+        ASSERT_EQ(box.run(args), 0) << box.out();
+        EXPECT_TRUE(test::lines_in_order(box.out(), {"Test: menu command at tick 50", "Test: freezing for 1 ms at tick 71",
+                                                     "Test: menu command at tick 100",
+                                                     "Machine hash after 101 ticks: ..."}))
+            << box.out();
+        EXPECT_EQ(test::lines_of(test::read_file(hash_log)).size(), 101u);
+    }
+}
+
+#ifndef _WIN32  // the signals are sent through a POSIX shell
+// SIGINT and SIGTERM end a run with the normal shutdown (the exit lines, the
+// hash log of the frames that ran), but with exit codes 130 and 143.
+TEST(ProgramScripts, AnInterruptedRunShutsDownAndSaysSoInItsExitCode) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const struct {
+        const char* signal;
+        int code;
+    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const std::string log = box.dir.file("program.log"), hash_log = box.dir.file("h.log");
+        const std::string script = box.dir.file("run.sh");
+        std::filesystem::remove(hash_log);
+        test::write_file(script, "cd '" + box.folder() + "'\nenv --default-signal=INT -u APPDATA HOME='" +
+                                     box.dir.file("home") + "' XDG_CONFIG_HOME='" + box.dir.file("config") +
+                                     "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + test::program_path() +
+                                     "' --no-dialog --scripted --fast --ticks 10000000 --hashlog '" + hash_log +
+                                     "' > '" + log + "' 2>&1 &\npid=$!\n"
+                                     "for i in $(seq 600); do grep -q '^Display: ' '" + log +
+                                     "' && break; sleep 0.1; done\nsleep 0.5\nkill -" + c.signal +
+                                     " $pid\nwait $pid\n");
+        const int status = std::system(("sh '" + script + "'").c_str());
+        const std::string out = test::read_file(log);
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << out;
+        ASSERT_TRUE(test::lines_in_order(out, {"Machine at exit: ...", "Machine hash after ..."})) << out;
+        const size_t at = out.find("Machine hash after ") + std::string("Machine hash after ").size();
+        const long ticks = std::stol(out.substr(at));
+        EXPECT_GT(ticks, 0);
+        EXPECT_LT(ticks, 10000000);
+        EXPECT_EQ(static_cast<long>(test::lines_of(test::read_file(hash_log)).size()), ticks);
+    }
+}
+#endif
 
 TEST(ProgramScripts, SimulatedScreenAndItsBurst) {
     test::ProgramSandbox box;

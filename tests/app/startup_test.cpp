@@ -142,6 +142,10 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
         {"", "/x", "/h", "/x/gulpo-port/controls.cfg"},
         {nullptr, "", "/h", "/h/.config/gulpo-port/controls.cfg"},
         {nullptr, nullptr, "", ""},
+        // Relative values are ignored.
+        {nullptr, "rel", "/h", "/h/.config/gulpo-port/controls.cfg"},
+        {nullptr, "./x", "home", ""},
+        {nullptr, "x/../y", "~", ""},
     };
     for (const Case& c : cases) {
         test::Environment env;

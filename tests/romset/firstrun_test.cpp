@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "romset/firstrun.h"
+#include "support/environment.h"
 #include "support/synthetic_roms.h"
 #include "support/temp_dir.h"
 
@@ -376,12 +377,28 @@ TEST(FirstRunTexts, RejectedTextReasons) {
     }
 }
 
-TEST(FirstRunUi, MessageBoxWithoutDesktopCountsAsClose) {
-    if (std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "a desktop is present";
+// Without a display no box is shown, and the reason says so, so that the
+// finder's text asks for no click (a desktop chooser such as zenity on the
+// path must not be taken for a box the user closed).
+TEST(FirstRunUi, MessageBoxWithoutDesktopCountsAsCloseWithItsReason) {
+    test::Environment env;
+    env.set("DISPLAY", nullptr);
+    env.set("WAYLAND_DISPLAY", nullptr);
     const FirstRunUi ui = firstrun::system_ui();
     ASSERT_NE(ui.ask, nullptr);
     ASSERT_NE(ui.choose, nullptr);
     EXPECT_FALSE(ui.ask("Vorblix - ROM needed", "text", "Choose file"));
+    ASSERT_NE(ui.ask_failure, nullptr);
+    EXPECT_EQ(ui.ask_failure(), "there is no display to show it on");
+
+    std::vector<std::string> logged;
+    std::string path;
+    EXPECT_FALSE(firstrun::find_rom_zip(path, {}, "", &ui, [&](const std::string& t) { logged.push_back(t); }));
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].find("Choose file"), std::string::npos) << logged[0];
+    EXPECT_NE(logged[0].find("The dialog could not be shown (there is no display to show it on)."),
+              std::string::npos)
+        << logged[0];
 }
 
 }  // namespace

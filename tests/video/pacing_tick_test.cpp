@@ -122,6 +122,45 @@ TEST_F(PacingTest, FastRunsThirtyTicksAPassUntilATickEndsTheRun) {
     EXPECT_EQ(ticks_at(fake.now), 30u);
 }
 
+// The --ticks limit and the tick of the next script item end a pass's ticks
+// where they fall, with --fast and with exact pacing catching up; the ticks
+// still due then run in the next pass.
+TEST_F(PacingTest, TheTickLimitAndAScriptTickEndAPassOnTheirTick) {
+    struct Case {
+        const char* name;
+        bool fast;
+        int32_t limit;
+        uint64_t script_tick;  // the pass's tick stop
+        std::vector<size_t> per_pass;
+    };
+    const Case cases[] = {
+        {"fast, limit 101", true, 101, 0, {30, 30, 30, 11}},
+        {"fast, limit 30", true, 30, 0, {30}},
+        {"fast, script at 50", true, 0, 50, {30, 20, 30}},
+        {"fast, script beyond the limit", true, 40, 70, {30, 10}},
+        {"exact catching up, limit 7", false, 7, 0, {5, 2}},
+        {"exact catching up, script at 3", false, 0, 3, {3, 3}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        options = PacingOptions{};
+        options.fast = c.fast;
+        options.tick_limit = c.limit;
+        state = PacingState{};
+        machine.ticks.clear();
+        start(false, 60);
+        PassFlags stop;
+        stop.tick_stop = c.script_tick;
+        std::vector<size_t> per_pass;
+        for (size_t pass = 0; pass < c.per_pass.size(); ++pass) {
+            // Exact pacing: five ticks due in the first pass, three in the second.
+            const uint64_t now = at(state.tick_deadline + (pass == 0 ? 4.5 : 2.5) * state.tick_period);
+            per_pass.push_back(ticks_at(now, state.tick_count >= c.script_tick ? PassFlags{} : stop));
+        }
+        EXPECT_EQ(per_pass, c.per_pass);
+    }
+}
+
 TEST_F(PacingTest, SmoothPacingRunsOneTickEveryNRefreshes) {
     options.sim_refresh = 120;
     start(false, 0, 1, true);

@@ -1,0 +1,21 @@
+#pragma once
+// Ctrl+C (SIGINT) and SIGTERM end a run as closing the window does, with the
+// normal shutdown, but with an exit code of their own (130 and 143, as a
+// shell reports a program ended by them), so that a script can tell an
+// interrupted run from a finished one. The handler only notes the signal;
+// the main loop, the freezes of the test scripts and the headless runs look
+// at it.
+namespace vorblix::app {
+
+// Installs the handler for both signals. Before SDL starts: SDL then keeps
+// it instead of its own.
+void catch_interrupts();
+
+// The signal that asked the run to end, 0 when none came.
+int interrupt_signal();
+
+// A run's exit code: exit_code as it stands when it is not 0 or no signal
+// came, else 130 after SIGINT and 143 after SIGTERM.
+int interrupted_exit_code(int exit_code);
+
+}  // namespace vorblix::app
