@@ -8,6 +8,7 @@
 #include "app/main_loop.h"
 #include "app/title.h"
 #include "log/log.h"
+#include "log/sdl/ticks.h"
 
 namespace vorblix {
 namespace {

@@ -13,6 +13,7 @@
 #include "app/menu_events.h"
 #include "app/records.h"
 #include "log/log.h"
+#include "log/sdl/ticks.h"
 #include "logic/rules.h"
 #include "play/states.h"
 #include "support/temp_dir.h"

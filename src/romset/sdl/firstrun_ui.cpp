@@ -1,8 +1,8 @@
 // The first-run dialogs of this system: SDL's message box and the file
 // chooser of file_chooser.cpp.
-#include <SDL.h>
+#include "romset/sdl/firstrun_ui.h"
 
-#include "romset/firstrun.h"
+#include <SDL.h>
 
 namespace vorblix::firstrun {
 namespace {
