@@ -47,14 +47,20 @@ install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
 }
 
+# configure DIR [cmake options...]: runs cmake on DIR when it has no build
+# files yet or was configured with other options (kept in DIR/build.sh-options),
+# so that an option added here later reaches a folder configured before.
 configure() {
     local dir="$1"; shift
-    if [ ! -f "$dir/build.ninja" ]; then
-        local launcher=()
-        if command -v ccache >/dev/null 2>&1; then
-            launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-        fi
+    local launcher=()
+    if command -v ccache >/dev/null 2>&1; then
+        launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    fi
+    local options
+    options="$(printf '%q ' "${launcher[@]}" "$@")"
+    if [ ! -f "$dir/build.ninja" ] || [ "$(cat "$dir/build.sh-options" 2>/dev/null)" != "$options" ]; then
         cmake -S . -B "$dir" -G Ninja "${launcher[@]}" "$@"
+        printf '%s\n' "$options" >"$dir/build.sh-options"
     fi
 }
 

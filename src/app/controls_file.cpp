@@ -16,20 +16,23 @@ constexpr const char* comment_lines =
     "F10 pad, F12 reset).\n"
     "# Keys are named as in SDL (Up, W, Space, Keypad 5, Left Shift ...). \"none\" = not used.\n";
 
-// The file's keys, in Bindings order.
-constexpr const char* key_keys[key_command_count] = {"up", "down", "left", "right", "coin", "start1", "start2"};
-constexpr const char* pad_keys[pad_command_count] = {"pad_coin",  "pad_start1", "pad_start2", "pad_menu",
-                                                     "pad_pause", "pad_save",   "pad_load",   "pad_rewind"};
+// The file's keys are those of the bindings' rows, in Bindings order: rows
+// 0-6 name the key commands, rows 4-11 the pad commands.
+constexpr int first_pad_row = controls::binding_row_count - pad_command_count;
+static_assert(controls::binding_rows[first_pad_row - 1].pad_key == nullptr &&
+              controls::binding_rows[first_pad_row].pad_key != nullptr);
+const char* key_key(int k) { return controls::binding_rows[k].keys_key; }
+const char* pad_key(int p) { return controls::binding_rows[first_pad_row + p].pad_key; }
 
 std::string lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
 
-template <size_t N>
-int index_of(const char* const (&names)[N], const std::string& key) {
-    for (size_t i = 0; i < N; ++i)
-        if (key == names[i]) return static_cast<int>(i);
+// The index of the command whose file key is key among count; -1 for none.
+int index_of(const char* (*key_of)(int), int count, const std::string& key) {
+    for (int i = 0; i < count; ++i)
+        if (key == key_of(i)) return i;
     return -1;
 }
 
@@ -61,7 +64,7 @@ std::vector<std::string> read_line(const std::string& line, Bindings& b) {
     const std::string key = lower(files::trim(line.substr(0, equals)));
     const std::string value = files::trim(line.substr(equals + 1));
 
-    if (const int k = index_of(key_keys, key); k >= 0) {
+    if (const int k = index_of(key_key, key_command_count, key); k >= 0) {
         const size_t comma = value.find(',');
         const std::string parts[2] = {files::trim(value.substr(0, comma)),
                                       comma == std::string::npos ? "none" : files::trim(value.substr(comma + 1))};
@@ -73,7 +76,7 @@ std::vector<std::string> read_line(const std::string& line, Bindings& b) {
         }
         return problems;
     }
-    if (const int p = index_of(pad_keys, key); p >= 0) {
+    if (const int p = index_of(pad_key, pad_command_count, key); p >= 0) {
         bool ok = false;
         const int code = controls::parse_pad_button_name(value, &ok);
         if (!ok) return {": unknown pad button '" + files::printable(value) + "'\n"};
@@ -112,10 +115,10 @@ size_t comment_start(const std::string& line) {
 std::string controls_file_text(const Bindings& b) {
     std::string text = comment_lines;
     for (int i = 0; i < key_command_count; ++i)
-        text += std::string(key_keys[i]) + " = " + controls::key_name(b.keys[i].key1) + ", " +
+        text += std::string(key_key(i)) + " = " + controls::key_name(b.keys[i].key1) + ", " +
                 controls::key_name(b.keys[i].key2) + "\n";
     for (int i = 0; i < pad_command_count; ++i)
-        text += std::string(pad_keys[i]) + " = " + controls::pad_button_name(b.pad[i]) + "\n";
+        text += std::string(pad_key(i)) + " = " + controls::pad_button_name(b.pad[i]) + "\n";
     text += std::string("one_button_start = ") + (b.one_button_start ? "on" : "off") + "\n";
     return text;
 }

@@ -16,6 +16,7 @@
 #include "controls/test_pad.h"
 #include "log/log.h"
 #include "log/paths.h"
+#include "log/sdl/ticks.h"
 #include "logic/rules.h"
 #include "machine/ram_map.h"
 #include "machine/routine_table.h"

@@ -16,6 +16,7 @@
 #include "native/table.h"
 #include "romset/firstrun.h"
 #include "romset/loader.h"
+#include "romset/sdl/firstrun_ui.h"
 #include "video/graphics.h"
 #include "video/picture.h"
 #include "video/png_file.h"

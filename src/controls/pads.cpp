@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "log/sdl/ticks.h"
+
 namespace vorblix::pads {
 namespace {
 

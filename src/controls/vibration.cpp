@@ -136,10 +136,6 @@ int percent(float v) { return static_cast<int>(v * 100.0f); }
 
 }  // namespace
 
-const char* rumble_kind_name(int kind) {
-    return kind >= 0 && kind < rumble_kind_count ? kind_rows[kind].name : "";
-}
-
 int rumble_duration(int kind) {
     if (kind >= 0 && kind < rumble_kind_count) return kind_rows[kind].ticks;
     return kind == rumble_half_beat ? half_beat_ticks : 1;

@@ -88,8 +88,6 @@ struct Vibration {
 
 namespace pads {
 
-// The effect's name in the logs ("COIN" ... "GHOST NEAR"); empty for others.
-const char* rumble_kind_name(int kind);
 // The effect's length in ticks; 1 for an unknown kind.
 int rumble_duration(int kind);
 // Queues {kind, 0, strength} unless the level is 0, or the level is light and

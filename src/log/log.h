@@ -42,8 +42,6 @@ bool text_changed_or_stale(ChangeTracker& tracker, const std::string& text, uint
 // Logs prefix + text when text is not empty and changed or stale at now.
 void write_if_changed(const std::string& text, ChangeTracker& tracker, const std::string& prefix,
                       uint32_t now);
-// The same at the current SDL_GetTicks time.
-void write_if_changed(const std::string& text, ChangeTracker& tracker, const std::string& prefix);
 
 // A status line: logged as "State: " + text and shown in the window title
 // for 2.5 s. SDL_main builds it over its window and BINDINGS page flag.
@@ -59,7 +57,5 @@ struct StatusTitle {
 // Logs "State: " + text and, unless the BINDINGS page is open, sets the title
 // to "Vorblix - " + text until now + 2500 ms.
 void show_status(const StatusTitle& title, const std::string& text, uint32_t now);
-// Builds the ShowStatus closure over title, reading the time from SDL_GetTicks.
-ShowStatus make_show_status(StatusTitle title);
 
 }  // namespace vorblix::log

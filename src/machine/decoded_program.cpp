@@ -390,7 +390,7 @@ struct Installed {
 
 Installed& make_installed() {
     static Installed program;
-    installed_tables = {program.slots.data(), program.records.data(), program.operands.data()};
+    installed_tables = {program.slots.data(), program.operands.data()};
     return program;
 }
 
@@ -453,7 +453,6 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
     }
     for (uint32_t& slot : program.slots) slot = (slot & slot_address_bits) | no_instruction;
     program.records = std::move(copy);
-    installed_tables.records = program.records.data();
     for (size_t i = 0; i < program.records.size() && i <= INT16_MAX; ++i) {
         const uint16_t address = program.records[i].address;
         if (address >= program.index.size()) continue;

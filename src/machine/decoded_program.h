@@ -358,12 +358,10 @@ void mark_bounded_stops(std::span<const uint16_t> addresses);
 // every program installed now or later.
 void mark_following_stops(std::span<const uint16_t> addresses);
 
-// The installed slots and records where the executor's loop takes them
-// without a call: set on first use of the installed program and by every
-// install (null before either).
+// The installed slots and operands where the executor's loop takes them
+// without a call: set on first use of the installed program (null before).
 struct ProgramTables {
     const uint32_t* slots = nullptr;
-    const DecodedInstr* records = nullptr;
     const uint16_t* operands = nullptr;  // 65,536: each record's operand at its address, else 0
 };
 inline ProgramTables installed_tables;

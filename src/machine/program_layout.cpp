@@ -144,6 +144,4 @@ std::span<const uint16_t> hand_over_addresses() {
 
 bool is_stop_address(uint16_t address) { return address < stops.size() && stops[address]; }
 
-const uint8_t* stop_flags() { return stops.data(); }
-
 }  // namespace vorblix::native

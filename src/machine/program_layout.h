@@ -31,7 +31,4 @@ std::span<const uint16_t> hand_over_addresses();
 // True for the 803 stop addresses; false above 0x3FFF.
 bool is_stop_address(uint16_t address);
 
-// The stop set as 16,384 byte flags (1 = stop), for the executor's loop.
-const uint8_t* stop_flags();
-
 }  // namespace vorblix::native

@@ -32,9 +32,6 @@ using Logger = std::function<void(const std::string& text)>;
 bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
                   const std::string& settings_folder, const FirstRunUi* ui, const Logger& logger);
 
-// The message box and the file chooser of this system.
-FirstRunUi system_ui();
-
 // The text shown when no ROM zip was found; folder (may be empty) is where
 // the user should put it.
 std::string rom_missing_text(const std::string& folder);

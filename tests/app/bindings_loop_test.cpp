@@ -18,18 +18,14 @@
 #include "log/log.h"
 #include "video/graphics.h"
 #include "video/pages.h"
+#include "support/key_events.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
 namespace {
 
-SDL_Event key(SDL_Keycode sym, SDL_Scancode sc) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = sym;
-    e.key.keysym.scancode = sc;
-    return e;
-}
+using test::key;
+
 SDL_Event button(uint8_t b) {
     SDL_Event e{};
     e.type = SDL_CONTROLLERBUTTONDOWN;

@@ -8,17 +8,13 @@
 #include "app/main_loop.h"
 #include "app/title.h"
 #include "log/log.h"
+#include "log/sdl/ticks.h"
+#include "support/key_events.h"
 
 namespace vorblix {
 namespace {
 
-SDL_Event key(SDL_Keycode code, bool repeat = false) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = code;
-    e.key.repeat = repeat;
-    return e;
-}
+using test::key;
 
 SDL_Event window(uint8_t which) {
     SDL_Event e{};

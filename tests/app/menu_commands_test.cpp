@@ -16,19 +16,16 @@
 #include "app/records.h"
 #include "app/settings_store.h"
 #include "log/log.h"
+#include "log/sdl/ticks.h"
 #include "logic/rules.h"
 #include "play/states.h"
+#include "support/key_events.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
 namespace {
 
-SDL_Event key(SDL_Keycode code) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = code;
-    return e;
-}
+using test::key;
 
 class MenuCommands : public ::testing::Test {
 protected:

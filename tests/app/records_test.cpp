@@ -13,18 +13,14 @@
 #include "log/log.h"
 #include "machine/ram_map.h"
 #include "support/canvas_text.h"
+#include "support/key_events.h"
 #include "support/temp_dir.h"
 #include "video/pages.h"
 
 namespace vorblix {
 namespace {
 
-SDL_Event key(SDL_Keycode code) {
-    SDL_Event e{};
-    e.type = SDL_KEYDOWN;
-    e.key.keysym.sym = code;
-    return e;
-}
+using test::key;
 
 class Records : public ::testing::Test {
 protected:

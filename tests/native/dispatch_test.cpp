@@ -11,10 +11,7 @@
 namespace vorblix {
 namespace {
 
-using test::Harness;
-using test::peek;
-using test::peek_word;
-using test::poke;
+using namespace test::group_test;
 
 const Harness& dispatch() {
     static const Harness h("dispatch", {native::dispatch_entries(), native::restarts_entries()});

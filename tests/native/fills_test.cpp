@@ -18,10 +18,7 @@
 namespace vorblix {
 namespace {
 
-using test::Harness;
-using test::peek;
-using test::peek_word;
-using test::poke;
+using namespace test::group_test;
 
 const Harness& fills() {
     static const Harness h("fills", {native::fills_entries()});

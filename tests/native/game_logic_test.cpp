@@ -19,10 +19,7 @@
 namespace vorblix {
 namespace {
 
-using test::Harness;
-using test::peek;
-using test::peek_word;
-using test::poke;
+using namespace test::group_test;
 
 const Harness& logic() {
     static const Harness h("game_logic", {native::game_logic_entries()});

@@ -173,4 +173,14 @@ private:
     mutable std::map<uint16_t, std::set<std::pair<uint32_t, uint32_t>>> met_;
 };
 
+// What a group's test uses unqualified, taken in with one line:
+// `using namespace test::group_test;`.
+namespace group_test {
+using test::Harness;
+using test::peek;
+using test::peek_word;
+using test::poke;
+using test::poke_word;
+}  // namespace group_test
+
 }  // namespace vorblix::test

@@ -12,11 +12,7 @@
 namespace vorblix {
 namespace {
 
-using test::Harness;
-using test::peek;
-using test::peek_word;
-using test::poke;
-using test::poke_word;
+using namespace test::group_test;
 
 const Harness& restarts() {
     static const Harness h("restarts", {native::restarts_entries()});

@@ -15,11 +15,7 @@
 namespace vorblix {
 namespace {
 
-using test::Harness;
-using test::peek;
-using test::peek_word;
-using test::poke;
-using test::poke_word;
+using namespace test::group_test;
 
 const Harness& text() {
     static const Harness h("text", {native::text_entries()});

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "romset/firstrun.h"
+#include "romset/sdl/firstrun_ui.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {

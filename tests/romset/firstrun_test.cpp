@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "romset/firstrun.h"
+#include "romset/sdl/firstrun_ui.h"
 #include "support/environment.h"
 #include "support/synthetic_roms.h"
 #include "support/temp_dir.h"

@@ -7,12 +7,7 @@
 ; run 02DF-0368
 ; run 0369-03C7
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0000h
 
@@ -211,33 +206,7 @@ labels_one_player:
         call z,0390h
         ret
 
-; Draw the first player's label at IX. 67 T, 7 M1.
-        place 0369h
-        ld (ix+0),50h
-        ld (ix+1),55h
-        ld (ix+2),31h
-        ret
-
-; Draw the second player's label at IY. 67 T, 7 M1.
-        place 0376h
-        ld (iy+0),50h
-        ld (iy+1),55h
-        ld (iy+2),32h
-        ret
-
-; Blank the first player's label at IX. 67 T, 7 M1.
-        place 0383h
-        ld (ix+0),40h
-        ld (ix+1),40h
-        ld (ix+2),40h
-        ret
-
-; Blank the second player's label at IY. 67 T, 7 M1.
-        place 0390h
-        ld (iy+0),40h
-        ld (iy+1),40h
-        ld (iy+2),40h
-        ret
+        include "player_labels.inc"
 
 ; entry 039D
 ; cost step below 5: 31 T, 3 M1

@@ -15,12 +15,7 @@
 ; run 3E20-3E27
 ; run 3E40-3E65
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
 ; A table of count handler addresses first, first + 1, ...
 handlers macro first, count
@@ -33,28 +28,10 @@ n       defl n + 1
 
         org 0000h
 
-; Table byte (RST 10h), run by the table jump: HL := HL + A with the carry
-; into H, A := (HL). 40 T, 7 M1.
-        place 0010h
-        add a,l
-        ld l,a
-        ld a,0
-        adc a,h
-        ld h,a
-        ld a,(hl)
-        ret
+; The table jump that every dispatch point runs into, and its table byte.
+        include "table_byte.inc"
 
-; Table jump (RST 20h) that every dispatch point runs into: takes entry A of
-; the table whose address the RST pushed, and jumps there. 90 T, 15 M1.
-        place 0020h
-        add a,a
-        pop hl
-        rst 10h
-        ld e,a
-        inc hl
-        ld d,(hl)
-        ex de,hl
-        jp (hl)
+        include "table_jump.inc"
 
 ; entry 03C8
 ; cost dispatch: 24 T, 2 M1

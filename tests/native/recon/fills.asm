@@ -8,25 +8,12 @@
 ; run 24E7-24F6
 ; run 2A35-2A59
 
-place macro addr
-      if $ > addr
-      .error code runs past its place
-      endif
-      ds addr - $, 0
-      endm
+      include "place.inc"
 
       org 0
 
-; The fill loop of restart 0x08: B bytes of A from HL up (B = 0 fills 256),
-; HL left past the last byte, B = 0. One byte costs 26 T-states and 3
-; fetches (21 for the last one, whose DJNZ falls through), then the RET.
 ; Its own table entry is the generic step; the fills below call it.
-      place 0008h
-fill_loop:
-      ld (hl),a
-      inc hl
-      djnz fill_loop
-      ret
+      include "fill_loop.inc"
 
 ; A fill routine loads A, HL, B and C and then runs C passes of
 ; RST 08h; DEC C; JR NZ. A pass of B bytes costs 26B + 32 T-states

@@ -15,12 +15,7 @@
 ; run 1652-1652
 ; run 1A70-1AC8
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0
 

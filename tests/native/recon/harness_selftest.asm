@@ -9,12 +9,7 @@
 ; cost sum zero: 58 T, 6 M1
 ; exit RET
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0
         place 0100h

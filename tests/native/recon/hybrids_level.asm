@@ -15,30 +15,11 @@
 ; run 2AA0-2AEA
 ; run 2B4A-2B4A
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0
 
-; Queues the task B with the argument C: the pair goes to the queue pointer
-; (0x4C80) and the pointer's low byte advances by 2, from 0xFE back to 0xC0.
-; 76 T, 8 M1; 78 T, 9 M1 when the pointer wraps.
-        place 0x0042
-queue_task:
-        ld hl,(0x4C80)
-        ld (hl),b
-        inc l
-        ld (hl),c
-        inc l
-        jr nz,queue_store
-        ld l,0xC0
-queue_store:
-        ld (0x4C80),hl
-        ret
+        include "queue_task.inc"
 
         include "video_address.inc"
 

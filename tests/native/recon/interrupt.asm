@@ -16,12 +16,7 @@
 ; run 2CC1-2CC1
 ; run 2D0C-2D0C
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0000h
 

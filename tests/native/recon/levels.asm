@@ -16,12 +16,7 @@
 ; run 13DD-141E
 ; run 2069-20D6
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0000h
 

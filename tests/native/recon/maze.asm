@@ -9,21 +9,11 @@
 ; run 2052-2068
 ; run 24C9-24D6
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0
 
-; The fill loop that RST 08 enters: B bytes of A from HL upwards.
-        place 0x0008
-fill:   ld (hl),a
-        inc hl
-        djnz fill
-        ret
+        include "fill_loop.inc"
 
 ; HL := 0x4040 + (H & 31) * 32 + ((L - 32) & 255); AF and BC are saved on the
 ; stack and restored (A at SP-1, F at SP-2, B at SP-3, C at SP-4 stay behind).
@@ -33,55 +23,20 @@ fill:   ld (hl),a
 ; exit RET
         include "video_address.inc"
 
-; HL := the positions at IX and IY added byte by byte (x and y apart, no
-; carry from x into y); A := the y sum, F := the flags of that addition.
 ; entry 2000
 ; cost any positions: 94 T, 11 M1
 ; exit RET
-        place 0x2000
-position_sum:
-        ld a,(iy+0)
-        add a,(ix+0)
-        ld l,a
-        ld a,(iy+1)
-        add a,(ix+1)
-        ld h,a
-        ret
+        include "position_sum.inc"
 
-; A := the tile at the position (IX) + (IY), F := AND A of it; HL := its
-; video RAM address. The two calls leave their return addresses (0x2012,
-; then 0x2015 over it) and the saved AF and BC of 0x0065 below SP.
 ; entry 200F
 ; cost any position: 347 T, 48 M1
 ; exit RET
-        place 0x200F
-tile_ahead:
-        call position_sum
-        call 0x0065
-        ld a,(hl)
-        and a
-        ret
+        include "tile_ahead.inc"
 
-; Pixel position to tile position: L := ((L >> 3) & 0x1F) + 32,
-; H := (H >> 3) + 30; A := the new H with the flags of that addition.
 ; entry 2018
 ; cost any position: 88 T, 19 M1
 ; exit RET
-        place 0x2018
-pixel_to_tile:
-        ld a,l
-        srl a
-        srl a
-        srl a
-        add a,0x20
-        ld l,a
-        ld a,h
-        srl a
-        srl a
-        srl a
-        add a,0x1E
-        ld h,a
-        ret
+        include "pixel_to_tile.inc"
 
 ; HL := the colour RAM address of position HL (the video address + 0x0400);
 ; DE := 0x0400. The call leaves 0x2055 and the saved AF and BC below SP.

@@ -47,12 +47,7 @@
 ; data 1E9C-1E9D
 ; data 32FF-3306
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
 ; The next instruction must start exactly here (a return address, a jump
 ; target or a fall-through that the layout fixes).
@@ -91,66 +86,24 @@ ghost_size equ 215              ; the copies of the ghost step for ghosts 1-3
 
         org 0000h
 
-; Table byte (RST 10h): HL := HL + A with the carry into H, A := (HL).
 ; entry 0010
 ; cost table byte: 40 T, 7 M1
 ; exit RET
-        place 0010h
-        add a,l
-        ld l,a
-        ld a,0
-        adc a,h
-        ld h,a
-        ld a,(hl)
-        ret
+        include "table_byte.inc"
 
-; Table word (RST 18h): HL := the word at HL + 2 * B; DE ends at its high
-; byte and A holds its low byte. The inner RST 10h leaves its return address
-; 001Bh below SP. 90 T, 15 M1 from 0018h to the RET.
-        place 0018h
-table_word:
-        ld a,b
-        add a,a
-        rst 10h
-        ld e,a
-        inc hl
-        ld d,(hl)
-        ex de,hl
-        ret
+        include "table_word.inc"
 
-; Queue the task given by the two bytes after the RST 28h, then go on past
-; them.
 ; entry 0028
 ; cost pointer does not wrap: 135 T, 15 M1
 ; cost pointer wraps: 137 T, 16 M1
 ; exit RET past the two inline bytes (through 0042)
-        place 0028h
-        pop hl
-        ld b,(hl)               ; task
-        inc hl
-        ld c,(hl)               ; argument
-        inc hl
-        push hl                 ; return past the two bytes
-        jr queue_task
+        include "queue_inline.inc"
 
-; Queue the task B with the argument C at the queue's write pointer 4C80h;
-; its low byte runs C0h, C2h, ..., FEh and back to C0h.
 ; entry 0042
 ; cost pointer does not wrap: 76 T, 8 M1
 ; cost pointer wraps: 78 T, 9 M1
 ; exit RET
-        place 0042h
-queue_task:
-        ld hl,(4C80h)
-        ld (hl),b
-        inc l
-        ld (hl),c
-        inc l
-        jr nz,queue_store
-        ld l,0C0h
-queue_store:
-        ld (4C80h),hl
-        ret
+        include "queue_task.inc"
 
 ; HL := the video RAM address of the tile pair in HL (a jump into 202Dh).
 ; entry 0065
@@ -693,55 +646,20 @@ reversal:
         reversal_copy 3
         at 1F9Ah
 
-; HL := the positions at IX and IY added byte by byte (no carry from x into
-; y); A := the y sum with the flags of that addition.
 ; entry 2000
 ; cost any positions: 94 T, 11 M1
 ; exit RET
-        place 2000h
-position_sum:
-        ld a,(iy+0)
-        add a,(ix+0)
-        ld l,a
-        ld a,(iy+1)
-        add a,(ix+1)
-        ld h,a
-        ret
+        include "position_sum.inc"
 
-; A := the tile at the position (IX) + (IY), F := AND A of it, HL := its
-; video RAM address; the calls leave 2012h, then 2015h over it, and the
-; bytes that 0065h saves below SP.
 ; entry 200F
 ; cost any position: 347 T, 48 M1
 ; exit RET
-        place 200Fh
-tile_ahead:
-        call position_sum
-        call 0065h
-        ld a,(hl)
-        and a
-        ret
+        include "tile_ahead.inc"
 
-; Pixel position to tile pair: L := ((L >> 3) & 1Fh) + 32,
-; H := (H >> 3) + 30; A := the new H with the flags of that addition.
 ; entry 2018
 ; cost any position: 88 T, 19 M1
 ; exit RET
-        place 2018h
-pixel_to_tile:
-        ld a,l
-        srl a
-        srl a
-        srl a
-        add a,20h
-        ld l,a
-        ld a,h
-        srl a
-        srl a
-        srl a
-        add a,1Eh
-        ld h,a
-        ret
+        include "pixel_to_tile.inc"
 
 ; HL := 4040h + (H & 31) * 32 + ((L - 32) & 255), the video RAM address of a
 ; tile pair; AF and BC are saved on the stack and restored (A at SP-1, F at

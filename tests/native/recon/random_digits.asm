@@ -8,12 +8,7 @@
 ; run 2AF9-2B08
 ; run 2B0B-2B16
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0
 

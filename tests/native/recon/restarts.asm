@@ -10,57 +10,25 @@
 ; run 0894-0898
 ; run 1272-1276
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0000h
 
 ; entry 0010
 ; cost table byte: 40 T, 7 M1
 ; exit RET
-; Table byte: HL := HL + A with the carry into H, A := (HL).
-        place 0010h
-        add a,l
-        ld l,a
-        ld a,0                  ; keeps the carry of the add
-        adc a,h
-        ld h,a
-        ld a,(hl)
-        ret
+        include "table_byte.inc"
 
 ; entry 0020
 ; cost table jump: 90 T, 15 M1
 ; exit jump to the table's target
-; Table jump: the table of words follows the RST; the entry A is taken.
-; The inner RST 10h puts its return address 0023h where the table address
-; was popped from.
-        place 0020h
-        add a,a
-        pop hl                  ; the table
-        rst 10h                 ; A := low byte of the entry, HL at it
-        ld e,a
-        inc hl
-        ld d,(hl)
-        ex de,hl
-        jp (hl)
+        include "table_jump.inc"
 
 ; entry 0028
 ; cost pointer does not wrap: 135 T, 15 M1
 ; cost pointer wraps: 137 T, 16 M1
 ; exit RET past the two inline bytes (through 0042)
-; Queue the task given by the two bytes after the RST, then go on past them.
-        place 0028h
-        pop hl
-        ld b,(hl)               ; task
-        inc hl
-        ld c,(hl)               ; argument
-        inc hl
-        push hl                 ; return past the two bytes
-        jr queue_task
+        include "queue_inline.inc"
 
 ; entry 0030
 ; cost free slot 0: 177 T, 24 M1
@@ -80,20 +48,7 @@ place   macro addr
 ; cost pointer does not wrap: 76 T, 8 M1
 ; cost pointer wraps: 78 T, 9 M1
 ; exit RET
-; Queue the task B with the argument C at the queue's write pointer 4C80h;
-; the pointer's low byte runs C0h, C2h, ..., FEh and back to C0h.
-        place 0042h
-queue_task:
-        ld hl,(4C80h)
-        ld (hl),b
-        inc l
-        ld (hl),c
-        inc l
-        jr nz,queue_store
-        ld l,0C0h
-queue_store:
-        ld (4C80h),hl
-        ret
+        include "queue_task.inc"
 
 ; The slot search of 0030.
 find_slot:
@@ -119,42 +74,16 @@ copy_slot:
 ; entry 0369
 ; cost draw: 67 T, 7 M1
 ; exit RET
-; Draw the first player's label at IX.
-        place 0369h
-        ld (ix+0),50h
-        ld (ix+1),55h
-        ld (ix+2),31h
-        ret
-
 ; entry 0376
 ; cost draw: 67 T, 7 M1
 ; exit RET
-; Draw the second player's label at IY.
-        place 0376h
-        ld (iy+0),50h
-        ld (iy+1),55h
-        ld (iy+2),32h
-        ret
-
 ; entry 0383
 ; cost blank: 67 T, 7 M1
 ; exit RET
-; Blank the first player's label at IX.
-        place 0383h
-        ld (ix+0),40h
-        ld (ix+1),40h
-        ld (ix+2),40h
-        ret
-
 ; entry 0390
 ; cost blank: 67 T, 7 M1
 ; exit RET
-; Blank the second player's label at IY.
-        place 0390h
-        ld (iy+0),40h
-        ld (iy+1),40h
-        ld (iy+2),40h
-        ret
+        include "player_labels.inc"
 
 ; entry 058E
 ; cost count: 31 T, 3 M1

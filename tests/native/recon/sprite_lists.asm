@@ -19,12 +19,7 @@
 ; run 16D6-16F4
 ; run 16F7-171C
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
 ; One coordinate: A := (src) + reg, or the complement of (src) + reg.
 plain   macro src, reg, dest

@@ -11,28 +11,13 @@
 ; run 2730-283A
 ; run 2966-2A29
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0
 
         include "video_address.inc"
 
-; HL := the byte-wise sum of the positions at IX and IY (no carry from x
-; into y); A = the new y, F of its addition. 94 T, 11 M1.
-        place 0x2000
-position_sum:
-        ld a,(iy+0)
-        add a,(ix+0)
-        ld l,a
-        ld a,(iy+1)
-        add a,(ix+1)
-        ld h,a
-        ret
+        include "position_sum.inc"
 
 ; The four ghosts' target routines. Each tests the phase bit (0x4DC1 bit 0)
 ; and the sub-state (0x4E04 = 3 while the ghosts keep to their corners),

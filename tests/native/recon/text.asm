@@ -10,49 +10,15 @@
 ; run 2B78-2C43
 ; run 2C5E-2CBF
 
-place macro addr
-      if $ > addr
-      .error code runs past its place
-      endif
-      ds addr - $, 0
-      endm
+      include "place.inc"
 
       org 0
 
-; Restart 0x08, the fill loop: B bytes of A from HL up (B = 0 fills 256).
-      place 0008h
-fill_loop:
-      ld (hl),a
-      inc hl
-      djnz fill_loop
-      ret
+      include "fill_loop.inc"
 
-; Restart 0x10: A = the byte at HL + A, HL = HL + A. 40 T-states with the
-; RST, 7 fetches.
-      place 0010h
-table_byte:
-      add a,l
-      ld l,a
-      ld a,0
-      adc a,h
-      ld h,a
-      ld a,(hl)
-      ret
+      include "table_byte.inc"
 
-; Restart 0x18: HL = the word at HL + 2 * B; bit 7 of B drops out of the
-; doubling, so B & 0x7F picks the entry. DE is left at the entry's high
-; byte; the inner RST 10h leaves 0x001B below the caller's return address.
-; 101 T-states with the RST, 16 fetches.
-      place 0018h
-table_word:
-      ld a,b
-      add a,a
-      rst 10h
-      ld e,a
-      inc hl
-      ld d,(hl)
-      ex de,hl
-      ret
+      include "table_word.inc"
 
 ; entry 2AAF
 ; The current player's score: HL = 0x43FC for player 1 ((0x4E09) = 0) or

@@ -10,37 +10,14 @@
 ; run 025B-0262
 ; run 3E00-3E09
 
-place   macro addr
-        if $ > addr
-        .error code runs past its place
-        endif
-        ds addr - $, 0
-        endm
+        include "place.inc"
 
         org 0000h
 
-; Table byte (RST 10h), run by the table jump: HL := HL + A with the carry
-; into H, A := (HL). 40 T, 7 M1.
-        place 0010h
-        add a,l
-        ld l,a
-        ld a,0
-        adc a,h
-        ld h,a
-        ld a,(hl)
-        ret
+; The table jump that starts a task routine, and its table byte.
+        include "table_byte.inc"
 
-; Table jump (RST 20h) that starts a task routine: takes entry A of the table
-; whose address the RST pushed, and jumps there. 90 T, 15 M1.
-        place 0020h
-        add a,a
-        pop hl
-        rst 10h
-        ld e,a
-        inc hl
-        ld d,(hl)
-        ex de,hl
-        jp (hl)
+        include "table_jump.inc"
 
 ; entry 01DC
 ; cost no limit reached: 220 T, 32 M1

@@ -1,10 +1,10 @@
 // The first-run dialogs of this system: SDL's message box and the file
 // chooser of file_chooser.cpp.
+#include "romset/sdl/firstrun_ui.h"
+
 #include <SDL.h>
 
 #include <cstdlib>
-
-#include "romset/firstrun.h"
 
 namespace vorblix::firstrun {
 namespace {

@@ -1,7 +1,6 @@
-// The parts of the log that read SDL's millisecond clock.
-#include <SDL.h>
+#include "log/sdl/ticks.h"
 
-#include "log/log.h"
+#include <SDL.h>
 
 namespace vorblix::log {
 
