@@ -168,7 +168,7 @@ void build_light_bar_hook(Run& r) {
     h.purist = &r.flags.purist;
     h.tick_count = &r.pacing.tick_count;
     h.sends = &r.pad_sends;
-    h.read_snapshot = [&r] { return play::read_light_bar_snapshot(r.machine.board); };
+    h.read_snapshot = [&r] { return play::read_light_bar_snapshot(r.game.machine.board); };
     r.light_bar_hook = [&h](bool force) { pads::update_light_bar(h, force); };
 }
 
@@ -193,15 +193,15 @@ void build_closures(Run& r) {
         log::StatusTitle{[&r](const std::string& title) { set_title(r, title); }, &r.bindings_page.open,
                          &r.flags.status_until});
 
-    SlotStore& s = r.slots;
+    SlotStore& s = r.game.slots;
     s.folder = r.paths.folder;
-    s.machine = &r.machine;
-    s.chip = &r.chip;
-    s.keeper = &r.keeper;
-    s.rewind = &r.rewind;
+    s.machine = &r.game.machine;
+    s.chip = &r.game.chip;
+    s.keeper = &r.game.keeper;
+    s.rewind = &r.game.rewind;
     s.redraw = &r.flags.redraw;
     s.show_status = r.show_status;
-    s.sync_sprites = [&r] { states::sync_sprite_history(r.sprites, r.machine); };
+    s.sync_sprites = [&r] { states::sync_sprite_history(r.game.sprites, r.game.machine); };
     // A loaded state is no event: vibration and the light bar forget the
     // game before it, and the motors stop; the records follow the load.
     s.after_load = [&r](bool achievements_count) {
@@ -217,9 +217,9 @@ void build_closures(Run& r) {
 
     // The tick's records, built here once for the run.
     TickContext& c = r.tick;
-    c.board = {.machine = &r.machine,
-               .chip = &r.chip,
-               .sprites = &r.sprites,
+    c.board = {.machine = &r.game.machine,
+               .chip = &r.game.chip,
+               .sprites = &r.game.sprites,
                .tick_count = &r.pacing.tick_count,
                .ticks_this_pass = &r.pacing.ticks_this_pass};
     c.run = {.features = r.flags.keeper_in_use,
@@ -227,49 +227,49 @@ void build_closures(Run& r) {
              .scripted = &r.options.scripted,
              .events_path = &r.options.events_path,
              .test_clear = &r.options.test_clear,
-             .invincible = &r.invincible,
-             .menu_dip = &r.chosen_dip,
-             .dip_in_force = &r.dip_in_force,
-             .readable_rules = &r.flags.readable_rules,
-             .standard_settings = &r.standard_settings,
+             .invincible = &r.game.invincible,
+             .menu_dip = &r.game.chosen_dip,
+             .dip_in_force = &r.game.dip_in_force,
+             .readable_rules = &r.game.readable_rules,
+             .standard_settings = &r.game.standard_settings,
              .run_summary = &r.settings.run_summary};
-    c.inputs = {.ports = &r.ports,
+    c.inputs = {.ports = &r.game.ports,
                 .bindings = &r.bindings,
                 .triggers = &r.pads.triggers,
                 .bindings_page_open = &r.bindings_page.open,
                 .replay_playing = &r.flags.replay_on,
-                .replay_frame = &r.replay_frame,
-                .replay = &r.replay,
-                .replay_cursor = &r.replay_cursor,
-                .replay_frames = &r.replay.frames,
-                .autoplay = &r.autoplay,
+                .replay_frame = &r.game.replay_frame,
+                .replay = &r.game.replay,
+                .replay_cursor = &r.game.replay_cursor,
+                .replay_frames = &r.game.replay.frames,
+                .autoplay = &r.game.autoplay,
                 .read_devices =
                     [&r](InputDevices& out) {
                         controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
                     },
-                .one_button = &r.one_button};
-    c.outputs = {.pump = &r.pump,
+                .one_button = &r.game.one_button};
+    c.outputs = {.pump = &r.game.pump,
                  .vibration = &r.vibration,
                  .light_bar = &r.light_bar_hook,
-                 .hash_log = r.hash_log.file,
+                 .hash_log = r.game.hash_log.file,
                  .redraw = &r.flags.redraw,
                  .running = &r.flags.running};
-    c.records = {.keeper = &r.keeper,
-                 .scratch = &r.snapshot,
-                 .rewind = &r.rewind,
-                 .events = &r.events,
-                 .run_stats = &r.run_stats,
-                 .summary = &r.summary,
-                 .stats_text = &r.stats_text,
-                 .summary_shown_at = &r.summary_shown_at,
-                 .summary_until = &r.summary_until,
+    c.records = {.keeper = &r.game.keeper,
+                 .scratch = &r.game.snapshot,
+                 .rewind = &r.game.rewind,
+                 .events = &r.game.events,
+                 .run_stats = &r.game.run_stats,
+                 .summary = &r.game.summary,
+                 .stats_text = &r.game.stats_text,
+                 .summary_shown_at = &r.game.summary_shown_at,
+                 .summary_until = &r.game.summary_until,
                  .now_ms = [] { return SDL_GetTicks(); },
-                 .taken_results = &r.taken_results,
-                 .achievements = &r.achievements,
+                 .taken_results = &r.game.taken_results,
+                 .achievements = &r.game.achievements,
                  .toasts = &r.toasts.ids,
-                 .achievements_path = &r.achievements_path,
-                 .personal_bests = &r.personal_bests,
-                 .records_path = &r.records_path};
+                 .achievements_path = &r.game.achievements_path,
+                 .personal_bests = &r.game.personal_bests,
+                 .records_path = &r.game.records_path};
 
     // The surround follows the SURROUND setting in force, which the menu changes.
     r.surround.compose = [&r](const Canvas& canvas) {
@@ -280,7 +280,7 @@ void build_closures(Run& r) {
     };
 
     r.tick_hooks.tick = [&r](bool catching_up) { play::run_tick(r.tick, catching_up); };
-    r.tick_hooks.rewind_step = [&r] { states::rewind_step(r.slots); };
+    r.tick_hooks.rewind_step = [&r] { states::rewind_step(r.game.slots); };
     r.tick_hooks.running = [&r] { return r.flags.running != 0; };
 }
 
@@ -297,32 +297,32 @@ int run_interactive(Run& r) {
     if (f.settings_in_use) settings::read_settings_logged(r.paths.settings, &r.settings, r.settings_save_log);
     f.purist = o.purist;
     f.help_panel = r.settings.help_panel;
-    f.readable_rules = o.rules_readable || r.settings.rules;
+    r.game.readable_rules = o.rules_readable || r.settings.rules;
     if (f.settings_in_use && o.rules_file.empty()) read_rules_cfg(r);
-    r.machine.routines = native::set_rules_mode(f.purist != 0, f.readable_rules != 0);
-    log::write_line(logic::rules_mode_line(f.purist, f.readable_rules));
+    r.game.machine.routines = native::set_rules_mode(f.purist != 0, r.game.readable_rules != 0);
+    log::write_line(logic::rules_mode_line(f.purist, r.game.readable_rules));
     r.display = display_choices(o, r.settings);
 
     // >>game options, replay and hash log
-    r.chosen_dip = DipSettings{1, r.settings.lives, r.settings.bonus, r.settings.difficulty, r.settings.ghost_names};
-    r.dip_in_force = r.chosen_dip;
-    r.standard_settings = 1;
+    r.game.chosen_dip = DipSettings{1, r.settings.lives, r.settings.bonus, r.settings.difficulty, r.settings.ghost_names};
+    r.game.dip_in_force = r.game.chosen_dip;
+    r.game.standard_settings = 1;
     f.replay_on = 0;
-    r.replay = Replay{};
+    r.game.replay = Replay{};
     if (!o.replay_path.empty()) {
         std::string error;
-        if (!replay::read_file(r.replay, o.replay_path, error)) {
+        if (!replay::read_file(r.game.replay, o.replay_path, error)) {
             log::write_line("Replay: " + error);
             return end_run(2);
         }
         f.replay_on = 1;  // the sound card stays closed, as with --no-audio
-        log::write_line("Replay: " + o.replay_path + " (" + std::to_string(r.replay.frames) + " frames)");
+        log::write_line("Replay: " + o.replay_path + " (" + std::to_string(r.game.replay.frames) + " frames)");
     }
     if (!o.hashlog_path.empty()) {
         // Written through a temporary file that replaces the old log only
         // when the run ends with the whole log written.
         std::string error;
-        if (!files::open_atomic_stream(r.hash_log, o.hashlog_path, &error)) {
+        if (!files::open_atomic_stream(r.game.hash_log, o.hashlog_path, &error)) {
             log::write_line("Cannot write " + o.hashlog_path + " (" + error + ")");
             return end_run(2);
         }
@@ -347,20 +347,20 @@ int run_interactive(Run& r) {
     start_pads(r);
 
     // >>sound
-    sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
+    sound::chip_reset(r.game.chip, r.game.roms.regions[romset::sound_prom]);
     sound::sample_ring();
     if (!o.no_audio && !f.replay_on) sound::open_device(r.device, r.audio, !o.audio_capture_path.empty());
     if (!o.audio_capture_path.empty() && r.device.id == 0)
         log::write_line("Audio: no sound device is open, so there is nothing to capture to " +
                         o.audio_capture_path);
-    play::init_pump(r.pump, r.device.id, r.device.rate, r.machine, r.chip, r.audio.started);
+    play::init_pump(r.game.pump, r.device.id, r.device.rate, r.game.machine, r.game.chip, r.audio.started);
 
     // >>controls and the tick's inputs
     controls::default_bindings(r.bindings);
     // In every interactive run, scripted and replay runs included.
     settings::load_controls_logged(r.paths.controls, &r.bindings, r.controls_save_log);
-    r.ports = InputPorts{};
-    r.ports.dip = r.chosen_dip;
+    r.game.ports = InputPorts{};
+    r.game.ports.dip = r.game.chosen_dip;
 
     // >>pacing
     r.pacing_options.purist = f.purist;
@@ -373,26 +373,26 @@ int run_interactive(Run& r) {
     check_present_wait(r);
 
     // >>high score
-    records::init_high_score_keeper(r.keeper, high_score_path(o, r.paths.controls));
-    r.title_text = [&r] { return title_text(r.keeper); };
+    records::init_high_score_keeper(r.game.keeper, high_score_path(o, r.paths.controls));
+    r.title_text = [&r] { return title_text(r.game.keeper); };
     f.focus_paused = 0;
-    r.rewind.capacity = 1800;
+    r.game.rewind.capacity = 1800;
     f.keeper_in_use = !o.scripted && !f.purist;
-    if (f.keeper_in_use && !r.keeper.path.empty()) {
-        log::write_line(records::high_score_start_line(r.keeper));
+    if (f.keeper_in_use && !r.game.keeper.path.empty()) {
+        log::write_line(records::high_score_start_line(r.game.keeper));
     }
     start_vibration(r);
     // The user's own surround picture, only for the cabinet: changing the
     // setting later loads nothing.
     if (r.display.surround == surround::cabinet && !f.purist)
         surround::load_surround_picture(o.program_folder, r.surround_state.picture);
-    states::sync_sprite_history(r.sprites, r.machine);
+    states::sync_sprite_history(r.game.sprites, r.game.machine);
     start_records(r);
     start_personal_bests(r);
 
     // >>closures, slots and the frame rate
     build_closures(r);
-    states::refresh_slot_infos(r.slots);
+    states::refresh_slot_infos(r.game.slots);
     pacing::apply_frame_rate(r.pacing, r.pacing_options, r.clock, r.display.frame_rate, r.display.smooth);
     r.draw.new_tick = true;
     r.draw.tile_cache_stale = true;
@@ -420,13 +420,13 @@ std::string machine_exit_line(const Board& board) {
 
 int shut_down(Run& r) {
     if (r.flags.keeper_in_use) {
-        records::save_high_score_at_game_end(r.keeper, r.machine);
-        if (!r.keeper.message.empty()) log::write_line(r.keeper.message);
-        r.keeper.message.clear();
+        records::save_high_score_at_game_end(r.game.keeper, r.game.machine);
+        if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
+        r.game.keeper.message.clear();
     }
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
-    log::write_line(machine_exit_line(r.machine.board));
+    log::write_line(machine_exit_line(r.game.machine.board));
     pads::stop_rumble(r.vibration.queue, r.vibration.sender);
     pads::restore_light_bar(r.light_bar_state);
     write_stats_and_events(r);
@@ -438,13 +438,13 @@ int shut_down(Run& r) {
     log::write_line(pacing::run_time_line(r.pacing, seconds));
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));
-    log::write_line(play::machine_hash_line(r.pacing.tick_count, r.machine.board));
-    sound::finish_audio(r.device, r.audio, play::pump_figures(r.pump), r.options.audio_capture_path);
+    log::write_line(play::machine_hash_line(r.pacing.tick_count, r.game.machine.board));
+    sound::finish_audio(r.device, r.audio, play::pump_figures(r.game.pump), r.options.audio_capture_path);
     // A hash log that failed on the way ends the run as one that could not
     // be made: a comparison of runs must not take the old file for this one.
     std::string error;
     int exit_code = 0;
-    if (!files::finish_atomic_stream(r.hash_log, &error)) {
+    if (!files::finish_atomic_stream(r.game.hash_log, &error)) {
         log::write_line("Could not write " + r.options.hashlog_path + " (" + error + ")");
         exit_code = 2;
     }

@@ -253,7 +253,7 @@ bool compose(Run& r, uint64_t now) {
     pass.blend = video::sprite_blend(r.pacing.tick_deadline, static_cast<double>(now), r.pacing.tick_period);
     pass.tiles_only = r.options.tiles_only;
     pass.board_sprites = r.options.board_sprites;
-    if (!video::compose_picture(r.roms, r.machine, r.sprites, r.draw, pass)) return false;
+    if (!video::compose_picture(r.game.roms, r.game.machine, r.game.sprites, r.draw, pass)) return false;
 
     overlay::copy_machine_picture(video::machine_picture, overlay::canvas);
     overlay::PageView view;
@@ -262,12 +262,12 @@ bool compose(Run& r, uint64_t now) {
     view.help_panel = f.help_panel;
     view.paused = f.paused;
     view.focus_paused = f.focus_paused;
-    view.game_in_play = machine::read_byte(r.machine.board, ram::main_state) == 3 &&
-                        machine::read_byte(r.machine.board, ram::sub_state) == 3;
+    view.game_in_play = machine::read_byte(r.game.machine.board, ram::main_state) == 3 &&
+                        machine::read_byte(r.game.machine.board, ram::sub_state) == 3;
     view.now_ms = SDL_GetTicks();
     view.now_ms64 = SDL_GetTicks64();
     view.banner_until = r.pads.banner.deadline;
-    overlay::draw_pages(video::graphics, overlay::canvas, view, r.pages, r.page_clock, r.toasts, r.summary_until);
+    overlay::draw_pages(video::graphics, overlay::canvas, view, r.pages, r.page_clock, r.toasts, r.game.summary_until);
     ++r.pacing.pictures_drawn;
     return true;
 }
@@ -362,7 +362,7 @@ void rewind_and_status(Run& r, bool backspace_down, uint32_t now) {
 
     // The title tells of an assist as soon as it happens and stops telling
     // when a new game clears the flags; the log says it once in words.
-    const uint32_t assists = r.keeper.flags;
+    const uint32_t assists = r.game.keeper.flags;
     if (assists != r.loop.assist_flags_before) {
         const std::string notice = assist_notice_text(assists);
         if (!notice.empty()) log::write_line(notice);

@@ -123,12 +123,12 @@ void game_options_reset(Run& r) {
         return;
     }
     r.pending_reset = 0;
-    r.flags.readable_rules = 0;
+    r.game.readable_rules = 0;
     const DipSettings standard;
-    r.chosen_dip.lives = standard.lives;
-    r.chosen_dip.bonus = standard.bonus;
-    r.chosen_dip.difficulty = standard.difficulty;
-    r.chosen_dip.ghost_names = standard.ghost_names;
+    r.game.chosen_dip.lives = standard.lives;
+    r.game.chosen_dip.bonus = standard.bonus;
+    r.game.chosen_dip.difficulty = standard.difficulty;
+    r.game.chosen_dip.ghost_names = standard.ghost_names;
     settings::save_settings(r);
     log::write_line(std::string("Settings: the game settings are back to their standard values (lives, bonus life, "
                                 "difficulty, ghost names, rules); display, sound, keys, buttons, high score, "
@@ -185,8 +185,8 @@ void rules(Run& r) {
                         "rules.cfg to choose)");
         return;
     }
-    r.flags.readable_rules = !r.flags.readable_rules;
-    r.machine.routines = native::set_rules_mode(r.flags.purist != 0, r.flags.readable_rules != 0);
+    r.game.readable_rules = !r.game.readable_rules;
+    r.game.machine.routines = native::set_rules_mode(r.flags.purist != 0, r.game.readable_rules != 0);
     settings::save_settings(r);
     refresh_ui_view(r);
     log::write_line("Game options: rules " + value_text(cmd_rules, r.ui));
@@ -198,7 +198,7 @@ void load_slot(Run& r, int32_t slot, bool from_row) {
         return;
     }
     bool empty = false;
-    const bool loaded = states::load_from_slot(r.slots, slot, &empty);
+    const bool loaded = states::load_from_slot(r.game.slots, slot, &empty);
     // The quick load (F4, the pad's LOAD) closes the menu either way; a slot
     // row stays open on a failure to show why.
     if ((loaded || !from_row) && r.menu.open) close(r);
@@ -217,19 +217,19 @@ void show_window_frame(Run& r) {
 void mirror_help_panel(Run& r) { r.display.frame.help_panel = r.flags.help_panel; }
 // Switching the summary off also hides a summary page that is showing.
 void hide_summary_when_off(Run& r) {
-    if (!r.settings.run_summary) r.summary_until = 0;
+    if (!r.settings.run_summary) r.game.summary_until = 0;
 }
 
 // On/off toggles are two-value rows whose other values read as on, so that
 // any value other than 0 turns off.
 constexpr std::array<SettingRow, 19> setting_table = {{
-    {cmd_lives, [](Run& r) { return SettingField(&r.chosen_dip.lives); }, 4, false, 0, SaveTo::settings,
+    {cmd_lives, [](Run& r) { return SettingField(&r.game.chosen_dip.lives); }, 4, false, 0, SaveTo::settings,
      nullptr, true, "Game options: lives ", menu_value_text, next_game},
-    {cmd_bonus_life, [](Run& r) { return SettingField(&r.chosen_dip.bonus); }, 4, false, 0, SaveTo::settings,
+    {cmd_bonus_life, [](Run& r) { return SettingField(&r.game.chosen_dip.bonus); }, 4, false, 0, SaveTo::settings,
      nullptr, true, "Game options: bonus life ", menu_value_text, next_game},
-    {cmd_difficulty, [](Run& r) { return SettingField(&r.chosen_dip.difficulty); }, 2, false, 1,
+    {cmd_difficulty, [](Run& r) { return SettingField(&r.game.chosen_dip.difficulty); }, 2, false, 1,
      SaveTo::settings, nullptr, true, "Game options: difficulty ", menu_value_text, next_game},
-    {cmd_ghost_names, [](Run& r) { return SettingField(&r.chosen_dip.ghost_names); }, 2, false, 1,
+    {cmd_ghost_names, [](Run& r) { return SettingField(&r.game.chosen_dip.ghost_names); }, 2, false, 1,
      SaveTo::settings, nullptr, true, "Game options: ghost names ", menu_value_text, next_game},
     {cmd_one_button_start, [](Run& r) { return SettingField(&r.bindings.one_button_start); }, 2, false, 1,
      SaveTo::controls, nullptr, false, "Controls: one-button Start ", on_off_words, ""},
@@ -264,7 +264,7 @@ constexpr std::array<SettingRow, 19> setting_table = {{
     {cmd_surround, [](Run& r) { return SettingField(&r.display.surround); }, 3, true, 2, SaveTo::settings,
      nullptr, false, "Display: surround ", {"black", "cabinet", "ambient"}, ""},
     // Not saved: every run starts without the cheat.
-    {cmd_invincible, [](Run& r) { return SettingField(&r.invincible); }, 2, false, 1, SaveTo::nothing, nullptr,
+    {cmd_invincible, [](Run& r) { return SettingField(&r.game.invincible); }, 2, false, 1, SaveTo::nothing, nullptr,
      true, "Cheats: invincible ",
      {"off", "on (ghosts that are not blue cannot catch Gulpo; the game stops counting for records and saved "
              "achievements)"},
@@ -339,33 +339,33 @@ void refresh_ui_view(Run& r) {
     for (int i = 0; i < 3; ++i) v.pad_buttons_first[size_t(i)] = r.bindings.pad[i];
     v.key_labels = controls::help_key_labels(r.bindings);
     v.pad_symbols = r.pads.pad_symbols;
-    v.lives = r.chosen_dip.lives;
-    v.bonus = r.chosen_dip.bonus;
-    v.difficulty = r.chosen_dip.difficulty;
-    v.ghost_names = r.chosen_dip.ghost_names;
-    v.readable = r.flags.readable_rules;
+    v.lives = r.game.chosen_dip.lives;
+    v.bonus = r.game.chosen_dip.bonus;
+    v.difficulty = r.game.chosen_dip.difficulty;
+    v.ghost_names = r.game.chosen_dip.ghost_names;
+    v.readable = r.game.readable_rules;
     v.rules_modded = logic::loaded_rules().modded;
-    v.achievements_blocked = !(r.machine.board.dip == 0xC9 && !v.readable && !v.rules_modded);
+    v.achievements_blocked = !(r.game.machine.board.dip == 0xC9 && !v.readable && !v.rules_modded);
 
     v.banner.clear();
-    const uint32_t assists = r.keeper.flags;
+    const uint32_t assists = r.game.keeper.flags;
     for (const AssistFlagInfo& info : records::assist_flag_table())
         if (assists & info.bit) {
             v.banner = info.label;
             break;
         }
-    v.dip_differs = machine::pack_dip(r.chosen_dip) != machine::pack_dip(r.dip_in_force);
+    v.dip_differs = machine::pack_dip(r.game.chosen_dip) != machine::pack_dip(r.game.dip_in_force);
     v.pad_kind = pads::pad_kind(r.pads.pad, r.pads.pad_symbols);
     for (int i = 0; i < 5; ++i) v.pad_buttons_rest[size_t(i)] = r.bindings.pad[pad_menu + i];
     v.pad_labels = controls::help_pad_labels(r.bindings);
     for (int i = 0; i < achievement_count; ++i) {
-        v.progress[size_t(i)] = achievements::progress(r.achievements, i);
+        v.progress[size_t(i)] = achievements::progress(r.game.achievements, i);
         v.goal[size_t(i)] = achievements::goal(i);
     }
-    v.invincible = r.invincible;
-    v.achievement_bits = achievements::unlocked_bits(r.achievements);
-    if (r.menu.open && r.menu.page >= page_save_state) states::refresh_slot_infos(r.slots);
-    for (int i = 0; i < 8; ++i) states::slot_label(v.slot_labels[size_t(i)], i + 1, r.slots.infos[size_t(i + 1)]);
+    v.invincible = r.game.invincible;
+    v.achievement_bits = achievements::unlocked_bits(r.game.achievements);
+    if (r.menu.open && r.menu.page >= page_save_state) states::refresh_slot_infos(r.game.slots);
+    for (int i = 0; i < 8; ++i) states::slot_label(v.slot_labels[size_t(i)], i + 1, r.game.slots.infos[size_t(i + 1)]);
     v.key_lines = controls::help_key_lines(r.bindings);
 }
 
@@ -429,7 +429,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
                 log::write_line("State: saving is not available here");
                 break;
             }
-            states::save_to_slot(r.slots, 1);
+            states::save_to_slot(r.game.slots, 1);
             message(r, "STATE SAVED");
             break;
         case cmd_load_state:
@@ -485,7 +485,7 @@ void run_command(Run& r, int32_t command, int32_t argument) {
                 log::write_line("State: saving is not available here");
                 break;
             }
-            states::save_to_slot(r.slots, argument);
+            states::save_to_slot(r.game.slots, argument);
             message(r, "SAVED TO SLOT " + std::to_string(argument));
             break;
         case cmd_load_slot:

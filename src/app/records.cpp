@@ -57,77 +57,77 @@ std::string records_path(const std::string& settings_folder, bool purist) {
 }
 
 void start_personal_bests(Run& r) {
-    r.personal_bests = PersonalBests{};
-    r.records_path = records_path(r.paths.folder, r.flags.purist);
+    r.game.personal_bests = PersonalBests{};
+    r.game.records_path = records_path(r.paths.folder, r.flags.purist);
     std::string why;
-    if (r.records_path.empty() ||
-        records::read_personal_bests(r.personal_bests, r.records_path, &why) == files::ReadStatus::read ||
+    if (r.game.records_path.empty() ||
+        records::read_personal_bests(r.game.personal_bests, r.game.records_path, &why) == files::ReadStatus::read ||
         why.empty())
         return;
     // Never replaced unread: the earlier bests may be in it.
-    log::write_line("Records: " + settings::unread_line(r.records_path, why));
-    r.records_path.clear();
+    log::write_line("Records: " + settings::unread_line(r.game.records_path, why));
+    r.game.records_path.clear();
 }
 
 void start_records(Run& r) {
-    r.run_stats = RunStats{};
-    r.events = GameEventLog{};
-    r.stats_text.clear();
-    r.taken_results.clear();
-    stats::reset_run_stats(r.run_stats, true);
+    r.game.run_stats = RunStats{};
+    r.game.events = GameEventLog{};
+    r.game.stats_text.clear();
+    r.game.taken_results.clear();
+    stats::reset_run_stats(r.game.run_stats, true);
     menu::set_achievement_table(menu_achievement_texts());
 
-    r.achievements = Achievements{};
-    r.achievements_path = achievements_path(r.paths.folder, r.flags.purist);
-    if (r.achievements_path.empty()) return;
+    r.game.achievements = Achievements{};
+    r.game.achievements_path = achievements_path(r.paths.folder, r.flags.purist);
+    if (r.game.achievements_path.empty()) return;
     uint8_t set_aside = 0;
     std::string why, set_aside_as;
-    const int result = achievements::read_file(r.achievements, r.achievements_path, &set_aside, &why, &set_aside_as);
+    const int result = achievements::read_file(r.game.achievements, r.game.achievements_path, &set_aside, &why, &set_aside_as);
     if (result == 0) return;
     if (result < 0) {
         // Never replaced unread: earlier unlocks may be in it.
-        log::write_line("Achievements: " + settings::unread_line(r.achievements_path, why));
-        r.achievements_path.clear();
+        log::write_line("Achievements: " + settings::unread_line(r.game.achievements_path, why));
+        r.game.achievements_path.clear();
     } else if (set_aside)
-        log::write_line("Achievements: the file " + r.achievements_path + " was damaged; it was set aside as " +
+        log::write_line("Achievements: the file " + r.game.achievements_path + " was damaged; it was set aside as " +
                         std::filesystem::path(set_aside_as).filename().string() + " and nothing is unlocked");
     else
-        log::write_line("Achievements: loaded " + r.achievements_path + " (" +
-                        std::to_string(achievements::unlocked_count(r.achievements)) + " unlocked)");
+        log::write_line("Achievements: loaded " + r.game.achievements_path + " (" +
+                        std::to_string(achievements::unlocked_count(r.game.achievements)) + " unlocked)");
 }
 
 void install_record_pages(Run& r) {
     r.pages.toast = [](Canvas& c, int32_t id) { achievements::draw_toast(video::graphics, c, id); };
-    r.pages.summary_page = [&r](Canvas& c) { stats::draw_summary_page(video::graphics, c, r.summary); };
+    r.pages.summary_page = [&r](Canvas& c) { stats::draw_summary_page(video::graphics, c, r.game.summary); };
 }
 
 void forget_event_snapshots(Run& r) {
-    r.events.has_previous = 0;
-    stats::reset_run_stats(r.run_stats, false);
+    r.game.events.has_previous = 0;
+    stats::reset_run_stats(r.game.run_stats, false);
 }
 
 void records_after_load(Run& r, bool achievements_count) {
     forget_event_snapshots(r);
-    achievements::after_load(r.achievements, machine::read_byte(r.machine.board, ram::level) + 1, achievements_count);
+    achievements::after_load(r.game.achievements, machine::read_byte(r.game.machine.board, ram::level) + 1, achievements_count);
 }
 
 void records_after_rewind(Run& r) {
-    stats::reset_run_stats(r.run_stats, false);
-    r.achievements.run_counts = 0;
+    stats::reset_run_stats(r.game.run_stats, false);
+    r.game.achievements.run_counts = 0;
 }
 
 void reset_game_records(Run& r) {
-    r.events.has_previous = 0;
-    r.events.calls = 0;
-    stats::reset_run_stats(r.run_stats, true);
-    r.achievements.run_counts = 0;
+    r.game.events.has_previous = 0;
+    r.game.events.calls = 0;
+    stats::reset_run_stats(r.game.run_stats, true);
+    r.game.achievements.run_counts = 0;
     r.toasts = overlay::ToastQueue{};
-    r.summary_until = 0;
+    r.game.summary_until = 0;
 }
 
 bool close_summary_page(Run& r, uint32_t now_ms) {
-    if (r.summary_until == 0 || now_ms - r.summary_shown_at <= summary_grace_ms) return false;
-    r.summary_until = 0;
+    if (r.game.summary_until == 0 || now_ms - r.game.summary_shown_at <= summary_grace_ms) return false;
+    r.game.summary_until = 0;
     r.flags.redraw = 1;
     log::write_line("Stats: summary page closed (a key was pressed)");
     return true;
@@ -138,15 +138,15 @@ void write_stats_and_events(Run& r) {
     if (!o.stats_path.empty()) {
         if (r.flags.purist)
             log::write_line("Stats: off in Purist mode");
-        else if (write_text_file(o.stats_path, stats::stats_file_text(r.run_stats, r.stats_text, r.machine.board,
+        else if (write_text_file(o.stats_path, stats::stats_file_text(r.game.run_stats, r.game.stats_text, r.game.machine.board,
                                                                       r.pacing.tick_count)))
             log::write_line("Stats: wrote " + o.stats_path);
     }
     if (!o.events_path.empty()) {
         if (r.flags.purist)
             log::write_line("Events: off in Purist mode");
-        else if (write_text_file(o.events_path, stats::events_file_text(r.events)))
-            log::write_line(stats::events_summary_line(r.events));
+        else if (write_text_file(o.events_path, stats::events_file_text(r.game.events)))
+            log::write_line(stats::events_summary_line(r.game.events));
     }
 }
 

@@ -16,25 +16,25 @@ void restart_game(Run& r, const std::string& reason) {
     // The running game ends here: a record it reached is saved before the
     // keeper reads the file again below.
     if (f.keeper_in_use) {
-        records::save_high_score_at_game_end(r.keeper, r.machine);
-        if (!r.keeper.message.empty()) log::write_line(r.keeper.message);
+        records::save_high_score_at_game_end(r.game.keeper, r.game.machine);
+        if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
     }
     // The ROM set was accepted at start-up, so the reset cannot fail here.
-    machine::reset(r.machine, r.roms);
+    machine::reset(r.game.machine, r.game.roms);
     // A RULES choice made in the menu takes effect here.
-    r.machine.routines = native::set_rules_mode(f.purist != 0, f.readable_rules != 0);
-    sound::chip_reset(r.chip, r.roms.regions[romset::sound_prom]);
-    const std::string high_score_path = r.keeper.path;  // the keeper is cleared before it reads the path
-    records::init_high_score_keeper(r.keeper, high_score_path);  // no assists any more
-    r.one_button = OneButtonStart{};
-    states::rewind_clear(r.rewind);  // no rewinding into the previous game
-    r.dip_in_force = r.chosen_dip;
-    r.ports.dip = r.chosen_dip;
-    r.machine.board.dip = machine::pack_dip(r.dip_in_force);
+    r.game.machine.routines = native::set_rules_mode(f.purist != 0, r.game.readable_rules != 0);
+    sound::chip_reset(r.game.chip, r.game.roms.regions[romset::sound_prom]);
+    const std::string high_score_path = r.game.keeper.path;  // the keeper is cleared before it reads the path
+    records::init_high_score_keeper(r.game.keeper, high_score_path);  // no assists any more
+    r.game.one_button = OneButtonStart{};
+    states::rewind_clear(r.game.rewind);  // no rewinding into the previous game
+    r.game.dip_in_force = r.game.chosen_dip;
+    r.game.ports.dip = r.game.chosen_dip;
+    r.game.machine.board.dip = machine::pack_dip(r.game.dip_in_force);
     f.paused = 0;
     f.rewinding = 0;
     f.redraw = 1;
-    r.autoplay.frame = 0;  // the scripted inputs start their game again
+    r.game.autoplay.frame = 0;  // the scripted inputs start their game again
     // Vibration warms up again and forgets the old game.
     r.vibration.queue.ticks = 0;
     pads::forget_history(r.vibration.queue);
@@ -47,7 +47,7 @@ void restart_game(Run& r, const std::string& reason) {
     pads::stop_rumble(r.vibration.queue, r.vibration.sender);
 
     char dip[3];
-    std::snprintf(dip, sizeof dip, "%02X", machine::pack_dip(r.dip_in_force));
+    std::snprintf(dip, sizeof dip, "%02X", machine::pack_dip(r.game.dip_in_force));
     log::write_line("Game: restarted (" + reason + "), DIP switches now " + dip);
 }
 

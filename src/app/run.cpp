@@ -10,7 +10,7 @@ Run::~Run() { release(*this); }
 
 void release(Run& r) {
     sound::close_device(r.device);
-    files::abandon_atomic_stream(r.hash_log);
+    files::abandon_atomic_stream(r.game.hash_log);
     pads::close_pad(r.pads.pad);
     video::destroy_textures(r.frame.textures);
     surround::destroy_textures(r.surround_state);

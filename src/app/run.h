@@ -1,7 +1,7 @@
 #pragma once
 // Everything an interactive run owns, from the start-up to the shutdown: the
-// records of the other subsystems, the SDL handles, and the shell's own flags
-// that the main loop, the tick and the closures share. SDL_main makes one
+// game session (machine and records), the SDL handles, and the shell's own
+// flags that the main loop, the tick and the closures share. SDL_main makes one
 // and hands it around by reference; nothing in it is global.
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +28,7 @@
 #include "play/audio_pump.h"
 #include "play/highscore.h"
 #include "play/rewind.h"
+#include "play/session.h"
 #include "play/slots.h"
 #include "play/stats.h"
 #include "play/tick.h"
@@ -58,7 +59,6 @@ struct ShellFlags {
     uint8_t purist = 0;
     uint8_t keeper_in_use = 1;    // high score, rewind and states; the status-title timeout
     uint8_t replay_on = 0;        // a replay file was loaded
-    uint8_t readable_rules = 0;   // the readable rules are chosen
     uint8_t help_panel = 0;       // the help side panel is pinned
     uint32_t status_until = 0;    // SDL_GetTicks deadline of a status title; 0 = none
 };
@@ -85,30 +85,20 @@ struct Run {
     // >>start-up records
     Options options;
     SettingsPaths paths;  // all empty when there is no settings folder
-    RomSet roms;
-    Machine machine;
+    // The game itself; before the sound members, so that it outlives the
+    // device whose callback reads its chip and pump.
+    play::Session game;
     Settings settings;
     ShellFlags flags;
     LoopState loop;
     DisplayChoices display;
 
-    // >>the game's options and inputs
-    DipSettings chosen_dip;    // what the player chose
-    DipSettings dip_in_force;  // what the running game uses
-    InputPorts ports;
-    uint8_t standard_settings = 1;
-    uint8_t invincible = 0;  // the INVINCIBLE cheat (not saved)
-    uint32_t replay_frame = 0;  // the replay frame the next tick reads
-    Replay replay;              // --replay; its frame count ends the run
-    ReplayCursor replay_cursor;
-    AutoplayState autoplay;     // the inputs of a --scripted run
-    files::AtomicStream hash_log;  // --hashlog, moved into place whole at the shutdown
+    // >>controls and the menu
     Bindings bindings;
     BindingsPage bindings_page;
     uint8_t bindings_from_play = 0;  // the BINDINGS page was opened while the menu was closed
     pads::PadState pads;
     PadSends pad_sends;  // rumble and LED calls to the pad in use
-    OneButtonStart one_button;
     Vibration vibration;
     LightBar light_bar;
     LightBarHook light_bar_state;
@@ -126,19 +116,15 @@ struct Run {
     video::SurroundSteps surround;            // the drawing pass's two surround steps
     surround::SurroundState surround_state;  // "surround.png", the cabinet and the ambient picture
     DrawFlags draw;
-    SpriteHistory sprites;
     overlay::PageHooks pages;  // the menu, help panel, toast, summary and banner pages join here
     overlay::PageClock page_clock;
     overlay::ToastQueue toasts;
-    uint32_t summary_until = 0;  // SDL_GetTicks until which the summary page shows; 0 = not shown
 
     // >>sound (in this order: the closer shuts the device before the
-    // callback's record goes)
-    SoundChip chip;
+    // callback's record and the game it reads go)
     AudioCallbackData audio;
     AudioDevice device;
     sound::DeviceCloser device_closer{device};
-    AudioPump pump;
 
     // >>pacing
     PacingState pacing;  // also the tick count, pictures drawn and start counter
@@ -149,22 +135,7 @@ struct Run {
     TickHooks tick_hooks;
     TestScripts scripts;
 
-    // >>records and closures
-    HighScoreKeeper keeper;
-    RewindRing rewind;
-    std::vector<uint8_t> snapshot;  // the tick's rewind snapshot, reused
-    SlotStore slots;
-    // Events, statistics and achievements.
-    GameEventLog events;      // the --events detector
-    RunStats run_stats;
-    GameSummary summary;      // the finished game the summary page shows
-    std::string stats_text;   // the GAMEOVER lines of the --stats file
-    uint32_t summary_shown_at = 0;
-    std::vector<LevelResult> taken_results;  // this tick's, for the personal bests
-    Achievements achievements;
-    std::string achievements_path;  // "achievements.cfg" in the settings folder; empty = not kept
-    PersonalBests personal_bests;
-    std::string records_path;  // "records.cfg" in the settings folder; empty = not kept
+    // >>the tick and the closures
     TickContext tick;
     log::ShowStatus show_status;
     settings::SaveLog controls_save_log;

@@ -59,8 +59,8 @@ int SDL_main(int argc, char** argv) {
                            : "Rules file: " + error);
         return app::end_run(ok ? 0 : 2);
     }
-    if (!app::load_game(options, run->roms, run->machine, exit_code)) return exit_code;
-    const int headless = app::run_headless(options, run->roms, run->machine);
+    if (!app::load_game(options, run->game.roms, run->game.machine, exit_code)) return exit_code;
+    const int headless = app::run_headless(options, run->game.roms, run->game.machine);
     if (headless >= 0) return app::interrupted_exit_code(headless);
     return app::interrupted_exit_code(app::run_interactive(*run));
 }

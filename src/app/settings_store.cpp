@@ -17,11 +17,11 @@ void save_settings(app::Run& r) {
     s.glow = d.frame.glow;
     s.curve = d.frame.curve;
     s.surround = d.surround;
-    s.lives = r.chosen_dip.lives;
-    s.bonus = r.chosen_dip.bonus;
-    s.difficulty = r.chosen_dip.difficulty;
-    s.ghost_names = r.chosen_dip.ghost_names;
-    s.rules = r.flags.readable_rules;
+    s.lives = r.game.chosen_dip.lives;
+    s.bonus = r.game.chosen_dip.bonus;
+    s.difficulty = r.game.chosen_dip.difficulty;
+    s.ghost_names = r.game.chosen_dip.ghost_names;
+    s.rules = r.game.readable_rules;
     s.pad_symbols = r.pads.pad_symbols;
     if (!r.flags.settings_in_use) return;
     if (r.settings_save_log.left_alone) {

@@ -251,14 +251,14 @@ TEST_F(MainLoop, AStatusTitleEndsInTheTitleOfTheState) {
     // is said once in the log; flags cleared by a new game say nothing.
     run->flags.paused = run->flags.focus_paused = 0;
     run->title = "something else";
-    run->keeper.flags = assist_rewind;
-    run->title_text = [this] { return app::title_text(run->keeper); };
+    run->game.keeper.flags = assist_rewind;
+    run->title_text = [this] { return app::title_text(run->game.keeper); };
     log::text.clear();
     app::rewind_and_status(*run, false, 0);
     app::rewind_and_status(*run, false, 0);
     EXPECT_EQ(run->title, "Vorblix - ASSISTED: REWIND");
     EXPECT_EQ(log::text, "ASSISTED: this game rewound the game, so it does not count for records.\n");
-    run->keeper.flags = 0;
+    run->game.keeper.flags = 0;
     log::text.clear();
     app::rewind_and_status(*run, false, 0);
     EXPECT_EQ(run->title, "Vorblix");

@@ -42,12 +42,12 @@ protected:
         r.paths.controls = dir.file("controls.cfg");
         r.paths.folder = dir.path.string();
         r.paths.settings = dir.file("settings.cfg");
-        SlotStore& s = r.slots;
+        SlotStore& s = r.game.slots;
         s.folder = dir.path.string();
-        s.machine = &r.machine;
-        s.chip = &r.chip;
-        s.keeper = &r.keeper;
-        s.rewind = &r.rewind;
+        s.machine = &r.game.machine;
+        s.chip = &r.game.chip;
+        s.keeper = &r.game.keeper;
+        s.rewind = &r.game.rewind;
         s.redraw = &r.flags.redraw;
         s.show_status = r.show_status;
     }
@@ -74,9 +74,9 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
     // Every run keeps its bindings, also one that keeps no settings file.
     const std::string saved = "Controls: saved to " + dir.file("controls.cfg") + "\n";
     const Case cases[] = {
-        {5, -1, [](app::Run& r) { r.chosen_dip.lives = 0; }, "",
+        {5, -1, [](app::Run& r) { r.game.chosen_dip.lives = 0; }, "",
          "Game options: lives 5 (applies from the next game, no restart needed)\n"},
-        {6, 1, [](app::Run& r) { r.chosen_dip.bonus = 3; }, "",
+        {6, 1, [](app::Run& r) { r.game.chosen_dip.bonus = 3; }, "",
          "Game options: bonus life 10000 (applies from the next game, no restart needed)\n"},
         {7, 1, none, "", "Game options: difficulty HARD (applies from the next game, no restart needed)\n"},
         {8, -1, none, "", "Game options: ghost names ALTERNATE (applies from the next game, no restart needed)\n"},
@@ -110,7 +110,7 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {34, -1, [](app::Run& r) { r.display.surround = 1; }, "", "Display: surround ambient\n"},
         {34, 1, [](app::Run& r) { r.display.surround = 2; }, "", "Display: surround black\n"},
         {23, 1, none, "", "Menu: quit\n"},
-        {29, 1, [](app::Run& r) { r.summary_until = 5000; }, "", "Display: run summary page off\n"},
+        {29, 1, [](app::Run& r) { r.game.summary_until = 5000; }, "", "Display: run summary page off\n"},
         {29, 1, [](app::Run& r) { r.settings.run_summary = 0; }, "", "Display: run summary page on\n"},
         {40, 1, none, "LOCKED (TEST FLAG)", "State: that is switched off by the --purist test flag\n"},
         {37, 1, none, "", "Game options: rules READABLE\n"},
@@ -127,7 +127,7 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         {38, 1, none, "",
          "Cheats: invincible on (ghosts that are not blue cannot catch Gulpo; the game stops counting for records "
          "and saved achievements)\n"},
-        {38, 1, [](app::Run& r) { r.invincible = 1; }, "", "Cheats: invincible off\n"},
+        {38, 1, [](app::Run& r) { r.game.invincible = 1; }, "", "Cheats: invincible off\n"},
         {3, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: saving is not available here\n"},
         {4, 1, [](app::Run& r) { r.flags.keeper_in_use = 0; }, "", "State: loading is not available here\n"},
         {35, 9, none, "", "State: saving is not available here\n"},
@@ -143,7 +143,7 @@ TEST_F(MenuCommands, EachCommandsMessageAndLogLine) {
         EXPECT_EQ(command(c.id, c.argument), c.log) << c.id << " " << c.argument;
         EXPECT_EQ(run->menu.message, c.message) << c.id << " " << c.argument;
         if (c.id == cmd_run_summary && !run->settings.run_summary) {
-            EXPECT_EQ(run->summary_until, 0u) << "switching it off hides a summary page";
+            EXPECT_EQ(run->game.summary_until, 0u) << "switching it off hides a summary page";
         }
     }
 }
@@ -250,11 +250,11 @@ TEST_F(MenuCommands, StepsWrapBothWays) {
     EXPECT_EQ(r.display.frame_rate, 6);
     command(14, 1);
     EXPECT_EQ(r.display.frame_rate, 0);
-    r.chosen_dip.lives = 0;
+    r.game.chosen_dip.lives = 0;
     command(5, -1);
-    EXPECT_EQ(r.chosen_dip.lives, 3);
+    EXPECT_EQ(r.game.chosen_dip.lives, 3);
     command(5, 1);
-    EXPECT_EQ(r.chosen_dip.lives, 0);
+    EXPECT_EQ(r.game.chosen_dip.lives, 0);
     r.display.frame.glow = 0;
     command(31, -1);
     EXPECT_EQ(r.display.frame.glow, 2);
@@ -338,7 +338,7 @@ TEST_F(MenuCommands, RulesStayWhileARulesFileIsInUse) {
     logic::loaded_rules().modded = 1;
     command(37);
     EXPECT_EQ(r.menu.message, "A RULES FILE IS IN USE");
-    EXPECT_EQ(r.flags.readable_rules, 0);
+    EXPECT_EQ(r.game.readable_rules, 0);
 }
 
 TEST_F(MenuCommands, SlotsSaveLoadAndSayWhyALoadFailed) {
@@ -377,16 +377,16 @@ TEST_F(MenuCommands, SlotsSaveLoadAndSayWhyALoadFailed) {
 
 TEST_F(MenuCommands, ViewBannerDipAndGoals) {
     app::Run& r = *run;
-    r.keeper.flags = 0x102;
-    r.chosen_dip.lives = 3;
+    r.game.keeper.flags = 0x102;
+    r.game.chosen_dip.lives = 3;
     menu::refresh_ui_view(r);
     EXPECT_EQ(r.ui.banner, "REWIND");
     EXPECT_EQ(r.ui.dip_differs, 1);
     EXPECT_EQ(r.ui.goal[10], 5);
     EXPECT_EQ(r.ui.goal[20], 17);
     EXPECT_EQ(r.ui.progress[10], 0);
-    r.keeper.flags = 0;
-    r.chosen_dip = r.dip_in_force;
+    r.game.keeper.flags = 0;
+    r.game.chosen_dip = r.game.dip_in_force;
     menu::refresh_ui_view(r);
     EXPECT_EQ(r.ui.banner, "");
     EXPECT_EQ(r.ui.dip_differs, 0);

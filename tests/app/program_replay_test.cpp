@@ -58,7 +58,7 @@ TEST(ProgramReplay, ScriptedRunsRepeatAndTheirReplayGivesTheSameHashLog) {
 
     // The same inputs as a replay file: the run stops at its frame count and
     // logs the same picture hashes line for line.
-    const std::string replay_path = box.dir.file("run.replay");
+    const std::string replay_path = box.dir.file("run.game.replay");
     const uint32_t frames = static_cast<uint32_t>(lines.size());
     test::write_file(replay_path, autoplay_as_replay(frames));
     const std::string replayed = box.dir.file("replayed.txt");

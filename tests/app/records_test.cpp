@@ -33,14 +33,14 @@ protected:
 
 TEST_F(Records, ThePressThatClosesTheSummaryPageComesLate) {
     app::Run& r = *run;
-    r.summary_shown_at = 1000;
-    r.summary_until = 8000;
+    r.game.summary_shown_at = 1000;
+    r.game.summary_until = 8000;
     SDL_Event click{};
     click.type = SDL_MOUSEBUTTONDOWN;
     app::handle_event(r, click, 1700);
-    EXPECT_EQ(r.summary_until, 8000u) << "700 ms or less: the press was meant for the game";
+    EXPECT_EQ(r.game.summary_until, 8000u) << "700 ms or less: the press was meant for the game";
     app::handle_event(r, key(SDLK_ESCAPE), 1701);
-    EXPECT_EQ(r.summary_until, 0u);
+    EXPECT_EQ(r.game.summary_until, 0u);
     EXPECT_EQ(r.flags.redraw, 1);
     EXPECT_NE(log::text.find("Stats: summary page closed (a key was pressed)\n"), std::string::npos);
     EXPECT_TRUE(r.menu.open) << "the Escape that closed it also opens the menu";
@@ -48,60 +48,60 @@ TEST_F(Records, ThePressThatClosesTheSummaryPageComesLate) {
 
 TEST_F(Records, StandingStillLoadsAndRestartsForgetTheRunningGame) {
     app::Run& r = *run;
-    r.events.has_previous = r.run_stats.log.has_previous = 1;
-    r.events.calls = r.run_stats.log.calls = 500;
+    r.game.events.has_previous = r.game.run_stats.log.has_previous = 1;
+    r.game.events.calls = r.game.run_stats.log.calls = 500;
     app::forget_event_snapshots(r);
-    EXPECT_EQ(r.events.has_previous, 0);
-    EXPECT_EQ(r.run_stats.log.has_previous, 0);
-    EXPECT_EQ(r.run_stats.log.calls, 500) << "no new warm-up";
+    EXPECT_EQ(r.game.events.has_previous, 0);
+    EXPECT_EQ(r.game.run_stats.log.has_previous, 0);
+    EXPECT_EQ(r.game.run_stats.log.calls, 500) << "no new warm-up";
 
     // A load of a round-5 game that counts.
-    machine::write_byte(r.machine.board, ram::level, 4);
-    r.events.has_previous = r.run_stats.log.has_previous = 1;
-    r.achievements.streak = 2;
+    machine::write_byte(r.game.machine.board, ram::level, 4);
+    r.game.events.has_previous = r.game.run_stats.log.has_previous = 1;
+    r.game.achievements.streak = 2;
     app::records_after_load(r, true);
-    EXPECT_EQ(r.events.has_previous, 0);
-    EXPECT_EQ(r.run_stats.log.has_previous, 0);
-    EXPECT_EQ(r.achievements.level, 5);
-    EXPECT_EQ(r.achievements.streak, 0);
-    EXPECT_TRUE(r.achievements.run_counts);
+    EXPECT_EQ(r.game.events.has_previous, 0);
+    EXPECT_EQ(r.game.run_stats.log.has_previous, 0);
+    EXPECT_EQ(r.game.achievements.level, 5);
+    EXPECT_EQ(r.game.achievements.streak, 0);
+    EXPECT_TRUE(r.game.achievements.run_counts);
     app::records_after_rewind(r);
-    EXPECT_FALSE(r.achievements.run_counts);
+    EXPECT_FALSE(r.game.achievements.run_counts);
 
     // A restart.
-    r.achievements.run_counts = 1;
-    r.achievements.unlocked[4] = 1;
-    r.events.events.push_back(GameEvent{});
-    r.run_stats.players[0].dots = 9;
-    r.stats_text = "GAMEOVER ...\n";
+    r.game.achievements.run_counts = 1;
+    r.game.achievements.unlocked[4] = 1;
+    r.game.events.events.push_back(GameEvent{});
+    r.game.run_stats.players[0].dots = 9;
+    r.game.stats_text = "GAMEOVER ...\n";
     r.toasts.ids = {1, 2};
     r.toasts.showing = 3;
-    r.summary_until = 9000;
+    r.game.summary_until = 9000;
     app::reset_game_records(r);
-    EXPECT_EQ(r.events.calls, 0);
-    EXPECT_EQ(r.events.events.size(), 1u);
-    EXPECT_EQ(r.run_stats.log.calls, 0);
-    EXPECT_EQ(r.run_stats.players[0].dots, 0);
-    EXPECT_EQ(r.stats_text, "GAMEOVER ...\n");
-    EXPECT_FALSE(r.achievements.run_counts);
-    EXPECT_TRUE(r.achievements.unlocked[4]);
+    EXPECT_EQ(r.game.events.calls, 0);
+    EXPECT_EQ(r.game.events.events.size(), 1u);
+    EXPECT_EQ(r.game.run_stats.log.calls, 0);
+    EXPECT_EQ(r.game.run_stats.players[0].dots, 0);
+    EXPECT_EQ(r.game.stats_text, "GAMEOVER ...\n");
+    EXPECT_FALSE(r.game.achievements.run_counts);
+    EXPECT_TRUE(r.game.achievements.unlocked[4]);
     EXPECT_TRUE(r.toasts.ids.empty());
     EXPECT_EQ(r.toasts.showing, -1);
-    EXPECT_EQ(r.summary_until, 0u);
+    EXPECT_EQ(r.game.summary_until, 0u);
 }
 
 TEST_F(Records, TheToastAndTheSummaryPageAreDrawnInTheirTurn) {
     app::Run& r = *run;
     video::graphics = test::synthetic_font();
     app::install_record_pages(r);
-    r.summary.stats.score = 990;
-    r.summary_until = 9000;
+    r.game.summary.stats.score = 990;
+    r.game.summary_until = 9000;
     r.toasts.ids = {11};
     overlay::PageView view;
     view.game_in_play = true;
     view.now_ms = 100;
     auto c = std::make_unique<Canvas>();
-    overlay::draw_pages(video::graphics, *c, view, r.pages, r.page_clock, r.toasts, r.summary_until);
+    overlay::draw_pages(video::graphics, *c, view, r.pages, r.page_clock, r.toasts, r.game.summary_until);
     test::expect_text(*c, 112 - 4 * 12, 43, "GHOST BUSTER", 0xFFFFFF, 0x000028);
     test::expect_text(*c, 112 - 4 * 12, 88, "GAME SUMMARY", 0xFFFFFF, 0x000028);
     test::expect_text(*c, 188 - 8 * 3, 110, "990", 0xFFFFFF, 0x000028);
@@ -118,10 +118,10 @@ TEST_F(Records, PathAndTheMenusView) {
     EXPECT_EQ(app::achievements_path("", false), "");
 
     app::Run& r = *run;
-    r.achievements.unlocked[0] = r.achievements.unlocked[21] = 1;
-    r.achievements.run_counts = 1;
-    r.achievements.level = 3;
-    r.achievements.chains_this_round = 1;
+    r.game.achievements.unlocked[0] = r.game.achievements.unlocked[21] = 1;
+    r.game.achievements.run_counts = 1;
+    r.game.achievements.level = 3;
+    r.game.achievements.chains_this_round = 1;
     menu::refresh_ui_view(r);
     EXPECT_EQ(r.ui.achievement_bits, (uint64_t{1} << 21) | 1u);
     EXPECT_EQ(r.ui.progress[16], 2);
