@@ -217,59 +217,28 @@ void build_closures(Run& r) {
 
     // The tick's records, built here once for the run.
     TickContext& c = r.tick;
-    c.board = {.machine = &r.game.machine,
-               .chip = &r.game.chip,
-               .sprites = &r.game.sprites,
-               .tick_count = &r.pacing.tick_count,
-               .ticks_this_pass = &r.pacing.ticks_this_pass};
+    c.game = &r.game;
+    c.board = {.tick_count = &r.pacing.tick_count, .ticks_this_pass = &r.pacing.ticks_this_pass};
     c.run = {.features = r.flags.keeper_in_use,
              .purist = r.flags.purist,
              .scripted = &r.options.scripted,
              .events_path = &r.options.events_path,
              .test_clear = &r.options.test_clear,
-             .invincible = &r.game.invincible,
-             .menu_dip = &r.game.chosen_dip,
-             .dip_in_force = &r.game.dip_in_force,
-             .readable_rules = &r.game.readable_rules,
-             .standard_settings = &r.game.standard_settings,
              .run_summary = &r.settings.run_summary};
-    c.inputs = {.ports = &r.game.ports,
-                .bindings = &r.bindings,
+    c.inputs = {.bindings = &r.bindings,
                 .triggers = &r.pads.triggers,
                 .bindings_page_open = &r.bindings_page.open,
                 .replay_playing = &r.flags.replay_on,
-                .replay_frame = &r.game.replay_frame,
-                .replay = &r.game.replay,
-                .replay_cursor = &r.game.replay_cursor,
-                .replay_frames = &r.game.replay.frames,
-                .autoplay = &r.game.autoplay,
                 .read_devices =
                     [&r](InputDevices& out) {
                         controls::read_input_devices(r.pads.pad.controller, r.pads.pad.joystick, &out);
-                    },
-                .one_button = &r.game.one_button};
-    c.outputs = {.pump = &r.game.pump,
-                 .vibration = &r.vibration,
+                    }};
+    c.outputs = {.vibration = &r.vibration,
                  .light_bar = &r.light_bar_hook,
                  .hash_log = r.game.hash_log.file,
                  .redraw = &r.flags.redraw,
                  .running = &r.flags.running};
-    c.records = {.keeper = &r.game.keeper,
-                 .scratch = &r.game.snapshot,
-                 .rewind = &r.game.rewind,
-                 .events = &r.game.events,
-                 .run_stats = &r.game.run_stats,
-                 .summary = &r.game.summary,
-                 .stats_text = &r.game.stats_text,
-                 .summary_shown_at = &r.game.summary_shown_at,
-                 .summary_until = &r.game.summary_until,
-                 .now_ms = [] { return SDL_GetTicks(); },
-                 .taken_results = &r.game.taken_results,
-                 .achievements = &r.game.achievements,
-                 .toasts = &r.toasts.ids,
-                 .achievements_path = &r.game.achievements_path,
-                 .personal_bests = &r.game.personal_bests,
-                 .records_path = &r.game.records_path};
+    c.records = {.now_ms = [] { return SDL_GetTicks(); }, .toasts = &r.toasts.ids};
 
     // The surround follows the SURROUND setting in force, which the menu changes.
     r.surround.compose = [&r](const Canvas& canvas) {

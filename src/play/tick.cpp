@@ -21,7 +21,7 @@ constexpr int64_t test_clear_every = 120;
 constexpr int64_t test_clear_entries = 64;
 
 uint8_t byte_at(const TickContext& c, uint16_t address) {
-    return machine::read_byte(c.board.machine->board, address);
+    return machine::read_byte(c.game->machine.board, address);
 }
 
 // >>live DIP change
@@ -31,13 +31,13 @@ uint8_t byte_at(const TickContext& c, uint16_t address) {
 // force change even when the game's own set-up cannot run: the board gets the
 // new byte with the next input step either way.
 void change_dip_live(TickContext& c) {
-    const uint8_t wanted = machine::pack_dip(*c.run.menu_dip);
-    if (wanted == machine::pack_dip(*c.run.dip_in_force) || byte_at(c, ram::main_state) != 1) return;
-    *c.run.dip_in_force = *c.run.menu_dip;
-    c.inputs.ports->dip = *c.run.menu_dip;
+    const uint8_t wanted = machine::pack_dip(c.game->chosen_dip);
+    if (wanted == machine::pack_dip(c.game->dip_in_force) || byte_at(c, ram::main_state) != 1) return;
+    c.game->dip_in_force = c.game->chosen_dip;
+    c.game->ports.dip = c.game->chosen_dip;
     char hex[3];
     std::snprintf(hex, sizeof hex, "%02X", wanted);
-    if (c.steps.apply_dip_live(*c.board.machine, wanted))
+    if (c.steps.apply_dip_live(c.game->machine, wanted))
         log::write_line(std::string("Game options: DIP settings put into the running game at the "
                                     "attract screen, DIP switches now ") +
                         hex + " (no restart)");
@@ -49,9 +49,9 @@ void change_dip_live(TickContext& c) {
 // >>standard settings
 
 void check_standard_settings(TickContext& c) {
-    const uint8_t standard = settings_are_standard(*c.board.machine, *c.run.readable_rules) ? 1 : 0;
-    if (standard == *c.run.standard_settings) return;
-    *c.run.standard_settings = standard;
+    const uint8_t standard = settings_are_standard(c.game->machine, c.game->readable_rules) ? 1 : 0;
+    if (standard == c.game->standard_settings) return;
+    c.game->standard_settings = standard;
     log::write_line(standard
                         ? "Achievements: every game setting is at its standard value again (counts "
                           "from the next game)"
@@ -74,19 +74,19 @@ void read_live_inputs(TickContext& c) {
         held.held[key_coin] = held.held[key_coin] || coin;
         held.held[key_start1] = held.held[key_start1] || start;
     }
-    controls::set_play_inputs(*c.inputs.ports, held);
+    controls::set_play_inputs(c.game->ports, held);
 }
 
 // Exactly one source sets the ports: autoplay, a replay, the BINDINGS page
 // (everything released) or the player.
 void set_inputs(TickContext& c) {
-    Board& board = c.board.machine->board;
-    InputPorts& ports = *c.inputs.ports;
+    Board& board = c.game->machine.board;
+    InputPorts& ports = c.game->ports;
     if (*c.run.scripted) {
         c.steps.autoplay_inputs(c);
     } else if (*c.inputs.replay_playing) {
         // A replay drives the board directly and leaves the player's ports alone.
-        const uint32_t frame = (*c.inputs.replay_frame)++;
+        const uint32_t frame = c.game->replay_frame++;
         const ReplayInputs r = c.steps.replay_inputs(c, frame);
         board.in0 = r.in0;
         board.in1 = r.in1;
@@ -161,16 +161,16 @@ void run_tick(TickContext& c, bool catching_up) {
     // The snapshot holds the state before this tick's frame, so one rewind
     // step goes back to the start of the last tick run.
     if (c.run.features) steps.rewind_snapshot(c);
-    steps.invincibility(c, c.run.features && *c.run.invincible);
+    steps.invincibility(c, c.run.features && c.game->invincible);
     change_dip_live(c);
     check_standard_settings(c);
     set_inputs(c);
 
-    machine::run_frame(*c.board.machine);
+    machine::run_frame(c.game->machine);
 
     // Without a device the pump does nothing, not even render the chip.
-    c.outputs.pump->late = catching_up ? 1 : 0;
-    pump_audio(*c.outputs.pump);
+    c.game->pump.late = catching_up ? 1 : 0;
+    pump_audio(c.game->pump);
 
     steps.sprite_history(c);
 
@@ -187,7 +187,7 @@ void run_tick(TickContext& c, bool catching_up) {
 
     // A replay runs for its frame count; one without a count stops after its
     // first tick.
-    if (*c.inputs.replay_playing && *c.board.tick_count >= *c.inputs.replay_frames) *c.outputs.running = 0;
+    if (*c.inputs.replay_playing && *c.board.tick_count >= c.game->replay.frames) *c.outputs.running = 0;
 }
 
 }  // namespace vorblix::play

@@ -6,8 +6,8 @@
 //
 // The tick calls each through TickSteps, in its own order and behind its own
 // gates (features, Purist, an events path, an open hash log). Each function
-// below is its module's step over the records in TickContext; tests swap the
-// pointers for recorders.
+// below is its module's step over the session and the records in
+// TickContext; tests swap the pointers for recorders.
 #include <cstdint>
 
 namespace vorblix {
@@ -78,7 +78,7 @@ void tick_test_clear_result(TickContext& c, const TestClearEntry& entry);
 // the achievement rules (counting only in a standard game without assists
 // but a state load), each unlock toasted and logged, the file saved.
 void tick_achievements(TickContext& c);
-// Purist off, last: this tick's level results (*TickContext::taken_results,
+// Purist off, last: this tick's level results (the session's taken_results,
 // rounds cleared and --test-clear entries) into the personal bests.
 void tick_personal_bests(TickContext& c);
 // With the hash-log file open: its line for this tick, "N SHA1". A line that

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "machine/executor.h"
@@ -65,13 +66,13 @@ TEST(Cheat, ARomInNeitherFormIsNeverRewritten) {
 // The tick's step: the ROM form, the executor's flag and CHEAT HELP while a
 // game is played.
 TEST(Cheat, TickStepFollowsTheSettingEveryTick) {
-    Machine m;
+    auto game = std::make_unique<play::Session>();
+    Machine& m = game->machine;
     m.board = board_with_loaded_form();
     const Board loaded = m.board;
-    HighScoreKeeper keeper;
+    HighScoreKeeper& keeper = game->keeper;
     TickContext c;
-    c.board.machine = &m;
-    c.records.keeper = &keeper;
+    c.game = game.get();
 
     machine::write_byte(m.board, ram::main_state, 1);  // attract screen
     play::tick_invincibility(c, true);

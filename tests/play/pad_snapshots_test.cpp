@@ -70,7 +70,8 @@ TEST(PadSnapshots, EachValueFromItsAddress) {
 }
 
 TEST(PadSnapshots, TheTickStepRunsOnlyWithMotorsAndTheLevelOn) {
-    auto m = std::make_unique<Machine>();
+    auto game = std::make_unique<play::Session>();
+    Machine* m = &game->machine;
     Vibration v;
     int stand_in = 0;
     Pad pad;
@@ -81,7 +82,7 @@ TEST(PadSnapshots, TheTickStepRunsOnlyWithMotorsAndTheLevelOn) {
     v.sender.sends = &sends;
     uint64_t ticks = 500;
     TickContext c;
-    c.board.machine = m.get();
+    c.game = game.get();
     c.outputs.vibration = &v;
     c.board.tick_count = &ticks;
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "log/log.h"
@@ -90,13 +91,14 @@ TEST(PersonalBests, FileWrittenAndReadBack) {
 // only when a best improved, a failed write said once.
 TEST(PersonalBests, TickStepRewritesTheFileOnImprovement) {
     test::TempDir dir;
-    PersonalBests bests;
-    std::vector<LevelResult> taken = {{1, 1, 2400, 4000}, {1, 25, 900, 70}};
-    std::string path = dir.file("records.cfg");
+    auto game = std::make_unique<play::Session>();
+    PersonalBests& bests = game->personal_bests;
+    std::vector<LevelResult>& taken = game->taken_results;
+    taken = {{1, 1, 2400, 4000}, {1, 25, 900, 70}};
+    std::string& path = game->records_path;
+    path = dir.file("records.cfg");
     TickContext c;
-    c.records.personal_bests = &bests;
-    c.records.records_path = &path;
-    c.records.taken_results = &taken;
+    c.game = game.get();
 
     play::tick_personal_bests(c);
     EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests));

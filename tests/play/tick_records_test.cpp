@@ -16,22 +16,12 @@ struct TickRecords : ::testing::Test {
     void SetUp() override {
         log::text.clear();
         machine.board.dip = 0xC9;
-        c.board.machine = &machine;
-        c.run.readable_rules = &readable_rules;
-        c.records.keeper = &keeper;
+        c.game = &game;
         c.board.tick_count = &tick_count;
-        c.records.run_stats = &run_stats;
-        c.records.summary = &summary;
-        c.records.stats_text = &stats_text;
         c.run.run_summary = &run_summary;
-        c.records.summary_shown_at = &shown_at;
-        c.records.summary_until = &shown_until;
         c.outputs.redraw = &redraw;
         c.records.now_ms = [] { return uint32_t{1000}; };
-        c.records.taken_results = &taken;
-        c.records.achievements = &achievements;
         c.records.toasts = &toasts;
-        c.records.achievements_path = &path;
         testing::internal::CaptureStdout();
         set(ram::main_state, 1);  // the attract screen through the detector's warm-up
         for (int i = 0; i < 320; ++i) tick();
@@ -56,20 +46,20 @@ struct TickRecords : ::testing::Test {
         tick();
     }
 
-    Machine machine;
-    uint8_t readable_rules = 0;
-    HighScoreKeeper keeper;
+    play::Session game;
+    Machine& machine = game.machine;
+    HighScoreKeeper& keeper = game.keeper;
+    RunStats& run_stats = game.run_stats;
+    GameSummary& summary = game.summary;
+    std::string& stats_text = game.stats_text;
+    uint32_t& shown_at = game.summary_shown_at;
+    uint32_t& shown_until = game.summary_until;
+    std::vector<LevelResult>& taken = game.taken_results;
+    Achievements& achievements = game.achievements;
     uint64_t tick_count = 0;
-    RunStats run_stats;
-    GameSummary summary;
-    std::string stats_text;
     uint8_t run_summary = 1;
-    uint32_t shown_at = 0, shown_until = 0;
     uint8_t redraw = 0;
-    std::vector<LevelResult> taken;
-    Achievements achievements;
     std::vector<int32_t> toasts;
-    std::string path;
     TickContext c;
 };
 

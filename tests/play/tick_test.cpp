@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,7 +85,7 @@ TickSteps recording_steps() {
     };
     s.autoplay_inputs = [](TickContext& c) {
         note("autoplay");
-        machine::set_input(*c.inputs.ports, machine::input_start1, true);
+        machine::set_input(c.game->ports, machine::input_start1, true);
     };
     s.replay_inputs = [](const TickContext&, uint32_t frame) {
         note("replay " + std::to_string(frame));
@@ -102,8 +103,8 @@ TickSteps recording_steps() {
     };
     s.sprite_history = [](TickContext& c) {
         note("sprites");
-        rec.sprite_attr_seen = c.board.machine->board.sprite_attr[0];
-        rec.pumped_seen = c.outputs.pump->ticks_pumped;
+        rec.sprite_attr_seen = c.game->machine.board.sprite_attr[0];
+        rec.pumped_seen = c.game->pump.ticks_pumped;
     };
     s.vibration = [](TickContext&) { note("vibration"); };
     s.event_log = [](TickContext&) { note("events"); };
@@ -138,31 +139,22 @@ struct Tick : ::testing::Test {
         play::init_pump(pump, no_real_device, 48000, machine, chip, data.started);
         light_bar = [](bool force) { note(force ? "light_bar(true)" : "light_bar(false)"); };
 
-        c.board.machine = &machine;
+        c.game = &game;
         c.run.scripted = &options.scripted;
         c.run.events_path = &options.events_path;
         c.run.test_clear = &options.test_clear;
-        c.run.invincible = &invincible;
-        c.run.menu_dip = &menu_dip;
-        c.run.dip_in_force = &dip_in_force;
-        c.run.readable_rules = &readable_rules;
-        c.run.standard_settings = &standard_settings;
-        c.inputs.ports = &ports;
         c.inputs.bindings = &bindings;
         c.inputs.triggers = &triggers;
         c.inputs.bindings_page_open = &page_open;
         c.inputs.replay_playing = &replay_playing;
-        c.inputs.replay_frame = &replay_frame;
         c.inputs.read_devices = [this](InputDevices& d) {
             note("read_devices");
             d.keys = keys;
             d.key_count = sizeof keys;
         };
-        c.outputs.pump = &pump;
         c.board.tick_count = &tick_count;
         c.board.ticks_this_pass = &ticks_this_pass;
         c.outputs.light_bar = &light_bar;
-        c.inputs.replay_frames = &replay_frames;
         c.outputs.running = &running;
         c.steps = recording_steps();
     }
@@ -191,29 +183,31 @@ struct Tick : ::testing::Test {
     }
 
     test::RoutineTable routines;
-    Machine machine;
-    SoundChip chip;
+    play::Session game;
+    Machine& machine = game.machine;
+    SoundChip& chip = game.chip;
     AudioCallbackData data;
-    AudioPump pump;
+    AudioPump& pump = game.pump;
     struct {
         uint8_t scripted = 0;
         std::string events_path, test_clear;
     } options;  // the command-line values the tick reads
-    uint8_t invincible = 0;
-    DipSettings menu_dip, dip_in_force;
-    uint8_t readable_rules = 0;
-    uint8_t standard_settings = 1;
-    InputPorts ports;
+    uint8_t& invincible = game.invincible;
+    DipSettings& menu_dip = game.chosen_dip;
+    DipSettings& dip_in_force = game.dip_in_force;
+    uint8_t& readable_rules = game.readable_rules;
+    uint8_t& standard_settings = game.standard_settings;
+    InputPorts& ports = game.ports;
     Bindings bindings;
     TriggerButtons triggers;
     uint8_t page_open = 0;
     uint8_t replay_playing = 0;
-    uint32_t replay_frame = 0;
+    uint32_t& replay_frame = game.replay_frame;
     uint8_t keys[512] = {};
     uint64_t tick_count = 0;
     int32_t ticks_this_pass = 0;
     std::function<void(bool)> light_bar;
-    uint32_t replay_frames = 0;
+    uint32_t& replay_frames = game.replay.frames;
     uint8_t running = 1;
     TickContext c;
 };
@@ -560,11 +554,11 @@ namespace vorblix {
 namespace {
 
 TEST(TickSpriteHistory, CurrentBecomesPreviousAndTheBoardBecomesCurrent) {
-    Machine m;
-    SpriteHistory h;
+    auto game = std::make_unique<play::Session>();
+    Machine& m = game->machine;
+    SpriteHistory& h = game->sprites;
     TickContext c;
-    c.board.machine = &m;
-    c.board.sprites = &h;
+    c.game = game.get();
     m.board.sprite_attr[3] = 0x21;
     m.board.sprite_xy[15] = 0x42;
     play::tick_sprite_history(c);
@@ -587,17 +581,13 @@ namespace vorblix {
 namespace {
 
 TEST(TickRewindAndHighScore, SnapshotIsTheStateBeforeTheFrameAndMessagesAreLogged) {
-    Machine m;
-    SoundChip chip;
-    std::vector<uint8_t> scratch;
-    RewindRing ring;
-    HighScoreKeeper keeper;
+    auto game = std::make_unique<play::Session>();
+    Machine& m = game->machine;
+    SoundChip& chip = game->chip;
+    RewindRing& ring = game->rewind;
+    HighScoreKeeper& keeper = game->keeper;
     TickContext c;
-    c.board.machine = &m;
-    c.board.chip = &chip;
-    c.records.scratch = &scratch;
-    c.records.rewind = &ring;
-    c.records.keeper = &keeper;
+    c.game = game.get();
 
     m.board.ram[5] = 0x42;
     play::tick_rewind_snapshot(c);
@@ -625,15 +615,11 @@ TEST_F(Tick, ReplayAutoplayAndHashLogSteps) {
     c.steps.hash_log = play::tick_hash_log;
     pump.device = 0;
 
-    Replay replay;
+    Replay& replay = game.replay;
     replay.dip = 0x4B;
     replay.frames = 7;
     replay.lines = {{0, 0xFF, 0xFF}, {5, 0xFE, 0xFF}};
-    ReplayCursor cursor;
-    c.inputs.replay = &replay;
-    c.inputs.replay_cursor = &cursor;
     replay_playing = 1;
-    replay_frames = replay.frames;
     open_hash_log();
     std::vector<std::string> sha1s;
     while (running) {
@@ -656,9 +642,8 @@ TEST_F(Tick, ReplayAutoplayAndHashLogSteps) {
     // --scripted: the generator's coin reaches the board at its frame 400.
     replay_playing = 0;
     options.scripted = 1;
-    AutoplayState autoplay;
+    AutoplayState& autoplay = game.autoplay;
     autoplay.frame = 400;
-    c.inputs.autoplay = &autoplay;
     tick();
     EXPECT_EQ(in0_seen(), 0xDF);
     EXPECT_EQ(autoplay.frame, 401u);
