@@ -722,6 +722,8 @@ uint32_t bound_2AE0(const Machine& m) {
     return message + 1934;
 }
 
+// The message routine's screen pointer stays in the body: IX is not copied
+// out, the caller's IX is left as it was (as at 0x2BA1).
 void at_2AE0(Machine& m, uint16_t) {
     if (over_bound(m, bound_2AE0(m))) return fallback(m);
     uint16_t ix = m.ix;
@@ -758,7 +760,6 @@ void at_2AE0(Machine& m, uint16_t) {
         t.add(12, 1);
         body_2ABE(m, r, sp, t);
     });
-    m.ix = ix;
 }
 
 // 0x2B33: the extra life, once per score: the flag byte after the score
@@ -855,9 +856,8 @@ uint32_t bound_2BA1(const Machine& m) {
 
 void at_2BA1(Machine& m, uint16_t) {
     if (over_bound(m, bound_2BA1(m))) return fallback(m);
-    uint16_t ix = m.ix;
+    uint16_t ix = m.ix;  // the message routine's pointer, not copied out
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2BA1(m, r, ix, m.sp, t); });
-    m.ix = ix;
 }
 
 uint32_t bound_2BCD(const Machine& m) {
