@@ -105,20 +105,16 @@ TEST(ProgramPlaying, TheCapturedAudioHoldsTheGamesSoundsAtItsEvents) {
                           &made, &callbacks, &underruns, &missing, &dropped),
               5)
         << out;
-    const size_t guard = out.find("Audio guard: ");
+    const size_t guard = out.find(" burst, ", out.find("Audio guard: "));
     ASSERT_NE(guard, std::string::npos) << out;
-    ASSERT_EQ(std::sscanf(out.c_str() + guard, "Audio guard: %*llu times the queue was re-set after a dry card or a "
-                                                "burst, %llu sound frames",
-                          &late),
-              1)
-        << out;
+    late = std::strtoull(out.c_str() + guard + 8, nullptr, 10);
 
     const std::vector<int16_t> samples = test::read_wav_samples(wav);
     constexpr size_t per_tick = 792;  // 48,000 Hz / 60.606 ticks a second
     auto sound_near = [&](long tick, long frames) {
         const long first = std::max(0L, tick - 3 - static_cast<long>(late + dropped / per_tick));
         const size_t from = static_cast<size_t>(first) * per_tick;
-        const size_t to = std::min(samples.size(), static_cast<size_t>(tick + frames + 3) * per_tick + missing);
+        const size_t to = std::min(samples.size(), static_cast<size_t>(tick + frames + 3) * per_tick + static_cast<size_t>(missing));
         for (size_t i = from; i < to; ++i)
             if (samples[i] != 0) return true;
         return false;

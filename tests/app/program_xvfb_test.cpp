@@ -76,7 +76,8 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
 
 // The playing set in the window, on the test pad: a coin, START 1 and the
 // joystick held right, so that the hero eats the dots of its row and stops
-// at the wall (the ghosts can only take lives, never add points). The
+// at the wall (the ghosts can only take lives, never add points, and the
+// game may be over before the end of the run). The
 // screenshot, taken once the score has long settled, shows the score that
 // the game's RAM holds at the end of the run.
 TEST(ProgramXvfb, TheWindowShowsThePlayingSetsScoreAsTheGameHoldsIt) {
@@ -102,7 +103,6 @@ TEST(ProgramXvfb, TheWindowShowsThePlayingSetsScoreAsTheGameHoldsIt) {
                           &state, &lives, &dots, &score, &credits),
               5)
         << out;
-    EXPECT_EQ(state, 3) << "a game in play";
     EXPECT_GT(score, 0u) << "dots eaten";
 
     const test::ReadPicture screen = test::read_png(shot);

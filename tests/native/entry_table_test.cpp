@@ -289,7 +289,9 @@ TEST(EntryTable, DirectFormEntriesLeaveWhatTheirRowDoesNotCarry) {
             if (!fits) continue;
             ++ran;
             const auto after = h.after_entry(*before);
-            if (!carries_ix(e.address)) EXPECT_EQ(after->ix, before->ix) << "IX, seed " << seed;
+            if (!carries_ix(e.address)) {
+                EXPECT_EQ(after->ix, before->ix) << "IX, seed " << seed;
+            }
             EXPECT_EQ(after->iy, before->iy) << "IY, seed " << seed;
             EXPECT_EQ(after->af_alt, before->af_alt);
             EXPECT_EQ(after->bc_alt, before->bc_alt);
