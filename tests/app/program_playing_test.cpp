@@ -74,8 +74,10 @@ TEST(ProgramPlaying, AMinuteOfAutoplayPassesAndTheEndPictureShowsTheGame) {
     ASSERT_TRUE(video::decode_graphics(test::synthetic_rom_set(test::SyntheticVariant::playing), g));
     EXPECT_GT(count(p, video::lookup_colour(g, 3 * 4 + 1), 0, 16, 224, 272), 80) << "the hero";
     std::set<uint32_t> ghosts;
-    for (const int set : {15, 5, 6, 7, 0x11})
-        if (count(p, video::lookup_colour(g, set * 4 + 1), 0, 16, 224, 272) > 80) ghosts.insert(video::lookup_colour(g, set * 4 + 1));
+    for (const int set : {15, 5, 6, 7, 0x11}) {
+        const uint32_t colour = video::lookup_colour(g, set * 4 + 1);
+        if (count(p, colour, 0, 16, 224, 272) > 80) ghosts.insert(colour);
+    }
     EXPECT_GE(ghosts.size(), 3u) << "the ghosts in colours of their own";
 }
 
@@ -98,23 +100,29 @@ TEST(ProgramPlaying, TheCapturedAudioHoldsTheGamesSoundsAtItsEvents) {
         << box.out();
     const std::string out = box.out();
     unsigned long long made = 0, callbacks = 0, underruns = 0, missing = 0, dropped = 0, late = 0;
-    const size_t report = out.find("Audio: ", out.find("Audio: opened"));
+    const size_t report = out.rfind("\nAudio: ", out.find(" frames of sound made")) + 1;
     ASSERT_EQ(std::sscanf(out.c_str() + report,
                           "Audio: %llu frames of sound made, %llu callbacks, %llu underruns (%llu samples missing), "
                           "%llu samples dropped",
                           &made, &callbacks, &underruns, &missing, &dropped),
               5)
         << out;
-    const size_t guard = out.find(" burst, ", out.find("Audio guard: "));
+    const size_t guard = out.find("Audio guard: ");
     ASSERT_NE(guard, std::string::npos) << out;
-    late = std::strtoull(out.c_str() + guard + 8, nullptr, 10);
+    ASSERT_EQ(std::sscanf(out.c_str() + guard,
+                          "Audio guard: %*u times the queue was re-set after a dry card or a burst, %llu sound "
+                          "frames dropped as too late",
+                          &late),
+              1)
+        << out;
 
     const std::vector<int16_t> samples = test::read_wav_samples(wav);
     constexpr size_t per_tick = 792;  // 48,000 Hz / 60.606 ticks a second
     auto sound_near = [&](long tick, long frames) {
         const long first = std::max(0L, tick - 3 - static_cast<long>(late + dropped / per_tick));
         const size_t from = static_cast<size_t>(first) * per_tick;
-        const size_t to = std::min(samples.size(), static_cast<size_t>(tick + frames + 3) * per_tick + static_cast<size_t>(missing));
+        const size_t to =
+            std::min(samples.size(), static_cast<size_t>(tick + frames + 3) * per_tick + static_cast<size_t>(missing));
         for (size_t i = from; i < to; ++i)
             if (samples[i] != 0) return true;
         return false;

@@ -77,9 +77,9 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
 // The playing set in the window, on the test pad: a coin, START 1 and the
 // joystick held right, so that the hero eats the dots of its row and stops
 // at the wall (the ghosts can only take lives, never add points, and the
-// game may be over before the end of the run). The
-// screenshot, taken once the score has long settled, shows the score that
-// the game's RAM holds at the end of the run.
+// game may be over before the end of the run). The screenshot, taken once
+// the score has long settled, shows the score that the game's RAM holds at
+// the end of the run.
 TEST(ProgramXvfb, TheWindowShowsThePlayingSetsScoreAsTheGameHoldsIt) {
     if (!test::program_on_path("xvfb-run") || ::access(test::import_program, X_OK) != 0)
         GTEST_SKIP() << "xvfb-run or " << test::import_program << " is not installed";
@@ -99,8 +99,9 @@ TEST(ProgramXvfb, TheWindowShowsThePlayingSetsScoreAsTheGameHoldsIt) {
     ASSERT_NE(at, std::string::npos) << out;
     int state = 0, lives = 0, dots = 0, credits = 0;
     unsigned long score = 0;
-    ASSERT_EQ(std::sscanf(out.c_str() + at, "Machine at exit: main state %d, lives %d, dots eaten %d, score %lu, credits %d.",
-                          &state, &lives, &dots, &score, &credits),
+    ASSERT_EQ(std::sscanf(out.c_str() + at,
+                          "Machine at exit: main state %d, lives %d, dots eaten %d, score %lu, credits %d.", &state,
+                          &lives, &dots, &score, &credits),
               5)
         << out;
     EXPECT_GT(score, 0u) << "dots eaten";

@@ -915,19 +915,19 @@ distance_y_negate:
         org 2DA5h
 task_clear:                     ; task 0: blank screen, colour RAM cleared
         call 23F3h
-        call 240Dh
-        ld hl,4400h             ; but the two rows at the bottom (credits, lives)
+        call 240Dh              ; then the rows of the scores, credits and lives:
+; The two rows at the top (labels and scores) and the two at the bottom
+; (credits, lives) in colour 3: white text, the lives icon yellow.
+status_colours:
+        ld hl,4400h
+        call status_rows
+        ld hl,47C0h
+status_rows:
         ld b,64
-status_bottom:
+status_row:
         ld (hl),3
         inc hl
-        djnz status_bottom
-        ld hl,47C0h             ; and the two at the top (the scores) in colour 3
-        ld b,64
-status_top:
-        ld (hl),3
-        inc hl
-        djnz status_top
+        djnz status_row
         ret
         place 2DC6h
 task_attract:                   ; task 1: the attract screen
@@ -999,6 +999,10 @@ maze_energizer:
 task_status:                    ; task 4: scores, lives, bonus items
         ld b,81h
         call 2C5Eh              ; the credits' message erased
+        call status_colours     ; its colour and the maze fill's on the top rows undone
+        ld b,0
+        call 2C5Eh              ; HIGH SCORE
+        call task_attract_scores
         call draw_score
         ld a,(lives)
         ld b,a
@@ -1412,8 +1416,8 @@ play_over:                      ; the high score, then back to the attract mode
 message_table:
         dw message_0 - 1, message_1 - 1, message_2 - 1, message_3 - 1
         db 0
-message_0:                      ; "HIGH SCORE", top row
-        dw 83D0h
+message_0:                      ; "HIGH SCORE", top row between the players' labels
+        dw 83D4h
         db "HIGH@SCORE", 2Fh, 8Fh
 message_1:                      ; "CREDIT", bottom row, one colour
         dw 803Dh
