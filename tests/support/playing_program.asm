@@ -144,13 +144,9 @@ round_over      equ 7           ; the game over
 startup_tasks:
         rst 28h
         db 0, 0                 ; clear the screen
+        rept 7
         rst 28h
-        db 1, 0                 ; draw the attract screen
-        rst 28h
-        db 2, 0                 ; the credits
-        rept 5
-        rst 28h
-        db 5, 0                 ; nothing more
+        db 5, 0                 ; nothing more (the title comes with the attract state)
         endm
         ld hl,startup_state
         inc (hl)
@@ -1236,7 +1232,11 @@ ghost_points:
 startup:
         call sound_step
         jp 03D4h                ; by 0x4E01
-startup_done:                   ; the title is up: a game can start at once
+startup_done:                   ; a blank screen for the start-up's first 120 frames,
+        ld a,(frame_tick)
+        cp 120
+        ret c
+        call title_tasks        ; then the title, and a game can start at once
         call 02DFh              ; a first coin counted at start-up
         call 058Eh              ; 0x4E02 + 1
         ld a,1
@@ -1323,6 +1323,11 @@ sound_start:
         ld bc,7
         ldir
         ret
+title_tasks:                    ; the attract screen and the credits queued
+        ld bc,0100h
+        call 0042h
+        ld bc,0200h
+        jp 0042h
         place 31EAh
         xor a
         ret
