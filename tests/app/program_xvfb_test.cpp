@@ -74,12 +74,12 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     EXPECT_EQ(screen.at(window_x - 2, window_y - 2), 0u) << "the screen outside the window";
 }
 
-// The playing set in the window, on the test pad: a coin, START 1 and the
-// joystick held right, so that the hero eats the dots of its row and stops
-// at the wall (the ghosts can only take lives, never add points, and the
-// game may be over before the end of the run). The screenshot, taken once
-// the score has long settled, shows the score that the game's RAM holds at
-// the end of the run.
+// The playing set in the window, on the test pad: once its title shows (2
+// seconds after the start), a coin, START 1 and the joystick held right, so
+// that the hero eats the dots of its row and stops at the wall (the ghosts
+// can only take lives, never add points, and the game may be over before
+// the end of the run). The screenshot, taken once the score has long
+// settled, shows the score that the game's RAM holds at the end of the run.
 TEST(ProgramXvfb, TheWindowShowsThePlayingSetsScoreAsTheGameHoldsIt) {
     if (!test::program_on_path("xvfb-run") || ::access(test::import_program, X_OK) != 0)
         GTEST_SKIP() << "xvfb-run or " << test::import_program << " is not installed";
@@ -90,7 +90,7 @@ TEST(ProgramXvfb, TheWindowShowsThePlayingSetsScoreAsTheGameHoldsIt) {
     const std::string script = box.dir.file("run.sh");
     test::write_file(script, "'" + std::string(test::program_path()) +
                                  "' --no-dialog --no-audio --virtual-pad --pad-virtual "
-                                 "1000:b4=1,1300:b4=0,1600:b6=1,1600:b14=1,1900:b6=0 --ticks 1500 > '" + log +
+                                 "2500:b4=1,2800:b4=0,3000:b6=1,3000:b14=1,3300:b6=0 --ticks 1500 > '" + log +
                                  "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) + "sleep 18\n" +
                                  test::import_program + " -window root '" + shot + "'\nwait $pid\n");
     ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
