@@ -322,11 +322,22 @@ TEST(SaveState, StatesThisRomSetCannotRunAreRefused) {
             for (uint8_t& b : m.board.ram) b = static_cast<uint8_t>(bytes());
         });
     };
+    // The handler returns into a RET whose own return address is nowhere:
+    // every check of the stack passes, the run reaches 4040.
+    uint16_t a_ret = 0;
+    for (const native::DecodedInstr& d : native::decoded_program())
+        if (d.op == native::op::ret && running->routines[d.address] == native::exec_step) a_ret = d.address;
+    ASSERT_NE(a_ret, 0);
     const struct {
         const char* name;
         Bytes blob;
         bool loads;
     } cases[] = {
+        {"a return into a RET to nowhere", changed([a_ret](Machine& m) {
+             machine::write_word(m.board, m.sp, a_ret);
+             machine::write_word(m.board, static_cast<uint16_t>(m.sp + 2), 0x4040);
+         }),
+         false},
         {"I and the vector into video RAM", changed([](Machine& m) {
              m.i = 0x40;
              m.board.irq_vector = 0x00;
