@@ -49,17 +49,23 @@ void no_native_routine(Machine& m) {
     if (m.frame_cycles < frame_tstates) m.frame_cycles = frame_tstates;
 }
 
+void begin_trial() { trial = Trial{true, false, 0}; }
+
+bool end_trial(uint16_t* stopped_at) {
+    const Trial done = trial;
+    trial = Trial{};
+    if (done.stopped && stopped_at) *stopped_at = done.pc;
+    return !done.stopped;
+}
+
 bool runs_clean(const Machine& m, uint32_t frames, uint16_t* stopped_at) {
     if (!m.routines) return false;
     // A whole machine is some 20 KB: kept off the stack.
     static Machine copy;
     copy = m;
-    trial = Trial{true, false, 0};
+    begin_trial();
     for (uint32_t k = 0; k < frames && !trial.stopped; ++k) run_frame(copy);
-    const Trial done = trial;
-    trial = Trial{};
-    if (done.stopped && stopped_at) *stopped_at = done.pc;
-    return !done.stopped;
+    return end_trial(stopped_at);
 }
 
 namespace {

@@ -221,6 +221,13 @@ void interrupt(Machine& m);
 // the first address that had none in *stopped_at (when given), when one did
 // not; a machine without a routine table cannot run and gives false.
 bool runs_clean(const Machine& m, uint32_t frames, uint16_t* stopped_at);
+// Starts a trial on a machine the caller owns: until end_trial, an address
+// without a native routine is recorded and ends the frame at once instead of
+// being the fatal error. Trials do not nest.
+void begin_trial();
+// Ends the trial; false, with the first address that had no routine in
+// *stopped_at (when given), when one was reached.
+bool end_trial(uint16_t* stopped_at);
 // Packs the DIP settings into the switch byte (fields not masked).
 uint8_t pack_dip(const DipSettings& dip);
 // Input index 0-7 is in0 bit index, 8-15 in1 bit index-8; pressed clears it.
