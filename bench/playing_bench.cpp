@@ -4,12 +4,17 @@
 // per second through the translated table, and in the same run, on the same
 // image and inputs, how many times faster that is than the all-generic table
 // (over_generic) and than libz80ex running the image's bytes (over_reference).
+// Before each frame the other two machines take the translated one's state,
+// so that all three run the same frame (the translated routines that set
+// fewer registers would otherwise let them drift apart). The argument 0
+// runs every pass of the idle loops instruction by instruction, to compare.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <memory>
 
 #include "machine/decoded_program.h"
+#include "machine/idle_loops.h"
 #include "machine/routine_table.h"
 #include "native/table.h"
 #include "play/replay.h"
@@ -43,6 +48,20 @@ struct Runs {
         frame = 0;
     }
 
+    // The generic machine and the reference from the translated machine's
+    // state. A frame that ended after a prefix byte or in HALT is left out
+    // (the reference cannot start there), and the three go on apart.
+    void resynchronise() {
+        const Machine& t = *translated;
+        if (t.prefix_stop != 0 || t.halted) return;
+        const NativeRoutine* table = generic->routines;
+        *generic = t;
+        generic->routines = table;
+        *reference.machine = t;
+        reference.load_registers(t);
+        reference.set_reg(regIM, t.im);
+    }
+
     void inputs() {
         replay::autoplay_step(autoplay, ports);
         for (Machine* m : {translated.get(), generic.get(), reference.machine.get()}) {
@@ -68,10 +87,12 @@ void BM_PlayingFrame(benchmark::State& state) {
         return;
     }
     runs->restart();
+    native::idle_loops_on = state.range(0) != 0 ? 1 : 0;
     using clock = std::chrono::steady_clock;
     clock::duration translated{}, generic{}, reference{};
     for (auto _ : state) {
         if (runs->frame == frames_per_game) runs->restart();
+        runs->resynchronise();
         runs->inputs();
         ++runs->frame;
         const auto t0 = clock::now();
@@ -86,13 +107,15 @@ void BM_PlayingFrame(benchmark::State& state) {
         reference += t3 - t2;
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
     }
+    native::idle_loops_on = 1;
+    state.SetLabel(state.range(0) != 0 ? "idle loops counted at once" : "every idle pass run");
     const double t = std::chrono::duration<double>(translated).count();
     if (t <= 0) return;
     state.counters["frames/s"] = static_cast<double>(state.iterations()) / t;
     state.counters["over_generic"] = std::chrono::duration<double>(generic).count() / t;
     state.counters["over_reference"] = std::chrono::duration<double>(reference).count() / t;
 }
-BENCHMARK(BM_PlayingFrame)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(BM_PlayingFrame)->Arg(1)->Arg(0)->UseManualTime()->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 
 }  // namespace
 }  // namespace vorblix

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "machine/executor.h"
+#include "machine/idle_loops.h"
 #include "machine/program_layout.h"
 
 namespace vorblix::native {
@@ -467,6 +468,7 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
             program.operands[address] = program.records[i].operand;
         }
     }
+    mark_idle_loops(program.records, program.index.data(), program.slots.data());
 }
 
 std::span<const DecodedInstr> decoded_program() { return installed().records; }

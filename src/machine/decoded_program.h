@@ -348,7 +348,8 @@ constexpr uint32_t slot_address_bits = slot_transfer_stop | slot_stop_following;
 constexpr uint32_t slot_record = 0x7FFF;  // mask of the record number plus one
 constexpr uint32_t slot_op_shift = 16;
 constexpr uint32_t slot_length_shift = 24;
-constexpr uint32_t slot_length_mask = 0x1F;  // the length's bits after the shift
+constexpr uint32_t slot_length_mask = 0x07;  // the length's bits after the shift
+// (Bits 27 and 28 mark idle loops, machine/idle_loops.h.)
 constexpr uint8_t slot_op_none = 0xFF;        // the op field where no instruction starts
 const uint32_t* instruction_slots();
 // Makes addresses stops at which some table holds other than the ordinary

@@ -5,6 +5,7 @@
 
 #include "machine/alu.h"
 #include "machine/decoded_program.h"
+#include "machine/idle_loops.h"
 #include "machine/program_layout.h"
 #include "machine/ram_map.h"
 #include "machine/routine_table.h"
@@ -237,6 +238,43 @@ enum class RunMode {
     following,
 };
 
+// >>idle loops
+
+// The pass of an idle loop under way in a run: the head it began at (none:
+// above 0xFFFF) and the tally then.
+struct IdlePass {
+    uint32_t head = 0x10000;
+    uint32_t t_states = 0;
+    uint32_t m1 = 0;
+};
+
+// At a jump of an idle loop's body (slot_idle_jump), taken or not. Taken
+// back to the head of the pass under way, it ends a whole pass, and every
+// further pass costs the same and leaves the registers as they are: all but
+// the last two that the budget lets start are counted at once, so that the
+// ordinary steps still end the budget on its exact instruction. A taken
+// jump to a head begins a pass there; any other way out ends the pass.
+[[gnu::always_inline]] inline void idle_jump(IdlePass& pass, auto& s, const uint32_t* slots, bool taken,
+                                             uint16_t target, uint32_t budget) {
+    if (!taken) {
+        if (target == pass.head) pass.head = 0x10000;  // the end of the loop: it has been left
+        return;
+    }
+    if (!(slots[target] & slot_idle_head)) {
+        pass.head = 0x10000;
+        return;
+    }
+    if (pass.head == target && idle_loops_on && budget != UINT32_MAX && s.t_states < budget) {
+        const uint32_t t = s.t_states - pass.t_states;
+        const uint32_t passes = (budget - s.t_states) / t;
+        if (passes > 2) {
+            s.t_states += (passes - 2) * t;
+            s.m1 += (passes - 2) * (s.m1 - pass.m1);
+        }
+    }
+    pass = {target, s.t_states, s.m1};
+}
+
 // The loop of execute on its own copies of the context.
 // A taken jump or call to target: following and step_through go on there
 // (unless target is one of the stops), else the call ends with the target as
@@ -244,6 +282,10 @@ enum class RunMode {
 #define VORBLIX_TAKE(target)                                                   \
     {                                                                          \
         const uint16_t to_ = (target);                                         \
+        if constexpr (mode == RunMode::step_through) {                         \
+            if (slot & slot_idle_jump) [[unlikely]]                            \
+                idle_jump(idle, s, slots, true, to_, budget);                  \
+        }                                                                      \
         if constexpr (mode == RunMode::following) {                            \
             if (static_cast<uint16_t>(to_ - window.first) >= window.size) {    \
                 next = to_;                                                    \
@@ -299,6 +341,13 @@ template <RunMode mode, class State>
     uint32_t countdown = instruction_cap;
     uint32_t slot = slots[pc];
     uint16_t next = 0;
+    // Only the ordinary step counts idle passes: the table goes on with it
+    // wherever its run ends, so a run that counts passes ends as a sequence
+    // of runs that did not.
+    [[maybe_unused]] IdlePass idle;
+    if constexpr (mode == RunMode::step_through) {
+        if (slot & slot_idle_head) idle = {pc, s.t_states, s.m1};
+    }
 
     // The collision routine is a stop of every run, so a run meets it only
     // where it starts.
@@ -745,6 +794,12 @@ template <RunMode mode, class State>
                     goto no_instruction;
                 default:  // a slot holds op kinds and slot_op_none only (install_decoded_program)
                     __builtin_unreachable();
+            }
+        }
+        if constexpr (mode == RunMode::step_through) {
+            if (slot & slot_idle_jump) [[unlikely]] {
+                const uint16_t target = operands[pc];
+                idle_jump(idle, s, slots, next == target, target, budget);
             }
         }
         slot = slots[next];
