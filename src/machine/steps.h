@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "machine/alu.h"
+#include "machine/op_table.h"
 
 namespace vorblix::native {
 
@@ -44,12 +45,12 @@ inline void dec_reg(auto& s, uint8_t& reg) {
     charge(s, 4, 1);
 }
 
-// DEC (address) costing t.
-inline void dec_at(auto& s, uint16_t address, uint32_t t, uint32_t fetches) {
+// DEC (address).
+inline void dec_at(auto& s, uint16_t address, OpCost cost) {
     const uint8_t v = read_mem(s, address);
     s.f = flags_dec(v, s.f);
     write_mem(s, address, static_cast<uint8_t>(v - 1));
-    charge(s, t, fetches);
+    charge(s, cost.t_states, cost.fetches);
 }
 
 // LD r,r'.
@@ -58,10 +59,10 @@ inline void load(auto& s, uint8_t& reg, uint8_t v) {
     charge(s, 4, 1);
 }
 
-// SUB v costing t.
-inline void sub_a(auto& s, uint8_t v, uint32_t t, uint32_t fetches) {
+// SUB v.
+inline void sub_a(auto& s, uint8_t v, OpCost cost) {
     s.f = sub8(s.a, v, s.a);
-    charge(s, t, fetches);
+    charge(s, cost.t_states, cost.fetches);
 }
 
 // CP r (4 T-states).
@@ -71,18 +72,18 @@ inline void cp_reg(auto& s, uint8_t v) {
 }
 
 // LD rr,(nn) and LD (nn),rr: WZ = nn + 1.
-inline void load_pair_abs(auto& s, uint8_t& high, uint8_t& low, uint16_t nn, uint32_t t, uint32_t fetches) {
+inline void load_pair_abs(auto& s, uint8_t& high, uint8_t& low, uint16_t nn, OpCost cost) {
     low = read_mem(s, nn);
     high = read_mem(s, static_cast<uint16_t>(nn + 1));
     s.wz = static_cast<uint16_t>(nn + 1);
-    charge(s, t, fetches);
+    charge(s, cost.t_states, cost.fetches);
 }
 
-inline void store_pair_abs(auto& s, uint8_t high, uint8_t low, uint16_t nn, uint32_t t, uint32_t fetches) {
+inline void store_pair_abs(auto& s, uint8_t high, uint8_t low, uint16_t nn, OpCost cost) {
     write_mem(s, nn, low);
     write_mem(s, static_cast<uint16_t>(nn + 1), high);
     s.wz = static_cast<uint16_t>(nn + 1);
-    charge(s, t, fetches);
+    charge(s, cost.t_states, cost.fetches);
 }
 
 // LD (BC),A and LD (DE),A: WZ = A << 8 | (pair + 1) & 0xFF.
