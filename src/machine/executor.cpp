@@ -9,70 +9,15 @@
 #include "machine/program_layout.h"
 #include "machine/ram_map.h"
 #include "machine/routine_table.h"
+#include "machine/run_context.h"
 #include "machine/steps.h"
 
 namespace vorblix::native {
 namespace {
 
+using namespace run_context;
+
 inline void leave(ExecResult& out, uint16_t next_pc) { out.next_pc = next_pc; }
-
-// An op kind's cost from the op table: the whole one (a transfer taken, a
-// block step that repeats) or the short one (not taken, the last step).
-template <op::Kind kind>
-constexpr OpCost cost = op_rows[kind].cost;
-template <op::Kind kind>
-inline void charge_op(auto& s) {
-    charge(s, cost<kind>.t_states, cost<kind>.fetches);
-}
-template <op::Kind kind>
-inline void charge_op_short(auto& s) {
-    charge(s, cost<kind>.t_states_short, cost<kind>.fetches);
-}
-
-// The displacement of LD (IX+d),n and of the bit operations on (IX+d), and
-// the bit number of BIT, SET and RES, from the operand.
-inline int8_t high_d(uint16_t operand) { return static_cast<int8_t>(operand >> 8); }
-inline uint16_t bit_of(uint16_t operand) { return operand & 7; }
-
-// The block run at the collision routine while the invincibility patch is
-// in place. Returns true when it goes on at 0x177A, false when it returned
-// (out.next_pc set).
-[[gnu::always_inline]] inline bool invincible_block(auto& s, uint16_t& sp, ExecResult& out) {
-    s.a = s.b;
-    s.f = flags_and_self(s.a);
-    charge(s, 8, 1);
-    if (s.b == 0 || read_mem(s, static_cast<uint16_t>(ram::energized + s.b)) == 0) {
-        s.a = 0;
-        s.f = 0x44;
-        charge(s, 64, 2);
-        s.wz = pop_word(s, sp);
-        out.next_pc = s.wz;
-        return false;
-    }
-    write_mem(s, ram::sprite_swap_index, s.b);
-    write_mem(s, ram::hero_dying, 0);
-    s.a = 0;
-    s.f = 0x44;
-    charge(s, 82, 1);
-    return true;
-}
-
-// DI, EI, IM 2, LD I,A, OUT (0),A and HALT. The ordinary step, on the
-// machine's own registers, applies them to the machine at once (no
-// instruction of a run reads them back); every other run hands them back in
-// its result.
-template <class State>
-constexpr bool controls_machine = requires { State::controls_machine; };
-
-// v into the result's field, or with a run that controls the machine,
-// apply(machine) instead.
-template <class State, class Field, class Apply>
-inline void set_control(State& s, ExecResult& out, Field ExecResult::*field, uint8_t v, Apply apply) {
-    if constexpr (controls_machine<State>)
-        apply(s.machine);
-    else
-        out.*field = v;
-}
 
 // How far one run goes.
 enum class RunMode {
@@ -261,12 +206,12 @@ template <RunMode mode, class State>
                 case op::ld_iy_nn: s.iy = nn; charge_op<op::ld_iy_nn>(s); break;
                 case op::ld_a_mnn: load_a_abs(s, nn); break;
                 case op::ld_mnn_a: store_a_abs(s, nn); break;
-                case op::ld_hl_mnn: load_pair_abs(s, s.h, s.l, nn, cost<op::ld_hl_mnn>); break;
-                case op::ld_mnn_hl: store_pair_abs(s, s.h, s.l, nn, cost<op::ld_mnn_hl>); break;
-                case op::ld_de_mnn: load_pair_abs(s, s.d, s.e, nn, cost<op::ld_de_mnn>); break;
-                case op::ld_mnn_de: store_pair_abs(s, s.d, s.e, nn, cost<op::ld_mnn_de>); break;
-                case op::ld_bc_mnn: load_pair_abs(s, s.b, s.c, nn, cost<op::ld_bc_mnn>); break;
-                case op::ld_mnn_bc: store_pair_abs(s, s.b, s.c, nn, cost<op::ld_mnn_bc>); break;
+                case op::ld_hl_mnn: load_pair_abs(s, s.h, s.l, nn, op_cost<op::ld_hl_mnn>); break;
+                case op::ld_mnn_hl: store_pair_abs(s, s.h, s.l, nn, op_cost<op::ld_mnn_hl>); break;
+                case op::ld_de_mnn: load_pair_abs(s, s.d, s.e, nn, op_cost<op::ld_de_mnn>); break;
+                case op::ld_mnn_de: store_pair_abs(s, s.d, s.e, nn, op_cost<op::ld_mnn_de>); break;
+                case op::ld_bc_mnn: load_pair_abs(s, s.b, s.c, nn, op_cost<op::ld_bc_mnn>); break;
+                case op::ld_mnn_bc: store_pair_abs(s, s.b, s.c, nn, op_cost<op::ld_mnn_bc>); break;
                 case op::ld_a_mbc: load_a_via(s, s.bc()); break;
                 case op::ld_a_mde: load_a_via(s, s.de()); break;
                 case op::ld_mbc_a: store_a_via(s, s.bc()); break;
@@ -367,14 +312,14 @@ template <RunMode mode, class State>
                 case op::pop_iy: s.iy = pop_word(s, sp); charge_op<op::pop_iy>(s); break;
 
                 // >>8-bit arithmetic and logic
-                case op::add_a_a: add_a(s, s.a, cost<op::add_a_a>.t_states); break;
-                case op::add_a_b: add_a(s, s.b, cost<op::add_a_b>.t_states); break;
-                case op::add_a_c: add_a(s, s.c, cost<op::add_a_c>.t_states); break;
-                case op::add_a_d: add_a(s, s.d, cost<op::add_a_d>.t_states); break;
-                case op::add_a_e: add_a(s, s.e, cost<op::add_a_e>.t_states); break;
-                case op::add_a_h: add_a(s, s.h, cost<op::add_a_h>.t_states); break;
-                case op::add_a_l: add_a(s, s.l, cost<op::add_a_l>.t_states); break;
-                case op::add_a_n: add_a(s, n, cost<op::add_a_n>.t_states); break;
+                case op::add_a_a: add_a(s, s.a, op_cost<op::add_a_a>.t_states); break;
+                case op::add_a_b: add_a(s, s.b, op_cost<op::add_a_b>.t_states); break;
+                case op::add_a_c: add_a(s, s.c, op_cost<op::add_a_c>.t_states); break;
+                case op::add_a_d: add_a(s, s.d, op_cost<op::add_a_d>.t_states); break;
+                case op::add_a_e: add_a(s, s.e, op_cost<op::add_a_e>.t_states); break;
+                case op::add_a_h: add_a(s, s.h, op_cost<op::add_a_h>.t_states); break;
+                case op::add_a_l: add_a(s, s.l, op_cost<op::add_a_l>.t_states); break;
+                case op::add_a_n: add_a(s, n, op_cost<op::add_a_n>.t_states); break;
                 case op::add_a_mhl: add_a_mem(s, s.hl()); break;
                 case op::add_a_ixd:
                     s.f = add8(s.a, read_mem(s, indexed(s, s.ix, d)), 0, s.a);
@@ -386,11 +331,11 @@ template <RunMode mode, class State>
                     s.f = add8(s.a, read_mem(s, s.hl()), s.f & flag::c, s.a);
                     charge_op<op::adc_a_mhl>(s);
                     break;
-                case op::sub_b: sub_a(s, s.b, cost<op::sub_b>); break;
-                case op::sub_c: sub_a(s, s.c, cost<op::sub_c>); break;
+                case op::sub_b: sub_a(s, s.b, op_cost<op::sub_b>); break;
+                case op::sub_c: sub_a(s, s.c, op_cost<op::sub_c>); break;
                 case op::sub_n: subtract_a_imm(s, n); break;
-                case op::sub_mhl: sub_a(s, read_mem(s, s.hl()), cost<op::sub_mhl>); break;
-                case op::sub_ixd: sub_a(s, read_mem(s, indexed(s, s.ix, d)), cost<op::sub_ixd>); break;
+                case op::sub_mhl: sub_a(s, read_mem(s, s.hl()), op_cost<op::sub_mhl>); break;
+                case op::sub_ixd: sub_a(s, read_mem(s, indexed(s, s.ix, d)), op_cost<op::sub_ixd>); break;
                 case op::neg: s.f = sub8(0, s.a, s.a); charge_op<op::neg>(s); break;
                 case op::and_a: and_a_self(s); break;
                 case op::and_b: and_a(s, s.b); break;
@@ -441,7 +386,7 @@ template <RunMode mode, class State>
                 case op::dec_h: dec_reg(s, s.h); break;
                 case op::dec_l: dec_reg(s, s.l); break;
                 case op::inc_mhl: inc_mem(s, s.hl()); break;
-                case op::dec_mhl: dec_at(s, s.hl(), cost<op::dec_mhl>); break;
+                case op::dec_mhl: dec_at(s, s.hl(), op_cost<op::dec_mhl>); break;
                 case op::inc_ixd: {
                     const uint16_t address = indexed(s, s.ix, d);
                     const uint8_t v = read_mem(s, address);
@@ -450,8 +395,8 @@ template <RunMode mode, class State>
                     charge_op<op::inc_ixd>(s);
                     break;
                 }
-                case op::dec_ixd: dec_at(s, indexed(s, s.ix, d), cost<op::dec_ixd>); break;
-                case op::dec_iyd: dec_at(s, indexed(s, s.iy, d), cost<op::dec_iyd>); break;
+                case op::dec_ixd: dec_at(s, indexed(s, s.ix, d), op_cost<op::dec_ixd>); break;
+                case op::dec_iyd: dec_at(s, indexed(s, s.iy, d), op_cost<op::dec_iyd>); break;
                 case op::daa: s.f = daa(s.a, s.f); charge_op<op::daa>(s); break;
                 case op::cpl: s.a = static_cast<uint8_t>(~s.a); s.f = flags_cpl(s.f, s.a); charge_op<op::cpl>(s); break;
                 case op::scf: s.f = flags_scf(s.f, s.a); charge_op<op::scf>(s); break;
@@ -461,8 +406,8 @@ template <RunMode mode, class State>
                 case op::add_hl_bc: add_hl(s, s.bc()); break;
                 case op::add_hl_de: add_hl(s, s.de()); break;
                 case op::add_hl_hl: add_hl(s, s.hl()); break;
-                case op::add_ix_de: add16(s, s.ix, s.de(), cost<op::add_ix_de>.t_states); break;
-                case op::add_iy_de: add16(s, s.iy, s.de(), cost<op::add_iy_de>.t_states); break;
+                case op::add_ix_de: add16(s, s.ix, s.de(), op_cost<op::add_ix_de>.t_states); break;
+                case op::add_iy_de: add16(s, s.iy, s.de(), op_cost<op::add_iy_de>.t_states); break;
                 case op::sbc_hl_bc: hl_with_carry<sbc16>(s, s.bc()); break;
                 case op::sbc_hl_de: hl_with_carry<sbc16>(s, s.de()); break;
                 case op::adc_hl_hl: hl_with_carry<adc16>(s, s.hl()); break;
@@ -670,73 +615,6 @@ no_instruction:
 
 #undef VORBLIX_TAKE
 #undef VORBLIX_RETURN
-
-
-// The registers a run works on, with the members that the instructions use
-// on an ExecState. A, F, H and L, the busiest, are locals of the run, stored
-// back once at its end; the others stay where their owner keeps them (the
-// machine, or the caller's ExecState), so that a run does not load and
-// store them all around a few instructions. A pair is read and written byte
-// by byte, as the instructions store its halves: a 16-bit load of a pair
-// just written a byte at a time would wait for both stores.
-// A generic step may write anywhere; the ordinary one applies processor
-// control to the machine as it runs.
-template <bool control>
-struct OnMachine {
-    static constexpr uint8_t confine = 0;
-};
-template <>
-struct OnMachine<true> {
-    static constexpr uint8_t confine = 0;
-    static constexpr bool controls_machine = true;
-};
-struct Confinement {
-    uint8_t confine = 0;
-};
-// A run inside a translated routine's body, always confined to work RAM.
-struct WorkRamOnly {
-    static constexpr uint8_t confine = 1;
-};
-template <class Limits>
-struct RunRegisters : Limits, BytePairs<RunRegisters<Limits>> {
-    Machine& machine;
-    uint8_t a, f;
-    uint8_t &b, &c, &d, &e;
-    uint8_t h, l;
-    uint16_t &ix, &iy, &wz, &bc_alt, &de_alt, &hl_alt;
-    uint32_t t_states = 0;
-    uint32_t m1 = 0;
-    uint8_t strayed = 0;
-};
-
-static_assert(std::endian::native == std::endian::little, "a register pair's low byte comes first");
-inline uint8_t& low_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pair)[0]; }
-inline uint8_t& high_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pair)[1]; }
-
-// The machine's registers; the counters start at 0.
-template <bool control>
-inline RunRegisters<OnMachine<control>> registers_of(Machine& m) {
-    return {{}, {}, m, high_byte(m.af), low_byte(m.af), high_byte(m.bc), low_byte(m.bc), high_byte(m.de),
-            low_byte(m.de), high_byte(m.hl), low_byte(m.hl), m.ix, m.iy, m.wz, m.bc_alt, m.de_alt, m.hl_alt};
-}
-
-// The registers and counters of an ExecState, with its own confinement or
-// one that limits takes as fixed.
-template <class Limits>
-inline RunRegisters<Limits> registers_of(ExecState& s, Limits limits) {
-    return {limits, {}, s.machine, s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ix, s.iy, s.wz,
-            s.bc_alt, s.de_alt, s.hl_alt, s.t_states, s.m1, s.strayed};
-}
-inline RunRegisters<Confinement> registers_of(ExecState& s) { return registers_of(s, Confinement{s.confine}); }
-
-// What a run kept in its locals, back into the ExecState.
-template <class Limits>
-inline void store_back(ExecState& to, const RunRegisters<Limits>& r) {
-    to.a = r.a, to.f = r.f, to.h = r.h, to.l = r.l;
-    to.t_states = r.t_states;
-    to.m1 = r.m1;
-    to.strayed = r.strayed;
-}
 
 // A run on the machine's own registers: PC (the next one to dispatch),
 // frame_cycles and R advanced by the run's T-states and fetches; with
