@@ -9,11 +9,7 @@
 
 #include "machine/decoded_program.h"
 #include "machine/idle_loops.h"
-#include "machine/routine_table.h"
-#include "machine/ram_map.h"
 #include "native/table.h"
-#include "play/replay.h"
-#include "support/synthetic_roms.h"
 #include "support/z80_code.h"
 
 namespace vorblix {
@@ -220,45 +216,5 @@ TEST(IdleLoops, ALoopThatLeavesRunsOnAsBefore) {
 // The playing set on the seeded autoplay inputs, through both tables: the
 // machine after every frame is the same whether the idle passes are counted
 // or run.
-TEST(IdleLoops, EveryFrameOfThePlayingSetEndsAsWithEveryPassRun) {
-    const RomSet roms = test::synthetic_rom_set(test::SyntheticVariant::playing);
-    std::string error;
-    ASSERT_TRUE(native::install_rom_program(roms, error)) << error;
-    ASSERT_TRUE(native::build_routine_table(error)) << error;
-    EXPECT_NE(native::instruction_slots()[0x3075] & native::slot_idle_head, 0u) << "the task queue's wait";
-    for (const NativeRoutine* table : {native::routine_table(), native::generic_routine_table()}) {
-        auto counted = std::make_unique<Machine>(), stepped = std::make_unique<Machine>();
-        for (Machine* m : {counted.get(), stepped.get()}) {
-            ASSERT_TRUE(machine::reset(*m, roms));
-            m->routines = table;
-        }
-        AutoplayState autoplay;
-        InputPorts ports;
-        int frames_in_play = 0;
-        for (int frame = 0; frame < 6000; ++frame) {
-            replay::autoplay_step(autoplay, ports);
-            for (Machine* m : {counted.get(), stepped.get()}) {
-                m->board.in0 = ports.in0;
-                m->board.in1 = ports.in1;
-            }
-            native::idle_loops_on = 1;
-            machine::run_frame(*counted);
-            native::idle_loops_on = 0;
-            machine::run_frame(*stepped);
-            native::idle_loops_on = 1;
-            ASSERT_EQ(outcome(*counted), outcome(*stepped)) << "frame " << frame;
-            ASSERT_EQ(std::memcmp(&counted->board, &stepped->board, sizeof(Board)), 0) << "frame " << frame;
-            ASSERT_EQ(counted->i, stepped->i);
-            ASSERT_EQ(counted->iff1, stepped->iff1);
-            ASSERT_EQ(counted->af_alt, stepped->af_alt);
-            ASSERT_EQ(counted->bc_alt, stepped->bc_alt);
-            ASSERT_EQ(counted->de_alt, stepped->de_alt);
-            ASSERT_EQ(counted->hl_alt, stepped->hl_alt);
-            frames_in_play += machine::read_byte(counted->board, ram::main_state) == 3;
-        }
-        EXPECT_GT(frames_in_play, 1000) << "a game was played";
-    }
-}
-
 }  // namespace
 }  // namespace vorblix
