@@ -1,7 +1,8 @@
-// Headless frames of the machine: the synthetic game program through the
-// routine table, frame after frame with its interrupt, as frames per second
-// and times real time (60.606 frames per second); and the whole headless
-// picture dump of 60,000 frames as the program runs it.
+// Headless frames of the machine: a game in play on the playing synthetic
+// program through the routine table, frame after frame with its interrupt,
+// as frames per second and times real time (60.606 frames per second); and
+// the whole headless picture dump of 60,000 frames of the small demo program
+// as the program runs it.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -10,8 +11,10 @@
 #include "app/headless.h"
 #include "log/log.h"
 #include "machine/decoded_program.h"
+#include "machine/ram_map.h"
 #include "machine/routine_table.h"
 #include "native/table.h"
+#include "play/replay.h"
 #include "support/synthetic_roms.h"
 #include "video/graphics.h"
 
@@ -37,19 +40,41 @@ void label_rate(benchmark::State& state, double frames) {
     state.counters["x real time"] = benchmark::Counter(frames / machine_rate, benchmark::Counter::kIsRate);
 }
 
+// A frame of a game in play on the playing set, on the seeded autoplay
+// inputs; the game starts again from its first frame in play when it ends.
 void BM_RunFrame(benchmark::State& state) {
-    const RomSet& roms = prepared_roms();
+    const RomSet roms = test::synthetic_rom_set(test::SyntheticVariant::playing);
+    std::string error;
+    if (!native::install_rom_program(roms, error) || !native::build_routine_table(error)) {
+        state.SkipWithError(error.c_str());
+        return;
+    }
     auto m = std::make_unique<Machine>();
     machine::reset(*m, roms);
     m->routines = native::routine_table();
-    // Past the start-up into the running demo: a coin and START 1.
-    for (int i = 0; i < 600; ++i) {
-        m->board.in0 = (i >= 400 && i <= 404) ? 0xDF : 0xFF;
-        m->board.in1 = (i >= 420 && i <= 423) ? 0xDF : 0xFF;
-        machine::run_frame(*m);
+    AutoplayState autoplay;
+    InputPorts ports;
+    auto frame = [&] {
+        replay::autoplay_step(autoplay, ports);
+        m->board.in0 = ports.in0;
+        m->board.in1 = ports.in1;
+        return machine::run_frame(*m);
+    };
+    auto in_play = [&] { return machine::read_byte(m->board, ram::main_state) == 3; };
+    for (int i = 0; i < 20000 && !in_play(); ++i) frame();
+    if (!in_play()) {
+        state.SkipWithError("the autoplay inputs started no game");
+        return;
     }
-    m->board.in0 = 0xFB;  // joystick held right
-    for (auto _ : state) benchmark::DoNotOptimize(machine::run_frame(*m));
+    const auto start = std::make_unique<Machine>(*m);
+    const AutoplayState start_inputs = autoplay;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(frame());
+        if (!in_play()) [[unlikely]] {
+            *m = *start;
+            autoplay = start_inputs;
+        }
+    }
     label_rate(state, static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_RunFrame);

@@ -270,9 +270,13 @@ void draw_help_panel(const GraphicsTable& font, Canvas& c, const UiView& v) {
         }
     }
     if (v.purist) {
-        text(font, c, 230, line_y + 6, "TEST MODE", green);
-        text(font, c, 230, line_y + 17, "GREY KEYS", grey_80);
-        text(font, c, 230, line_y + 28, "ARE OFF", grey_80);
+        // Three lines 11 apart, 8 high: after a full list of controls the
+        // note would run past the picture's bottom row, so it moves up to end
+        // on the last one.
+        const int note_y = std::min(line_y + 6, canvas_height - (22 + 8));
+        text(font, c, 230, note_y, "TEST MODE", green);
+        text(font, c, 230, note_y + 11, "GREY KEYS", grey_80);
+        text(font, c, 230, note_y + 22, "ARE OFF", grey_80);
     }
 }
 

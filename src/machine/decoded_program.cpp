@@ -5,244 +5,18 @@
 #include <cstdio>
 
 #include "machine/executor.h"
+#include "machine/idle_loops.h"
 #include "machine/program_layout.h"
 
 namespace vorblix::native {
 namespace {
 
-// >>forms: one row per op kind, in op kind order.
-constexpr OpForm forms[] = {
-    {"LD C,n", Prefix::main, 0x0E, Operand::n},             // 0
-    {"LD B,n", Prefix::main, 0x06, Operand::n},             // 1
-    {"LD A,n", Prefix::main, 0x3E, Operand::n},             // 2
-    {"LD HL,nn", Prefix::main, 0x21, Operand::nn},          // 3
-    {"LD DE,nn", Prefix::main, 0x11, Operand::nn},          // 4
-    {"LD BC,nn", Prefix::main, 0x01, Operand::nn},          // 5
-    {"LD IX,nn", Prefix::dd, 0x21, Operand::nn},            // 6
-    {"LD A,(nn)", Prefix::main, 0x3A, Operand::nn},         // 7
-    {"LD (nn),A", Prefix::main, 0x32, Operand::nn},         // 8
-    {"INC (HL)", Prefix::main, 0x34, Operand::none},        // 9
-    {"DEC (HL)", Prefix::main, 0x35, Operand::none},        // 10
-    {"LD (HL),n", Prefix::main, 0x36, Operand::n},          // 11
-    {"LD (HL),A", Prefix::main, 0x77, Operand::none},       // 12
-    {"XOR A", Prefix::main, 0xAF, Operand::none},           // 13
-    {"AND A", Prefix::main, 0xA7, Operand::none},           // 14
-    {"JR Z,e", Prefix::main, 0x28, Operand::e},             // 15
-    {"INC L", Prefix::main, 0x2C, Operand::none},           // 16
-    {"DEC L", Prefix::main, 0x2D, Operand::none},           // 17
-    {"ADD HL,BC", Prefix::main, 0x09, Operand::none},       // 18
-    {"ADD HL,DE", Prefix::main, 0x19, Operand::none},       // 19
-    {"SBC HL,DE", Prefix::ed, 0x52, Operand::none},         // 20
-    {"ADD IX,DE", Prefix::dd, 0x19, Operand::none},         // 21
-    {"LD (IX+d),A", Prefix::dd, 0x77, Operand::d},          // 22
-    {"ADD A,C", Prefix::main, 0x81, Operand::none},         // 23
-    {"LD C,A", Prefix::main, 0x4F, Operand::none},          // 24
-    {"DJNZ e", Prefix::main, 0x10, Operand::e},             // 25
-    {"CALL nn", Prefix::main, 0xCD, Operand::nn},           // 26
-    {"RET", Prefix::main, 0xC9, Operand::none},             // 27
-    {"JP nn", Prefix::main, 0xC3, Operand::nn},             // 28
-    {"RST p", Prefix::main, 0xC7, Operand::p},              // 29
-    {"LD B,A", Prefix::main, 0x47, Operand::none},          // 30
-    {"LD (nn),HL", Prefix::main, 0x22, Operand::nn},        // 31
-    {"XOR n", Prefix::main, 0xEE, Operand::n},              // 32
-    {"SUB B", Prefix::main, 0x90, Operand::none},           // 33
-    {"CP n", Prefix::main, 0xFE, Operand::n},               // 34
-    {"ADD A,B", Prefix::main, 0x80, Operand::none},         // 35
-    {"JR NZ,e", Prefix::main, 0x20, Operand::e},            // 36
-    {"JP Z,nn", Prefix::main, 0xCA, Operand::nn},           // 37
-    {"RET Z", Prefix::main, 0xC8, Operand::none},           // 38
-    {"DAA", Prefix::main, 0x27, Operand::none},             // 39
-    {"BIT b,A", Prefix::cb, 0x47, Operand::b},              // 40
-    {"INC A", Prefix::main, 0x3C, Operand::none},           // 41
-    {"ADD A,n", Prefix::main, 0xC6, Operand::n},            // 42
-    {"RET NZ", Prefix::main, 0xC0, Operand::none},          // 43
-    {"LD D,(IX+d)", Prefix::dd, 0x56, Operand::d},          // 44
-    {"LD E,(IX+d)", Prefix::dd, 0x5E, Operand::d},          // 45
-    {"LD L,(IX+d)", Prefix::dd, 0x6E, Operand::d},          // 46
-    {"LD E,(IY+d)", Prefix::fd, 0x5E, Operand::d},          // 47
-    {"LD H,(IY+d)", Prefix::fd, 0x66, Operand::d},          // 48
-    {"LD L,(IY+d)", Prefix::fd, 0x6E, Operand::d},          // 49
-    {"LD (IX+d),E", Prefix::dd, 0x73, Operand::d},          // 50
-    {"LD (IY+d),D", Prefix::fd, 0x72, Operand::d},          // 51
-    {"LD (IX+d),n", Prefix::dd, 0x36, Operand::dn},         // 52
-    {"LD IY,nn", Prefix::fd, 0x21, Operand::nn},            // 53
-    {"LD HL,(nn)", Prefix::main, 0x2A, Operand::nn},        // 54
-    {"LD A,(HL)", Prefix::main, 0x7E, Operand::none},       // 55
-    {"LD A,B", Prefix::main, 0x78, Operand::none},          // 56
-    {"LD E,A", Prefix::main, 0x5F, Operand::none},          // 57
-    {"LD D,n", Prefix::main, 0x16, Operand::n},             // 58
-    {"LDIR", Prefix::ed, 0xB0, Operand::none},              // 59
-    {"ADC A,n", Prefix::main, 0xCE, Operand::n},            // 60
-    {"ADD A,A", Prefix::main, 0x87, Operand::none},         // 61
-    {"ADD IY,DE", Prefix::fd, 0x19, Operand::none},         // 62
-    {"AND (HL)", Prefix::main, 0xA6, Operand::none},        // 63
-    {"AND B", Prefix::main, 0xA0, Operand::none},           // 64
-    {"CP (HL)", Prefix::main, 0xBE, Operand::none},         // 65
-    {"DEC A", Prefix::main, 0x3D, Operand::none},           // 66
-    {"EX DE,HL", Prefix::main, 0xEB, Operand::none},        // 67
-    {"INC HL", Prefix::main, 0x23, Operand::none},          // 68
-    {"INC IX", Prefix::dd, 0x23, Operand::none},            // 69
-    {"INC IY", Prefix::fd, 0x23, Operand::none},            // 70
-    {"JP NZ,nn", Prefix::main, 0xC2, Operand::nn},          // 71
-    {"JR C,e", Prefix::main, 0x38, Operand::e},             // 72
-    {"JR e", Prefix::main, 0x18, Operand::e},               // 73
-    {"OR C", Prefix::main, 0xB1, Operand::none},            // 74
-    {"SBC HL,BC", Prefix::ed, 0x42, Operand::none},         // 75
-    {"SUB (HL)", Prefix::main, 0x96, Operand::none},        // 76
-    {"SUB n", Prefix::main, 0xD6, Operand::n},              // 77
-    {"SET b,A", Prefix::cb, 0xC7, Operand::b},              // 78
-    {"LD A,(IX+d)", Prefix::dd, 0x7E, Operand::d},          // 79
-    {"LD DE,(nn)", Prefix::ed, 0x5B, Operand::nn},          // 80
-    {"LD B,(HL)", Prefix::main, 0x46, Operand::none},       // 81
-    {"DEC B", Prefix::main, 0x05, Operand::none},           // 82
-    {"INC B", Prefix::main, 0x04, Operand::none},           // 83
-    {"CP C", Prefix::main, 0xB9, Operand::none},            // 84
-    {"SET b,(HL)", Prefix::cb, 0xC6, Operand::b},           // 85
-    {"SUB (IX+d)", Prefix::dd, 0x96, Operand::d},           // 86
-    {"JR NC,e", Prefix::main, 0x30, Operand::e},            // 87
-    {"JP C,nn", Prefix::main, 0xDA, Operand::nn},           // 88
-    {"LD (HL),B", Prefix::main, 0x70, Operand::none},       // 89
-    {"AND C", Prefix::main, 0xA1, Operand::none},           // 90
-    {"SET b,B", Prefix::cb, 0xC0, Operand::b},              // 91
-    {"LD A,C", Prefix::main, 0x79, Operand::none},          // 92
-    {"LD (DE),A", Prefix::main, 0x12, Operand::none},       // 93
-    {"INC DE", Prefix::main, 0x13, Operand::none},          // 94
-    {"AND n", Prefix::main, 0xE6, Operand::n},              // 95
-    {"RRCA", Prefix::main, 0x0F, Operand::none},            // 96
-    {"LD (IY+d),n", Prefix::fd, 0x36, Operand::dn},         // 97
-    {"LD E,n", Prefix::main, 0x1E, Operand::n},             // 98
-    {"LD H,n", Prefix::main, 0x26, Operand::n},             // 99
-    {"LD A,E", Prefix::main, 0x7B, Operand::none},          // 100
-    {"LD A,H", Prefix::main, 0x7C, Operand::none},          // 101
-    {"LD A,L", Prefix::main, 0x7D, Operand::none},          // 102
-    {"LD L,A", Prefix::main, 0x6F, Operand::none},          // 103
-    {"LD (IX+d),B", Prefix::dd, 0x70, Operand::d},          // 104
-    {"LD (IY+d),A", Prefix::fd, 0x77, Operand::d},          // 105
-    {"LD (IY+d),H", Prefix::fd, 0x74, Operand::d},          // 106
-    {"LD (IY+d),L", Prefix::fd, 0x75, Operand::d},          // 107
-    {"ADD A,(IX+d)", Prefix::dd, 0x86, Operand::d},         // 108
-    {"AND (IX+d)", Prefix::dd, 0xA6, Operand::d},           // 109
-    {"AND E", Prefix::main, 0xA3, Operand::none},           // 110
-    {"DEC (IX+d)", Prefix::dd, 0x35, Operand::d},           // 111
-    {"BIT b,(IX+d)", Prefix::ddcb, 0x46, Operand::db},      // 112
-    {"SET b,(IX+d)", Prefix::ddcb, 0xC6, Operand::db},      // 113
-    {"RES b,(IX+d)", Prefix::ddcb, 0x86, Operand::db},      // 114
-    {"NEG", Prefix::ed, 0x44, Operand::none},               // 115
-    {"SRL E", Prefix::cb, 0x3B, Operand::none},             // 116
-    {"RLCA", Prefix::main, 0x07, Operand::none},            // 117
-    {"ADD HL,HL", Prefix::main, 0x29, Operand::none},       // 118
-    {"PUSH HL", Prefix::main, 0xE5, Operand::none},         // 119
-    {"PUSH IX", Prefix::dd, 0xE5, Operand::none},           // 120
-    {"POP DE", Prefix::main, 0xD1, Operand::none},          // 121
-    {"POP HL", Prefix::main, 0xE1, Operand::none},          // 122
-    {"CPL", Prefix::main, 0x2F, Operand::none},             // 123
-    {"LD H,(IX+d)", Prefix::dd, 0x66, Operand::d},          // 124
-    {"LD C,(IX+d)", Prefix::dd, 0x4E, Operand::d},          // 125
-    {"LD (IX+d),L", Prefix::dd, 0x75, Operand::d},          // 126
-    {"LD (IX+d),H", Prefix::dd, 0x74, Operand::d},          // 127
-    {"LD (IX+d),C", Prefix::dd, 0x71, Operand::d},          // 128
-    {"CP (IX+d)", Prefix::dd, 0xBE, Operand::d},            // 129
-    {"CP (IY+d)", Prefix::fd, 0xBE, Operand::d},            // 130
-    {"RES b,(HL)", Prefix::cb, 0x86, Operand::b},           // 131
-    {"DEC (IY+d)", Prefix::fd, 0x35, Operand::d},           // 132
-    {"CALL Z,nn", Prefix::main, 0xCC, Operand::nn},         // 133
-    {"RET NC", Prefix::main, 0xD0, Operand::none},          // 134
-    {"OR (IX+d)", Prefix::dd, 0xB6, Operand::d},            // 135
-    {"JP NC,nn", Prefix::main, 0xD2, Operand::nn},          // 136
-    {"RET C", Prefix::main, 0xD8, Operand::none},           // 137
-    {"SCF", Prefix::main, 0x37, Operand::none},             // 138
-    {"ADC HL,HL", Prefix::ed, 0x6A, Operand::none},         // 139
-    {"SRL A", Prefix::cb, 0x3F, Operand::none},             // 140
-    {"SRL C", Prefix::cb, 0x39, Operand::none},             // 141
-    {"DEC C", Prefix::main, 0x0D, Operand::none},           // 142
-    {"DEC H", Prefix::main, 0x25, Operand::none},           // 143
-    {"INC H", Prefix::main, 0x24, Operand::none},           // 144
-    {"LD E,B", Prefix::main, 0x58, Operand::none},          // 145
-    {"INC (IX+d)", Prefix::dd, 0x34, Operand::d},           // 146
-    {"ADC A,(HL)", Prefix::main, 0x8E, Operand::none},      // 147
-    {"ADD A,(HL)", Prefix::main, 0x86, Operand::none},      // 148
-    {"CP H", Prefix::main, 0xBC, Operand::none},            // 149
-    {"DEC DE", Prefix::main, 0x1B, Operand::none},          // 150
-    {"DEC HL", Prefix::main, 0x2B, Operand::none},          // 151
-    {"LD A,(DE)", Prefix::main, 0x1A, Operand::none},       // 152
-    {"LD A,D", Prefix::main, 0x7A, Operand::none},          // 153
-    {"LD D,A", Prefix::main, 0x57, Operand::none},          // 154
-    {"LD D,L", Prefix::main, 0x55, Operand::none},          // 155
-    {"LD H,A", Prefix::main, 0x67, Operand::none},          // 156
-    {"POP BC", Prefix::main, 0xC1, Operand::none},          // 157
-    {"POP IX", Prefix::dd, 0xE1, Operand::none},            // 158
-    {"POP IY", Prefix::fd, 0xE1, Operand::none},            // 159
-    {"PUSH IY", Prefix::fd, 0xE5, Operand::none},           // 160
-    {"LD L,n", Prefix::main, 0x2E, Operand::n},             // 161
-    {"LD B,(IX+d)", Prefix::dd, 0x46, Operand::d},          // 162
-    {"LD B,(IY+d)", Prefix::fd, 0x46, Operand::d},          // 163
-    {"CALL C,nn", Prefix::main, 0xDC, Operand::nn},         // 164
-    {"LD (nn),DE", Prefix::ed, 0x53, Operand::nn},          // 165
-    {"SUB C", Prefix::main, 0x91, Operand::none},           // 166
-    {"LD BC,(nn)", Prefix::ed, 0x4B, Operand::nn},          // 167
-    {"JP M,nn", Prefix::main, 0xFA, Operand::nn},           // 168
-    {"LD A,(BC)", Prefix::main, 0x0A, Operand::none},       // 169
-    {"INC BC", Prefix::main, 0x03, Operand::none},          // 170
-    {"PUSH AF", Prefix::main, 0xF5, Operand::none},         // 171
-    {"POP AF", Prefix::main, 0xF1, Operand::none},          // 172
-    {"LDI", Prefix::ed, 0xA0, Operand::none},               // 173
-    {"RRA", Prefix::main, 0x1F, Operand::none},             // 174
-    {"CPIR", Prefix::ed, 0xB1, Operand::none},              // 175
-    {"BIT b,(HL)", Prefix::cb, 0x46, Operand::b},           // 176
-    {"XOR C", Prefix::main, 0xA9, Operand::none},           // 177
-    {"LD E,(HL)", Prefix::main, 0x5E, Operand::none},       // 178
-    {"LD D,(HL)", Prefix::main, 0x56, Operand::none},       // 179
-    {"DI", Prefix::main, 0xF3, Operand::none},              // 180
-    {"EI", Prefix::main, 0xFB, Operand::none},              // 181
-    {"HALT", Prefix::main, 0x76, Operand::none},            // 182
-    {"LD I,A", Prefix::ed, 0x47, Operand::none},            // 183
-    {"IM 2", Prefix::ed, 0x5E, Operand::none},              // 184
-    {"OUT (n),A", Prefix::main, 0xD3, Operand::n},          // 185
-    {"LD SP,nn", Prefix::main, 0x31, Operand::nn},          // 186
-    {"LD C,B", Prefix::main, 0x48, Operand::none},          // 187
-    {"DEC D", Prefix::main, 0x15, Operand::none},           // 188
-    {"DEC SP", Prefix::main, 0x3B, Operand::none},          // 189
-    {"EXX", Prefix::main, 0xD9, Operand::none},             // 190
-    {"PUSH BC", Prefix::main, 0xC5, Operand::none},         // 191
-    {"OR B", Prefix::main, 0xB0, Operand::none},            // 192
-    {"LD (nn),BC", Prefix::ed, 0x43, Operand::nn},          // 193
-    {"PUSH DE", Prefix::main, 0xD5, Operand::none},         // 194
-    {"OR L", Prefix::main, 0xB5, Operand::none},            // 195
-    {"DEC E", Prefix::main, 0x1D, Operand::none},           // 196
-    {"RLC E", Prefix::cb, 0x03, Operand::none},             // 197
-    {"LD (HL),C", Prefix::main, 0x71, Operand::none},       // 198
-    {"LD (HL),D", Prefix::main, 0x72, Operand::none},       // 199
-    {"ADD A,L", Prefix::main, 0x85, Operand::none},         // 200
-    {"ADC A,H", Prefix::main, 0x8C, Operand::none},         // 201
-    {"BIT b,D", Prefix::cb, 0x42, Operand::b},              // 202
-    {"LD A,(IY+d)", Prefix::fd, 0x7E, Operand::d},          // 203
-    {"LD (IX+d),D", Prefix::dd, 0x72, Operand::d},          // 204
-    {"JP (HL)", Prefix::main, 0xE9, Operand::none},         // 205
-    {"INC E", Prefix::main, 0x1C, Operand::none},           // 206
-    {"INC C", Prefix::main, 0x0C, Operand::none},           // 207
-    {"INC D", Prefix::main, 0x14, Operand::none},           // 208
-    {"RLA", Prefix::main, 0x17, Operand::none},             // 209
-    {"RLC B", Prefix::cb, 0x00, Operand::none},             // 210
-    {"RL B", Prefix::cb, 0x10, Operand::none},              // 211
-    {"SLA H", Prefix::cb, 0x24, Operand::none},             // 212
-    {"ADD A,E", Prefix::main, 0x83, Operand::none},         // 213
-    {"ADD A,D", Prefix::main, 0x82, Operand::none},         // 214
-    {"CCF", Prefix::main, 0x3F, Operand::none},             // 215
-    {"LD C,H", Prefix::main, 0x4C, Operand::none},          // 216
-    {"LD D,H", Prefix::main, 0x54, Operand::none},          // 217
-    {"LD E,L", Prefix::main, 0x5D, Operand::none},          // 218
-    {"LD L,E", Prefix::main, 0x6B, Operand::none},          // 219
-    {"LD H,D", Prefix::main, 0x62, Operand::none},          // 220
-    {"LD B,H", Prefix::main, 0x44, Operand::none},          // 221
-    {"LD (BC),A", Prefix::main, 0x02, Operand::none},       // 222
-    {"CALL NZ,nn", Prefix::main, 0xC4, Operand::nn},        // 223
-    {"SET b,E", Prefix::cb, 0xC3, Operand::b},              // 224
-    {"RL (IX+d)", Prefix::ddcb, 0x16, Operand::d},          // 225
-    {"RET M", Prefix::main, 0xF8, Operand::none},           // 226
-    {"ADD A,H", Prefix::main, 0x84, Operand::none},         // 227
-    {"LD C,(HL)", Prefix::main, 0x4E, Operand::none},       // 228
-};
-static_assert(std::size(forms) == op::count);
+// >>forms: the table's encodings, indexed by op kind.
+constexpr std::array<OpForm, op::count> forms = [] {
+    std::array<OpForm, op::count> out{};
+    for (int kind = 0; kind < op::count; ++kind) out[kind] = op_rows[kind].form;
+    return out;
+}();
 
 constexpr int prefix_bytes(Prefix p) {
     switch (p) {
@@ -466,6 +240,7 @@ void install_decoded_program(std::span<const DecodedInstr> records) {
             program.operands[address] = program.records[i].operand;
         }
     }
+    mark_idle_loops(program.records, program.index.data(), program.slots.data());
 }
 
 std::span<const DecodedInstr> decoded_program() { return installed().records; }

@@ -22,17 +22,22 @@ bool apply_dip_live(Machine& m, uint8_t dip) {
     c.frame_cycles = 0;
     c.board.dip = dip;
 
-    for (int n = 0; n < dip_setup_dispatches; ++n) {
+    // A program whose set-up routine runs into an address without a routine
+    // (another program than the game's, or a damaged one) cannot take the
+    // change: that is a failure like a routine that never returns, and the
+    // running game goes on as it was.
+    begin_trial();
+    bool returned = false;
+    for (int n = 0; n < dip_setup_dispatches && !returned; ++n) {
         dispatch(c);
-        if (c.pc == 0x0000) {
-            // 0x4FE8-0x4FEF were the copy's stack: the machine keeps its own.
-            constexpr size_t kept = ram::stack_top_bytes - ram::work_first;
-            std::memcpy(m.board.ram, c.board.ram, kept);
-            m.board.dip = dip;
-            return true;
-        }
+        returned = c.pc == 0x0000;
     }
-    return false;
+    if (!end_trial(nullptr) || !returned) return false;
+    // 0x4FE8-0x4FEF were the copy's stack: the machine keeps its own.
+    constexpr size_t kept = ram::stack_top_bytes - ram::work_first;
+    std::memcpy(m.board.ram, c.board.ram, kept);
+    m.board.dip = dip;
+    return true;
 }
 
 }  // namespace vorblix::machine

@@ -5,223 +5,19 @@
 
 #include "machine/alu.h"
 #include "machine/decoded_program.h"
+#include "machine/idle_loops.h"
 #include "machine/program_layout.h"
 #include "machine/ram_map.h"
 #include "machine/routine_table.h"
+#include "machine/run_context.h"
+#include "machine/steps.h"
 
 namespace vorblix::native {
 namespace {
 
-// The effective address of an (IX+d) or (IY+d) access, which the Z80 also
-// leaves in WZ.
-inline uint16_t indexed(auto& s, uint16_t base, int8_t d) {
-    const uint16_t address = static_cast<uint16_t>(base + d);
-    s.wz = address;
-    return address;
-}
-
-inline void load_indexed(auto& s, uint8_t& reg, uint16_t base, int8_t d) {
-    reg = read_mem(s, indexed(s, base, d));
-    charge(s, 19, 2);
-}
-
-inline void store_indexed(auto& s, uint16_t base, int8_t d, uint8_t v) {
-    write_mem(s, indexed(s, base, d), v);
-    charge(s, 19, 2);
-}
-
-inline void inc_reg(auto& s, uint8_t& reg) {
-    s.f = flags_inc(reg, s.f);
-    ++reg;
-    charge(s, 4, 1);
-}
-
-inline void dec_reg(auto& s, uint8_t& reg) {
-    s.f = flags_dec(reg, s.f);
-    --reg;
-    charge(s, 4, 1);
-}
-
-inline void dec_at(auto& s, uint16_t address, uint32_t t, uint32_t fetches) {
-    const uint8_t v = read_mem(s, address);
-    s.f = flags_dec(v, s.f);
-    write_mem(s, address, static_cast<uint8_t>(v - 1));
-    charge(s, t, fetches);
-}
-
-inline void load(auto& s, uint8_t& reg, uint8_t v) {
-    reg = v;
-    charge(s, 4, 1);
-}
-
-inline void sub_a(auto& s, uint8_t v, uint32_t t, uint32_t fetches) {
-    s.f = sub8(s.a, v, s.a);
-    charge(s, t, fetches);
-}
-
-inline void cp_reg(auto& s, uint8_t v) {
-    s.f = flags_cp(s.a, v);
-    charge(s, 4, 1);
-}
-
-inline void load_pair_abs(auto& s, uint8_t& high, uint8_t& low, uint16_t nn, uint32_t t, uint32_t fetches) {
-    low = read_mem(s, nn);
-    high = read_mem(s, static_cast<uint16_t>(nn + 1));
-    s.wz = static_cast<uint16_t>(nn + 1);
-    charge(s, t, fetches);
-}
-
-inline void store_pair_abs(auto& s, uint8_t high, uint8_t low, uint16_t nn, uint32_t t, uint32_t fetches) {
-    write_mem(s, nn, low);
-    write_mem(s, static_cast<uint16_t>(nn + 1), high);
-    s.wz = static_cast<uint16_t>(nn + 1);
-    charge(s, t, fetches);
-}
-
-// LD (BC),A and LD (DE),A: WZ = A << 8 | (pair + 1) & 0xFF.
-inline void store_a_via(auto& s, uint16_t pair) {
-    write_mem(s, pair, s.a);
-    s.wz = static_cast<uint16_t>(s.a << 8 | ((pair + 1) & 0xFF));
-    charge(s, 7, 1);
-}
-
-// LD A,(BC) and LD A,(DE): WZ = pair + 1.
-inline void load_a_via(auto& s, uint16_t pair) {
-    s.a = read_mem(s, pair);
-    s.wz = static_cast<uint16_t>(pair + 1);
-    charge(s, 7, 1);
-}
-
-// The rule is a template argument so that it is inlined like every other step.
-template <uint8_t (*shift)(uint8_t, uint8_t&)>
-inline void shift_reg(auto& s, uint8_t& reg) {
-    reg = shift(reg, s.f);
-    charge(s, 8, 2);
-}
-
-inline void set_bit(auto& s, uint8_t& reg, uint16_t b) {
-    reg = static_cast<uint8_t>(reg | 1u << b);
-    charge(s, 8, 2);
-}
-
-// SBC HL,rr and ADC HL,rr by their flag rule; WZ = old HL + 1.
-template <uint8_t (*rule)(uint16_t, uint16_t, uint8_t, uint16_t&)>
-inline void hl_with_carry(auto& s, uint16_t v) {
-    const uint16_t hl = s.hl();
-    uint16_t result = 0;
-    s.f = rule(hl, v, s.f & flag::c, result);
-    s.wz = static_cast<uint16_t>(hl + 1);
-    s.set_hl(result);
-    charge(s, 15, 2);
-}
-
-inline void add_hl(auto& s, uint16_t v) {
-    uint16_t hl = s.hl();
-    add16(s, hl, v, 11);
-    s.set_hl(hl);
-}
-
-// One step of LDI or LDIR; returns BC after the decrement.
-inline uint16_t block_load(auto& s) {
-    const uint8_t v = read_mem(s, s.hl());
-    write_mem(s, s.de(), v);
-    s.set_hl(static_cast<uint16_t>(s.hl() + 1));
-    s.set_de(static_cast<uint16_t>(s.de() + 1));
-    const uint16_t bc = static_cast<uint16_t>(s.bc() - 1);
-    s.set_bc(bc);
-    s.f = flags_block_load(s.f, s.a, v, bc);
-    return bc;
-}
-
-// JR and JR cc: a taken jump goes on at the target (next).
-inline void jump_relative(auto& s, bool taken, uint16_t target, uint16_t& next) {
-    jr_if(s, taken, target);
-    if (taken) next = target;
-}
-
-// RLCA, RRCA, RLA, RRA: new_a and the bit shifted out.
-inline void rotate_a(auto& s, uint8_t new_a, int out_bit) {
-    s.a = new_a;
-    s.f = flags_rotate_a(s.f, new_a, static_cast<uint8_t>(out_bit));
-    charge(s, 4, 1);
-}
-
-// JP cc,nn: WZ = nn whether taken or not.
-inline bool jp_if(auto& s, bool taken, uint16_t nn) {
-    s.wz = nn;
-    charge(s, 10, 1);
-    return taken;
-}
-
-// CALL cc,nn: WZ = nn whether taken or not; a taken call pushes next.
-inline bool call_if(auto& s, uint16_t& sp, bool taken, uint16_t nn, uint16_t next) {
-    s.wz = nn;
-    if (taken) {
-        push_word(s, sp, next);
-        charge(s, 17, 1);
-    } else {
-        charge(s, 10, 1);
-    }
-    return taken;
-}
-
-// RET cc: a taken return pops the address into WZ.
-inline bool ret_if(auto& s, uint16_t& sp, bool taken) {
-    if (taken) {
-        s.wz = pop_word(s, sp);
-        charge(s, 11, 1);
-    } else {
-        charge(s, 5, 1);
-    }
-    return taken;
-}
+using namespace run_context;
 
 inline void leave(ExecResult& out, uint16_t next_pc) { out.next_pc = next_pc; }
-
-// The displacement of LD (IX+d),n and of the bit operations on (IX+d), and
-// the bit number of BIT, SET and RES, from the operand.
-inline int8_t high_d(uint16_t operand) { return static_cast<int8_t>(operand >> 8); }
-inline uint16_t bit_of(uint16_t operand) { return operand & 7; }
-
-// The block run at the collision routine while the invincibility patch is
-// in place. Returns true when it goes on at 0x177A, false when it returned
-// (out.next_pc set).
-[[gnu::always_inline]] inline bool invincible_block(auto& s, uint16_t& sp, ExecResult& out) {
-    s.a = s.b;
-    s.f = flags_and_self(s.a);
-    charge(s, 8, 1);
-    if (s.b == 0 || read_mem(s, static_cast<uint16_t>(ram::energized + s.b)) == 0) {
-        s.a = 0;
-        s.f = 0x44;
-        charge(s, 64, 2);
-        s.wz = pop_word(s, sp);
-        out.next_pc = s.wz;
-        return false;
-    }
-    write_mem(s, ram::sprite_swap_index, s.b);
-    write_mem(s, ram::hero_dying, 0);
-    s.a = 0;
-    s.f = 0x44;
-    charge(s, 82, 1);
-    return true;
-}
-
-// DI, EI, IM 2, LD I,A, OUT (0),A and HALT. The ordinary step, on the
-// machine's own registers, applies them to the machine at once (no
-// instruction of a run reads them back); every other run hands them back in
-// its result.
-template <class State>
-constexpr bool controls_machine = requires { State::controls_machine; };
-
-// v into the result's field, or with a run that controls the machine,
-// apply(machine) instead.
-template <class State, class Field, class Apply>
-inline void set_control(State& s, ExecResult& out, Field ExecResult::*field, uint8_t v, Apply apply) {
-    if constexpr (controls_machine<State>)
-        apply(s.machine);
-    else
-        out.*field = v;
-}
 
 // How far one run goes.
 enum class RunMode {
@@ -237,6 +33,43 @@ enum class RunMode {
     following,
 };
 
+// >>idle loops
+
+// The pass of an idle loop under way in a run: the head it began at (none:
+// above 0xFFFF) and the tally then.
+struct IdlePass {
+    uint32_t head = 0x10000;
+    uint32_t t_states = 0;
+    uint32_t m1 = 0;
+};
+
+// At a jump of an idle loop's body (slot_idle_jump), taken or not. Taken
+// back to the head of the pass under way, it ends a whole pass, and every
+// further pass costs the same and leaves the registers as they are: all but
+// the last two that the budget lets start are counted at once, so that the
+// ordinary steps still end the budget on its exact instruction. A taken
+// jump to a head begins a pass there; any other way out ends the pass.
+[[gnu::always_inline]] inline void idle_jump(IdlePass& pass, auto& s, const uint32_t* slots, bool taken,
+                                             uint16_t target, uint32_t budget) {
+    if (!taken) {
+        if (target == pass.head) pass.head = 0x10000;  // the end of the loop: it has been left
+        return;
+    }
+    if (!(slots[target] & slot_idle_head)) {
+        pass.head = 0x10000;
+        return;
+    }
+    if (pass.head == target && idle_loops_on && budget != UINT32_MAX && s.t_states < budget) {
+        const uint32_t t = s.t_states - pass.t_states;
+        const uint32_t passes = (budget - s.t_states) / t;
+        if (passes > 2) {
+            s.t_states += (passes - 2) * t;
+            s.m1 += (passes - 2) * (s.m1 - pass.m1);
+        }
+    }
+    pass = {target, s.t_states, s.m1};
+}
+
 // The loop of execute on its own copies of the context.
 // A taken jump or call to target: following and step_through go on there
 // (unless target is one of the stops), else the call ends with the target as
@@ -244,6 +77,10 @@ enum class RunMode {
 #define VORBLIX_TAKE(target)                                                   \
     {                                                                          \
         const uint16_t to_ = (target);                                         \
+        if constexpr (mode == RunMode::step_through) {                         \
+            if (slot & slot_idle_jump) [[unlikely]]                            \
+                idle_jump(idle, s, slots, true, to_, budget);                  \
+        }                                                                      \
         if constexpr (mode == RunMode::following) {                            \
             if (static_cast<uint16_t>(to_ - window.first) >= window.size) {    \
                 next = to_;                                                    \
@@ -299,6 +136,13 @@ template <RunMode mode, class State>
     uint32_t countdown = instruction_cap;
     uint32_t slot = slots[pc];
     uint16_t next = 0;
+    // Only the ordinary step counts idle passes: the table goes on with it
+    // wherever its run ends, so a run that counts passes ends as a sequence
+    // of runs that did not.
+    [[maybe_unused]] IdlePass idle;
+    if constexpr (mode == RunMode::step_through) {
+        if (slot & slot_idle_head) idle = {pc, s.t_states, s.m1};
+    }
 
     // The collision routine is a stop of every run, so a run meets it only
     // where it starts.
@@ -347,37 +191,37 @@ template <RunMode mode, class State>
 
             switch ((slot >> slot_op_shift) & 0xFF) {
                 // >>loads
-                case op::ld_c_n: s.c = n; charge(s, 7, 1); break;
-                case op::ld_b_n: s.b = n; charge(s, 7, 1); break;
-                case op::ld_a_n: s.a = n; charge(s, 7, 1); break;
-                case op::ld_d_n: s.d = n; charge(s, 7, 1); break;
-                case op::ld_e_n: s.e = n; charge(s, 7, 1); break;
-                case op::ld_h_n: s.h = n; charge(s, 7, 1); break;
-                case op::ld_l_n: s.l = n; charge(s, 7, 1); break;
-                case op::ld_hl_nn: s.set_hl(nn); charge(s, 10, 1); break;
-                case op::ld_de_nn: s.set_de(nn); charge(s, 10, 1); break;
-                case op::ld_bc_nn: s.set_bc(nn); charge(s, 10, 1); break;
-                case op::ld_sp_nn: sp = nn; charge(s, 10, 1); break;
-                case op::ld_ix_nn: s.ix = nn; charge(s, 14, 2); break;
-                case op::ld_iy_nn: s.iy = nn; charge(s, 14, 2); break;
+                case op::ld_c_n: s.c = n; charge_op<op::ld_c_n>(s); break;
+                case op::ld_b_n: s.b = n; charge_op<op::ld_b_n>(s); break;
+                case op::ld_a_n: s.a = n; charge_op<op::ld_a_n>(s); break;
+                case op::ld_d_n: s.d = n; charge_op<op::ld_d_n>(s); break;
+                case op::ld_e_n: s.e = n; charge_op<op::ld_e_n>(s); break;
+                case op::ld_h_n: s.h = n; charge_op<op::ld_h_n>(s); break;
+                case op::ld_l_n: s.l = n; charge_op<op::ld_l_n>(s); break;
+                case op::ld_hl_nn: s.set_hl(nn); charge_op<op::ld_hl_nn>(s); break;
+                case op::ld_de_nn: s.set_de(nn); charge_op<op::ld_de_nn>(s); break;
+                case op::ld_bc_nn: s.set_bc(nn); charge_op<op::ld_bc_nn>(s); break;
+                case op::ld_sp_nn: sp = nn; charge_op<op::ld_sp_nn>(s); break;
+                case op::ld_ix_nn: s.ix = nn; charge_op<op::ld_ix_nn>(s); break;
+                case op::ld_iy_nn: s.iy = nn; charge_op<op::ld_iy_nn>(s); break;
                 case op::ld_a_mnn: load_a_abs(s, nn); break;
                 case op::ld_mnn_a: store_a_abs(s, nn); break;
-                case op::ld_hl_mnn: load_pair_abs(s, s.h, s.l, nn, 16, 1); break;
-                case op::ld_mnn_hl: store_pair_abs(s, s.h, s.l, nn, 16, 1); break;
-                case op::ld_de_mnn: load_pair_abs(s, s.d, s.e, nn, 20, 2); break;
-                case op::ld_mnn_de: store_pair_abs(s, s.d, s.e, nn, 20, 2); break;
-                case op::ld_bc_mnn: load_pair_abs(s, s.b, s.c, nn, 20, 2); break;
-                case op::ld_mnn_bc: store_pair_abs(s, s.b, s.c, nn, 20, 2); break;
+                case op::ld_hl_mnn: load_pair_abs(s, s.h, s.l, nn, op_cost<op::ld_hl_mnn>); break;
+                case op::ld_mnn_hl: store_pair_abs(s, s.h, s.l, nn, op_cost<op::ld_mnn_hl>); break;
+                case op::ld_de_mnn: load_pair_abs(s, s.d, s.e, nn, op_cost<op::ld_de_mnn>); break;
+                case op::ld_mnn_de: store_pair_abs(s, s.d, s.e, nn, op_cost<op::ld_mnn_de>); break;
+                case op::ld_bc_mnn: load_pair_abs(s, s.b, s.c, nn, op_cost<op::ld_bc_mnn>); break;
+                case op::ld_mnn_bc: store_pair_abs(s, s.b, s.c, nn, op_cost<op::ld_mnn_bc>); break;
                 case op::ld_a_mbc: load_a_via(s, s.bc()); break;
                 case op::ld_a_mde: load_a_via(s, s.de()); break;
                 case op::ld_mbc_a: store_a_via(s, s.bc()); break;
                 case op::ld_mde_a: store_a_via(s, s.de()); break;
-                case op::ld_a_mhl: s.a = read_mem(s, s.hl()); charge(s, 7, 1); break;
-                case op::ld_b_mhl: s.b = read_mem(s, s.hl()); charge(s, 7, 1); break;
-                case op::ld_c_mhl: s.c = read_mem(s, s.hl()); charge(s, 7, 1); break;
-                case op::ld_d_mhl: s.d = read_mem(s, s.hl()); charge(s, 7, 1); break;
-                case op::ld_e_mhl: s.e = read_mem(s, s.hl()); charge(s, 7, 1); break;
-                case op::ld_mhl_n: write_mem(s, s.hl(), n); charge(s, 10, 1); break;
+                case op::ld_a_mhl: s.a = read_mem(s, s.hl()); charge_op<op::ld_a_mhl>(s); break;
+                case op::ld_b_mhl: s.b = read_mem(s, s.hl()); charge_op<op::ld_b_mhl>(s); break;
+                case op::ld_c_mhl: s.c = read_mem(s, s.hl()); charge_op<op::ld_c_mhl>(s); break;
+                case op::ld_d_mhl: s.d = read_mem(s, s.hl()); charge_op<op::ld_d_mhl>(s); break;
+                case op::ld_e_mhl: s.e = read_mem(s, s.hl()); charge_op<op::ld_e_mhl>(s); break;
+                case op::ld_mhl_n: write_mem(s, s.hl(), n); charge_op<op::ld_mhl_n>(s); break;
                 case op::ld_mhl_a: store_mem(s, s.hl(), s.a); break;
                 case op::ld_mhl_b: store_mem(s, s.hl(), s.b); break;
                 case op::ld_mhl_c: store_mem(s, s.hl(), s.c); break;
@@ -405,7 +249,7 @@ template <RunMode mode, class State>
                 case op::ld_l_e: load(s, s.l, s.e); break;
                 case op::ld_i_a:
                     set_control(s, out, &ExecResult::i, s.a, [&](Machine& m) { m.i = s.a; });
-                    charge(s, 9, 2);
+                    charge_op<op::ld_i_a>(s);
                     break;
 
                 // >>indexed loads and stores
@@ -440,7 +284,7 @@ template <RunMode mode, class State>
                     const uint16_t de = s.de();
                     s.set_de(s.hl());
                     s.set_hl(de);
-                    charge(s, 4, 1);
+                    charge_op<op::ex_de_hl>(s);
                     break;
                 }
                 case op::exx: {
@@ -451,48 +295,48 @@ template <RunMode mode, class State>
                     s.bc_alt = bc;
                     s.de_alt = de;
                     s.hl_alt = hl;
-                    charge(s, 4, 1);
+                    charge_op<op::exx>(s);
                     break;
                 }
-                case op::push_af: push_word(s, sp, s.af()); charge(s, 11, 1); break;
-                case op::push_bc: push_word(s, sp, s.bc()); charge(s, 11, 1); break;
-                case op::push_de: push_word(s, sp, s.de()); charge(s, 11, 1); break;
-                case op::push_hl: push_word(s, sp, s.hl()); charge(s, 11, 1); break;
-                case op::push_ix: push_word(s, sp, s.ix); charge(s, 15, 2); break;
-                case op::push_iy: push_word(s, sp, s.iy); charge(s, 15, 2); break;
-                case op::pop_af: s.set_af(pop_word(s, sp)); charge(s, 10, 1); break;
-                case op::pop_bc: s.set_bc(pop_word(s, sp)); charge(s, 10, 1); break;
-                case op::pop_de: s.set_de(pop_word(s, sp)); charge(s, 10, 1); break;
-                case op::pop_hl: s.set_hl(pop_word(s, sp)); charge(s, 10, 1); break;
-                case op::pop_ix: s.ix = pop_word(s, sp); charge(s, 14, 2); break;
-                case op::pop_iy: s.iy = pop_word(s, sp); charge(s, 14, 2); break;
+                case op::push_af: push_word(s, sp, s.af()); charge_op<op::push_af>(s); break;
+                case op::push_bc: push_word(s, sp, s.bc()); charge_op<op::push_bc>(s); break;
+                case op::push_de: push_word(s, sp, s.de()); charge_op<op::push_de>(s); break;
+                case op::push_hl: push_word(s, sp, s.hl()); charge_op<op::push_hl>(s); break;
+                case op::push_ix: push_word(s, sp, s.ix); charge_op<op::push_ix>(s); break;
+                case op::push_iy: push_word(s, sp, s.iy); charge_op<op::push_iy>(s); break;
+                case op::pop_af: s.set_af(pop_word(s, sp)); charge_op<op::pop_af>(s); break;
+                case op::pop_bc: s.set_bc(pop_word(s, sp)); charge_op<op::pop_bc>(s); break;
+                case op::pop_de: s.set_de(pop_word(s, sp)); charge_op<op::pop_de>(s); break;
+                case op::pop_hl: s.set_hl(pop_word(s, sp)); charge_op<op::pop_hl>(s); break;
+                case op::pop_ix: s.ix = pop_word(s, sp); charge_op<op::pop_ix>(s); break;
+                case op::pop_iy: s.iy = pop_word(s, sp); charge_op<op::pop_iy>(s); break;
 
                 // >>8-bit arithmetic and logic
-                case op::add_a_a: add_a(s, s.a, 4); break;
-                case op::add_a_b: add_a(s, s.b, 4); break;
-                case op::add_a_c: add_a(s, s.c, 4); break;
-                case op::add_a_d: add_a(s, s.d, 4); break;
-                case op::add_a_e: add_a(s, s.e, 4); break;
-                case op::add_a_h: add_a(s, s.h, 4); break;
-                case op::add_a_l: add_a(s, s.l, 4); break;
-                case op::add_a_n: add_a(s, n, 7); break;
+                case op::add_a_a: add_a(s, s.a, op_cost<op::add_a_a>.t_states); break;
+                case op::add_a_b: add_a(s, s.b, op_cost<op::add_a_b>.t_states); break;
+                case op::add_a_c: add_a(s, s.c, op_cost<op::add_a_c>.t_states); break;
+                case op::add_a_d: add_a(s, s.d, op_cost<op::add_a_d>.t_states); break;
+                case op::add_a_e: add_a(s, s.e, op_cost<op::add_a_e>.t_states); break;
+                case op::add_a_h: add_a(s, s.h, op_cost<op::add_a_h>.t_states); break;
+                case op::add_a_l: add_a(s, s.l, op_cost<op::add_a_l>.t_states); break;
+                case op::add_a_n: add_a(s, n, op_cost<op::add_a_n>.t_states); break;
                 case op::add_a_mhl: add_a_mem(s, s.hl()); break;
                 case op::add_a_ixd:
                     s.f = add8(s.a, read_mem(s, indexed(s, s.ix, d)), 0, s.a);
-                    charge(s, 19, 2);
+                    charge_op<op::add_a_ixd>(s);
                     break;
-                case op::adc_a_n: s.f = add8(s.a, n, s.f & flag::c, s.a); charge(s, 7, 1); break;
-                case op::adc_a_h: s.f = add8(s.a, s.h, s.f & flag::c, s.a); charge(s, 4, 1); break;
+                case op::adc_a_n: s.f = add8(s.a, n, s.f & flag::c, s.a); charge_op<op::adc_a_n>(s); break;
+                case op::adc_a_h: s.f = add8(s.a, s.h, s.f & flag::c, s.a); charge_op<op::adc_a_h>(s); break;
                 case op::adc_a_mhl:
                     s.f = add8(s.a, read_mem(s, s.hl()), s.f & flag::c, s.a);
-                    charge(s, 7, 1);
+                    charge_op<op::adc_a_mhl>(s);
                     break;
-                case op::sub_b: sub_a(s, s.b, 4, 1); break;
-                case op::sub_c: sub_a(s, s.c, 4, 1); break;
+                case op::sub_b: sub_a(s, s.b, op_cost<op::sub_b>); break;
+                case op::sub_c: sub_a(s, s.c, op_cost<op::sub_c>); break;
                 case op::sub_n: subtract_a_imm(s, n); break;
-                case op::sub_mhl: sub_a(s, read_mem(s, s.hl()), 7, 1); break;
-                case op::sub_ixd: sub_a(s, read_mem(s, indexed(s, s.ix, d)), 19, 2); break;
-                case op::neg: s.f = sub8(0, s.a, s.a); charge(s, 8, 2); break;
+                case op::sub_mhl: sub_a(s, read_mem(s, s.hl()), op_cost<op::sub_mhl>); break;
+                case op::sub_ixd: sub_a(s, read_mem(s, indexed(s, s.ix, d)), op_cost<op::sub_ixd>); break;
+                case op::neg: s.f = sub8(0, s.a, s.a); charge_op<op::neg>(s); break;
                 case op::and_a: and_a_self(s); break;
                 case op::and_b: and_a(s, s.b); break;
                 case op::and_c: and_a(s, s.c); break;
@@ -502,7 +346,7 @@ template <RunMode mode, class State>
                 case op::and_ixd:
                     s.a &= read_mem(s, indexed(s, s.ix, d));
                     s.f = flags_logic(s.a, 1);
-                    charge(s, 19, 2);
+                    charge_op<op::and_ixd>(s);
                     break;
                 case op::or_b: or_a(s, s.b); break;
                 case op::or_c: or_a(s, s.c); break;
@@ -510,22 +354,22 @@ template <RunMode mode, class State>
                 case op::or_ixd:
                     s.a |= read_mem(s, indexed(s, s.ix, d));
                     s.f = flags_logic(s.a, 0);
-                    charge(s, 19, 2);
+                    charge_op<op::or_ixd>(s);
                     break;
                 case op::xor_a: xor_a(s, s.a); break;
                 case op::xor_c: xor_a(s, s.c); break;
-                case op::xor_n: s.a ^= n; s.f = flags_logic(s.a, 0); charge(s, 7, 1); break;
+                case op::xor_n: s.a ^= n; s.f = flags_logic(s.a, 0); charge_op<op::xor_n>(s); break;
                 case op::cp_c: cp_reg(s, s.c); break;
                 case op::cp_h: cp_reg(s, s.h); break;
                 case op::cp_n: cp_a(s, n); break;
                 case op::cp_mhl: cp_a(s, read_mem(s, s.hl())); break;
                 case op::cp_ixd:
                     s.f = flags_cp(s.a, read_mem(s, indexed(s, s.ix, d)));
-                    charge(s, 19, 2);
+                    charge_op<op::cp_ixd>(s);
                     break;
                 case op::cp_iyd:
                     s.f = flags_cp(s.a, read_mem(s, indexed(s, s.iy, d)));
-                    charge(s, 19, 2);
+                    charge_op<op::cp_iyd>(s);
                     break;
                 case op::inc_a: inc_reg(s, s.a); break;
                 case op::inc_b: inc_reg(s, s.b); break;
@@ -542,39 +386,39 @@ template <RunMode mode, class State>
                 case op::dec_h: dec_reg(s, s.h); break;
                 case op::dec_l: dec_reg(s, s.l); break;
                 case op::inc_mhl: inc_mem(s, s.hl()); break;
-                case op::dec_mhl: dec_at(s, s.hl(), 11, 1); break;
+                case op::dec_mhl: dec_at(s, s.hl(), op_cost<op::dec_mhl>); break;
                 case op::inc_ixd: {
                     const uint16_t address = indexed(s, s.ix, d);
                     const uint8_t v = read_mem(s, address);
                     s.f = flags_inc(v, s.f);
                     write_mem(s, address, static_cast<uint8_t>(v + 1));
-                    charge(s, 23, 2);
+                    charge_op<op::inc_ixd>(s);
                     break;
                 }
-                case op::dec_ixd: dec_at(s, indexed(s, s.ix, d), 23, 2); break;
-                case op::dec_iyd: dec_at(s, indexed(s, s.iy, d), 23, 2); break;
-                case op::daa: s.f = daa(s.a, s.f); charge(s, 4, 1); break;
-                case op::cpl: s.a = static_cast<uint8_t>(~s.a); s.f = flags_cpl(s.f, s.a); charge(s, 4, 1); break;
-                case op::scf: s.f = flags_scf(s.f, s.a); charge(s, 4, 1); break;
-                case op::ccf: s.f = flags_ccf(s.f, s.a); charge(s, 4, 1); break;
+                case op::dec_ixd: dec_at(s, indexed(s, s.ix, d), op_cost<op::dec_ixd>); break;
+                case op::dec_iyd: dec_at(s, indexed(s, s.iy, d), op_cost<op::dec_iyd>); break;
+                case op::daa: s.f = daa(s.a, s.f); charge_op<op::daa>(s); break;
+                case op::cpl: s.a = static_cast<uint8_t>(~s.a); s.f = flags_cpl(s.f, s.a); charge_op<op::cpl>(s); break;
+                case op::scf: s.f = flags_scf(s.f, s.a); charge_op<op::scf>(s); break;
+                case op::ccf: s.f = flags_ccf(s.f, s.a); charge_op<op::ccf>(s); break;
 
                 // >>16-bit arithmetic
                 case op::add_hl_bc: add_hl(s, s.bc()); break;
                 case op::add_hl_de: add_hl(s, s.de()); break;
                 case op::add_hl_hl: add_hl(s, s.hl()); break;
-                case op::add_ix_de: add16(s, s.ix, s.de(), 15); break;
-                case op::add_iy_de: add16(s, s.iy, s.de(), 15); break;
+                case op::add_ix_de: add16(s, s.ix, s.de(), op_cost<op::add_ix_de>.t_states); break;
+                case op::add_iy_de: add16(s, s.iy, s.de(), op_cost<op::add_iy_de>.t_states); break;
                 case op::sbc_hl_bc: hl_with_carry<sbc16>(s, s.bc()); break;
                 case op::sbc_hl_de: hl_with_carry<sbc16>(s, s.de()); break;
                 case op::adc_hl_hl: hl_with_carry<adc16>(s, s.hl()); break;
-                case op::inc_bc: s.set_bc(static_cast<uint16_t>(s.bc() + 1)); charge(s, 6, 1); break;
-                case op::inc_de: s.set_de(static_cast<uint16_t>(s.de() + 1)); charge(s, 6, 1); break;
-                case op::inc_hl: s.set_hl(static_cast<uint16_t>(s.hl() + 1)); charge(s, 6, 1); break;
-                case op::inc_ix: ++s.ix; charge(s, 10, 2); break;
-                case op::inc_iy: ++s.iy; charge(s, 10, 2); break;
-                case op::dec_de: s.set_de(static_cast<uint16_t>(s.de() - 1)); charge(s, 6, 1); break;
-                case op::dec_hl: s.set_hl(static_cast<uint16_t>(s.hl() - 1)); charge(s, 6, 1); break;
-                case op::dec_sp: --sp; charge(s, 6, 1); break;
+                case op::inc_bc: s.set_bc(static_cast<uint16_t>(s.bc() + 1)); charge_op<op::inc_bc>(s); break;
+                case op::inc_de: s.set_de(static_cast<uint16_t>(s.de() + 1)); charge_op<op::inc_de>(s); break;
+                case op::inc_hl: s.set_hl(static_cast<uint16_t>(s.hl() + 1)); charge_op<op::inc_hl>(s); break;
+                case op::inc_ix: ++s.ix; charge_op<op::inc_ix>(s); break;
+                case op::inc_iy: ++s.iy; charge_op<op::inc_iy>(s); break;
+                case op::dec_de: s.set_de(static_cast<uint16_t>(s.de() - 1)); charge_op<op::dec_de>(s); break;
+                case op::dec_hl: s.set_hl(static_cast<uint16_t>(s.hl() - 1)); charge_op<op::dec_hl>(s); break;
+                case op::dec_sp: --sp; charge_op<op::dec_sp>(s); break;
 
                 // >>rotates and shifts
                 case op::rlca: rotate_a(s, static_cast<uint8_t>(s.a << 1 | s.a >> 7), s.a >> 7); break;
@@ -591,7 +435,7 @@ template <RunMode mode, class State>
                 case op::rl_ixd: {
                     const uint16_t address = indexed(s, s.ix, d);
                     write_mem(s, address, rl(read_mem(s, address), s.f));
-                    charge(s, 23, 2);
+                    charge_op<op::rl_ixd>(s);
                     break;
                 }
 
@@ -600,12 +444,12 @@ template <RunMode mode, class State>
                 case op::bit_b_d: bit_test(s, bit_of(nn), s.d); break;
                 case op::bit_b_mhl:
                     s.f = flags_bit(s.f, bit_of(nn), read_mem(s, s.hl()), static_cast<uint8_t>(s.wz >> 8));
-                    charge(s, 12, 2);
+                    charge_op<op::bit_b_mhl>(s);
                     break;
                 case op::bit_b_ixd: {
                     const uint16_t address = indexed(s, s.ix, high_d(nn));
                     s.f = flags_bit(s.f, bit_of(nn), read_mem(s, address), static_cast<uint8_t>(address >> 8));
-                    charge(s, 20, 2);
+                    charge_op<op::bit_b_ixd>(s);
                     break;
                 }
                 case op::set_b_a: set_bit(s, s.a, bit_of(nn)); break;
@@ -613,34 +457,34 @@ template <RunMode mode, class State>
                 case op::set_b_e: set_bit(s, s.e, bit_of(nn)); break;
                 case op::set_b_mhl:
                     write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) | 1u << bit_of(nn)));
-                    charge(s, 15, 2);
+                    charge_op<op::set_b_mhl>(s);
                     break;
                 case op::res_b_mhl:
                     write_mem(s, s.hl(), static_cast<uint8_t>(read_mem(s, s.hl()) & ~(1u << bit_of(nn))));
-                    charge(s, 15, 2);
+                    charge_op<op::res_b_mhl>(s);
                     break;
                 case op::set_b_ixd: {
                     const uint16_t address = indexed(s, s.ix, high_d(nn));
                     write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) | 1u << bit_of(nn)));
-                    charge(s, 23, 2);
+                    charge_op<op::set_b_ixd>(s);
                     break;
                 }
                 case op::res_b_ixd: {
                     const uint16_t address = indexed(s, s.ix, high_d(nn));
                     write_mem(s, address, static_cast<uint8_t>(read_mem(s, address) & ~(1u << bit_of(nn))));
-                    charge(s, 23, 2);
+                    charge_op<op::res_b_ixd>(s);
                     break;
                 }
 
                 // >>block instructions: a repeating step leaves pc on the instruction
-                case op::ldi: block_load(s); charge(s, 16, 2); break;
+                case op::ldi: block_load(s); charge_op<op::ldi>(s); break;
                 case op::ldir:
                     if (block_load(s) != 0) {
                         s.wz = static_cast<uint16_t>(pc + 1);
-                        charge(s, 21, 2);
+                        charge_op<op::ldir>(s);
                         goto count;
                     }
-                    charge(s, 16, 2);
+                    charge_op_short<op::ldir>(s);
                     break;
                 case op::cpir: {
                     const uint8_t v = read_mem(s, s.hl());
@@ -650,11 +494,11 @@ template <RunMode mode, class State>
                     s.f = flags_block_compare(s.f, s.a, v, bc);
                     if (bc != 0 && v != s.a) {
                         s.wz = static_cast<uint16_t>(pc + 1);
-                        charge(s, 21, 2);
+                        charge_op<op::cpir>(s);
                         goto count;
                     }
                     ++s.wz;
-                    charge(s, 16, 2);
+                    charge_op_short<op::cpir>(s);
                     break;
                 }
 
@@ -667,19 +511,19 @@ template <RunMode mode, class State>
                 case op::djnz_e:
                     if (--s.b != 0) {
                         s.wz = nn;
-                        charge(s, 13, 1);
+                        charge_op<op::djnz_e>(s);
                         next = nn;
                     } else {
-                        charge(s, 8, 1);
+                        charge_op_short<op::djnz_e>(s);
                     }
                     break;
 
                 // >>absolute jumps, calls, returns: a taken one ends the call
-                case op::jp_nn: s.wz = nn; charge(s, 10, 1); VORBLIX_TAKE(nn)
+                case op::jp_nn: s.wz = nn; charge_op<op::jp_nn>(s); VORBLIX_TAKE(nn)
                 case op::jp_mhl:
                     // A computed jump (the state dispatch's table jump among
                     // them) hands its target back to the table.
-                    charge(s, 4, 1);
+                    charge_op<op::jp_mhl>(s);
                     if constexpr (mode == RunMode::step_through) {
                         out.next_pc = s.hl();
                         return;
@@ -693,7 +537,7 @@ template <RunMode mode, class State>
                 case op::call_nn:
                     s.wz = nn;
                     push_word(s, sp, next);
-                    charge(s, 17, 1);
+                    charge_op<op::call_nn>(s);
                     VORBLIX_TAKE(nn)
                 case op::call_z_nn: if (call_if(s, sp, s.f & flag::z, nn, next)) VORBLIX_TAKE(nn) break;
                 case op::call_nz_nn: if (call_if(s, sp, !(s.f & flag::z), nn, next)) VORBLIX_TAKE(nn) break;
@@ -701,11 +545,11 @@ template <RunMode mode, class State>
                 case op::rst_p:
                     s.wz = nn;
                     push_word(s, sp, next);
-                    charge(s, 11, 1);
+                    charge_op<op::rst_p>(s);
                     VORBLIX_TAKE(nn)
                 case op::ret:
                     s.wz = pop_word(s, sp);
-                    charge(s, 10, 1);
+                    charge_op<op::ret>(s);
                     VORBLIX_RETURN(s.wz)
                 case op::ret_z: if (ret_if(s, sp, s.f & flag::z)) VORBLIX_RETURN(s.wz) break;
                 case op::ret_nz: if (ret_if(s, sp, !(s.f & flag::z))) VORBLIX_RETURN(s.wz) break;
@@ -716,21 +560,21 @@ template <RunMode mode, class State>
                 // >>processor control
                 case op::di:
                     set_control(s, out, &ExecResult::iff, 0, [](Machine& m) { m.iff1 = m.iff2 = 0; });
-                    charge(s, 4, 1);
+                    charge_op<op::di>(s);
                     break;
                 case op::ei:
                     set_control(s, out, &ExecResult::iff, 1, [](Machine& m) { m.iff1 = m.iff2 = 1; });
                     out.ei = 1;
-                    charge(s, 4, 1);
+                    charge_op<op::ei>(s);
                     break;
                 case op::halt:
-                    charge(s, 4, 1);
+                    charge_op<op::halt>(s);
                     set_control(s, out, &ExecResult::halted, 1, [](Machine& m) { m.halted = 1; });
                     out.next_pc = next;
                     return;
                 case op::im_2:
                     set_control(s, out, &ExecResult::im, 2, [](Machine& m) { m.im = 2; });
-                    charge(s, 8, 2);
+                    charge_op<op::im_2>(s);
                     break;
                 case op::out_port_a:
                     // Only port 0 (the interrupt vector latch) is wired.
@@ -738,13 +582,19 @@ template <RunMode mode, class State>
                         set_control(s, out, &ExecResult::vector, s.a,
                                     [&](Machine& m) { machine::write_port(m.board, 0, s.a); });
                     s.wz = static_cast<uint16_t>(s.a << 8 | ((n + 1) & 0xFF));
-                    charge(s, 11, 1);
+                    charge_op<op::out_port_a>(s);
                     break;
 
                 case slot_op_none:  // no instruction starts here
                     goto no_instruction;
                 default:  // a slot holds op kinds and slot_op_none only (install_decoded_program)
                     __builtin_unreachable();
+            }
+        }
+        if constexpr (mode == RunMode::step_through) {
+            if (slot & slot_idle_jump) [[unlikely]] {
+                const uint16_t target = operands[pc];
+                idle_jump(idle, s, slots, next == target, target, budget);
             }
         }
         slot = slots[next];
@@ -765,73 +615,6 @@ no_instruction:
 
 #undef VORBLIX_TAKE
 #undef VORBLIX_RETURN
-
-
-// The registers a run works on, with the members that the instructions use
-// on an ExecState. A, F, H and L, the busiest, are locals of the run, stored
-// back once at its end; the others stay where their owner keeps them (the
-// machine, or the caller's ExecState), so that a run does not load and
-// store them all around a few instructions. A pair is read and written byte
-// by byte, as the instructions store its halves: a 16-bit load of a pair
-// just written a byte at a time would wait for both stores.
-// A generic step may write anywhere; the ordinary one applies processor
-// control to the machine as it runs.
-template <bool control>
-struct OnMachine {
-    static constexpr uint8_t confine = 0;
-};
-template <>
-struct OnMachine<true> {
-    static constexpr uint8_t confine = 0;
-    static constexpr bool controls_machine = true;
-};
-struct Confinement {
-    uint8_t confine = 0;
-};
-// A run inside a translated routine's body, always confined to work RAM.
-struct WorkRamOnly {
-    static constexpr uint8_t confine = 1;
-};
-template <class Limits>
-struct RunRegisters : Limits, BytePairs<RunRegisters<Limits>> {
-    Machine& machine;
-    uint8_t a, f;
-    uint8_t &b, &c, &d, &e;
-    uint8_t h, l;
-    uint16_t &ix, &iy, &wz, &bc_alt, &de_alt, &hl_alt;
-    uint32_t t_states = 0;
-    uint32_t m1 = 0;
-    uint8_t strayed = 0;
-};
-
-static_assert(std::endian::native == std::endian::little, "a register pair's low byte comes first");
-inline uint8_t& low_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pair)[0]; }
-inline uint8_t& high_byte(uint16_t& pair) { return reinterpret_cast<uint8_t*>(&pair)[1]; }
-
-// The machine's registers; the counters start at 0.
-template <bool control>
-inline RunRegisters<OnMachine<control>> registers_of(Machine& m) {
-    return {{}, {}, m, high_byte(m.af), low_byte(m.af), high_byte(m.bc), low_byte(m.bc), high_byte(m.de),
-            low_byte(m.de), high_byte(m.hl), low_byte(m.hl), m.ix, m.iy, m.wz, m.bc_alt, m.de_alt, m.hl_alt};
-}
-
-// The registers and counters of an ExecState, with its own confinement or
-// one that limits takes as fixed.
-template <class Limits>
-inline RunRegisters<Limits> registers_of(ExecState& s, Limits limits) {
-    return {limits, {}, s.machine, s.a, s.f, s.b, s.c, s.d, s.e, s.h, s.l, s.ix, s.iy, s.wz,
-            s.bc_alt, s.de_alt, s.hl_alt, s.t_states, s.m1, s.strayed};
-}
-inline RunRegisters<Confinement> registers_of(ExecState& s) { return registers_of(s, Confinement{s.confine}); }
-
-// What a run kept in its locals, back into the ExecState.
-template <class Limits>
-inline void store_back(ExecState& to, const RunRegisters<Limits>& r) {
-    to.a = r.a, to.f = r.f, to.h = r.h, to.l = r.l;
-    to.t_states = r.t_states;
-    to.m1 = r.m1;
-    to.strayed = r.strayed;
-}
 
 // A run on the machine's own registers: PC (the next one to dispatch),
 // frame_cycles and R advanced by the run's T-states and fetches; with

@@ -29,6 +29,47 @@ void fatal_no_native_routine(const Machine& m) { fatal_no_native_routine_at(m.pc
 
 namespace {
 
+// The trial run in progress (main thread only, like every machine run).
+struct Trial {
+    bool active = false;
+    bool stopped = false;
+    uint16_t pc = 0;
+};
+Trial trial;
+
+}  // namespace
+
+void no_native_routine(Machine& m) {
+    if (!trial.active) fatal_no_native_routine(m);
+    if (!trial.stopped) {
+        trial.stopped = true;
+        trial.pc = m.pc;
+    }
+    // Whatever routine got here returns at once, and run_frame ends the frame.
+    if (m.frame_cycles < frame_tstates) m.frame_cycles = frame_tstates;
+}
+
+void begin_trial() { trial = Trial{true, false, 0}; }
+
+bool end_trial(uint16_t* stopped_at) {
+    const Trial done = trial;
+    trial = Trial{};
+    if (done.stopped && stopped_at) *stopped_at = done.pc;
+    return !done.stopped;
+}
+
+bool runs_clean(const Machine& m, uint32_t frames, uint16_t* stopped_at) {
+    if (!m.routines) return false;
+    // A whole machine is some 20 KB: kept off the stack.
+    static Machine copy;
+    copy = m;
+    begin_trial();
+    for (uint32_t k = 0; k < frames && !trial.stopped; ++k) run_frame(copy);
+    return end_trial(stopped_at);
+}
+
+namespace {
+
 // A halted machine whose entry at pc idles (the ordinary step, or none) does
 // nothing but HALT cycles until the frame's end: every dispatch there would
 // come back to the same entry with the machine otherwise unchanged.

@@ -190,6 +190,10 @@ inline void idle_halt(Machine& m, uint32_t cycles = 1) {
 
 // The fatal error for a pc without a native routine; does not return.
 [[noreturn]] void fatal_no_native_routine(const Machine& m);
+// What the machine does at a pc without a native routine: the fatal error,
+// except during a trial run (runs_clean), where the address is recorded and
+// the frame ends at once.
+[[gnu::cold]] void no_native_routine(Machine& m);
 
 // One dispatch: the routine at pc; with none, a HALT cycle while halted,
 // else the fatal error.
@@ -200,7 +204,7 @@ inline void dispatch(Machine& m) {
     else if (m.halted)
         idle_halt(m);
     else
-        fatal_no_native_routine(m);
+        no_native_routine(m);
 }
 
 // Runs one frame of 50,688 T-states and returns the new frame_count. A
@@ -212,6 +216,18 @@ uint32_t run_frame(Machine& m);
 void interrupt(Machine& m);
 // The fatal error for an explicit address.
 [[noreturn]] void fatal_no_native_routine_at(uint16_t pc);
+// Runs frames frames on a copy of m through m's routine table (m itself is
+// not changed) and tells whether every dispatch found a routine. False, with
+// the first address that had none in *stopped_at (when given), when one did
+// not; a machine without a routine table cannot run and gives false.
+bool runs_clean(const Machine& m, uint32_t frames, uint16_t* stopped_at);
+// Starts a trial on a machine the caller owns: until end_trial, an address
+// without a native routine is recorded and ends the frame at once instead of
+// being the fatal error. Trials do not nest.
+void begin_trial();
+// Ends the trial; false, with the first address that had no routine in
+// *stopped_at (when given), when one was reached.
+bool end_trial(uint16_t* stopped_at);
 // Packs the DIP settings into the switch byte (fields not masked).
 uint8_t pack_dip(const DipSettings& dip);
 // Input index 0-7 is in0 bit index, 8-15 in1 bit index-8; pressed clears it.

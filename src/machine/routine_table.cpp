@@ -105,7 +105,7 @@ void fallback(Machine& m) {
     } else if (m.halted) {
         machine::idle_halt(m);
     } else {
-        machine::fatal_no_native_routine(m);
+        machine::no_native_routine(m);
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "machine/alu.h"
+#include "machine/steps.h"
 #include "native/contract.h"
 
 namespace vorblix::native {
@@ -152,10 +153,7 @@ public:
     // JP nn
     void jp() { charge(10, 1); }
     // RET cc: 11 T taken, 5 not. RET: 10 T.
-    bool ret_if(bool taken) {
-        charge(taken ? 11 : 5, 1);
-        return taken;
-    }
+    bool ret_if(bool taken) { return native::ret_if(c_, taken); }
     void ret() { charge(10, 1); }
     // CALL nn: the return address pushed (logged).
     void call(uint16_t return_address) {

@@ -38,8 +38,7 @@ void ld_r(ExecState& s) { charge(s, 4, 1); }
 
 // RET cc: 11 T-states taken, 5 not. True when taken (the body then stops).
 bool ret_if(RoutineExit& x, ExecState& s, bool taken) {
-    charge(s, taken ? 11 : 5, 1);
-    if (taken) x.kind = exit_kind::ret;
+    if (native::ret_if(s, taken)) x.kind = exit_kind::ret;
     return taken;
 }
 
@@ -293,7 +292,7 @@ void body_15E6(RoutineExit& x, ExecState& s) {
     }
     static constexpr int8_t parts[] = {4, 6, 8, 12};
     for (int part = 0; part < 4; ++part) {
-        if (part == 3) step::inc_reg(s, s.d);
+        if (part == 3) inc_reg(s, s.d);
         else if (part > 0) step::inc_reg_unseen(s, s.d);  // the next INC D sets the flags again
         store_list(s, parts[part], s.d);
     }

@@ -1,11 +1,14 @@
 #pragma once
 // Small Z80 instructions that several translated routines perform, on the
 // register-record context (ExecState) and on the direct form's registers
-// (RegisterBytes). Each adds its T-states and fetches; the flag rules are
-// the shared ones of machine/alu.h.
+// (RegisterBytes), beside the executor's own steps (machine/steps.h: INC r,
+// CP r, RET cc and the rest), which the routines use as they are. Each adds
+// its T-states and fetches; the flag rules are the shared ones of
+// machine/alu.h.
 #include <cstdint>
 
 #include "machine/alu.h"
+#include "machine/steps.h"
 #include "native/contract.h"
 
 namespace vorblix::native::step {
@@ -26,12 +29,6 @@ inline uint16_t pop(ExecState& s, uint16_t& sp) {
     return v;
 }
 
-// INC r (INC A, INC C, INC E, INC L, ...).
-inline void inc_reg(ExecState& s, uint8_t& r) {
-    s.f = flags_inc(r, s.f);
-    ++r;
-    charge(s, 4, 1);
-}
 // INC r whose flags no instruction reads before another INC sets them
 // again: INC keeps C and sets every other flag, so these never show. The
 // register and the cost only.
@@ -82,11 +79,6 @@ inline void move(ExecState& s, uint8_t& to, uint8_t from) {
     to = from;
     charge(s, 4, 1);
 }
-// CP r (4 T-states).
-inline void cp_reg(ExecState& s, uint8_t v) {
-    s.f = flags_cp(s.a, v);
-    charge(s, 4, 1);
-}
 // RLCA, RRCA, RLA, RRA.
 inline void rlca(ExecState& s) {
     const uint8_t out = s.a >> 7;
@@ -111,12 +103,6 @@ inline void rra(ExecState& s) {
     s.a = static_cast<uint8_t>(s.a >> 1 | (s.f & flag::c) << 7);
     s.f = flags_rotate_a(s.f, s.a, out);
     charge(s, 4, 1);
-}
-// RET cc: 11 T-states taken (the caller then leaves by RET), 5 not; true
-// when taken.
-inline bool ret_if(ExecState& s, bool taken) {
-    charge(s, taken ? 11 : 5, 1);
-    return taken;
 }
 // A CALL nn or CALL cc,nn performed in place: 17 T-states and the push of
 // the return address when taken, 10 when not; WZ = nn either way. True when

@@ -175,9 +175,8 @@ uint32_t bound_2BA1(const Machine& m) {
 
 void at_2BA1(Machine& m, uint16_t) {
     if (over_bound(m, bound_2BA1(m))) return fallback(m);
-    uint16_t ix = m.ix;
+    uint16_t ix = m.ix;  // the message routine's pointer, not copied out
     run_direct(m, [&](RegisterBytes& r, CycleTally& t) { body_2BA1(m, r, ix, m.sp, t); });
-    m.ix = ix;
 }
 
 }  // namespace vorblix::native

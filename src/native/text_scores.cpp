@@ -82,6 +82,8 @@ uint32_t bound_2AE0(const Machine& m) {
     return message + 1934;
 }
 
+// The message routine's screen pointer stays in the body: IX is not copied
+// out, the caller's IX is left as it was (as at 0x2BA1).
 void at_2AE0(Machine& m, uint16_t) {
     if (over_bound(m, bound_2AE0(m))) return fallback(m);
     uint16_t ix = m.ix;
@@ -118,7 +120,6 @@ void at_2AE0(Machine& m, uint16_t) {
         t.add(12, 1);
         body_2ABE(m, r, sp, t);
     });
-    m.ix = ix;
 }
 
 }  // namespace vorblix::native

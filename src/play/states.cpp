@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <type_traits>
@@ -156,6 +157,16 @@ bool check_fields(const Machine& m, const SavedState& s, uint32_t& prefix, std::
             return false;
         }
     }
+    // Values the machine and the chip only ever hold in these ranges: the
+    // interrupt mode, the latches (bit 0 of the written value), the chip's
+    // 4-bit registers, its enable latch and its three voice bits.
+    bool in_range = s.controls[4] <= 2 && s.enable <= 1 && s.voice_mask <= 7;
+    for (uint8_t latch : s.latch) in_range = in_range && latch <= 1;
+    for (uint8_t reg : s.chip_regs) in_range = in_range && reg <= 15;
+    if (!in_range) {
+        error = different_build;
+        return false;
+    }
     prefix = m.prefix_stop;
     if (m.routines) {
         const uint16_t pc = s.registers[11];
@@ -168,7 +179,7 @@ bool check_fields(const Machine& m, const SavedState& s, uint32_t& prefix, std::
     return true;
 }
 
-void put_in_place(Machine& m, SoundChip& chip, const SavedState& s, uint32_t prefix) {
+void put_machine(Machine& m, const SavedState& s, uint32_t prefix) {
     for (int k = 0; k < 13; ++k) m.*saved_registers[k] = s.registers[k];
     m.i = s.controls[0];
     m.r = s.controls[1];
@@ -192,11 +203,63 @@ void put_in_place(Machine& m, SoundChip& chip, const SavedState& s, uint32_t pre
     b.in1 = s.in1;
     b.dip = s.dip;
     b.port3 = s.port3;
+}
+
+void put_chip(SoundChip& chip, const SavedState& s) {
     std::memcpy(chip.regs, s.chip_regs, sizeof chip.regs);
     for (int v = 0; v < 3; ++v) chip.voices[v] = s.voices[v];
     chip.enable = s.enable;
     std::memset(chip.reserved, 0, sizeof chip.reserved);
     chip.voice_mask = s.voice_mask;
+}
+
+// >>run check: a state whose every field is in range can still lead the
+// machine where this program has no routine (another ROM set's state, made-up
+// registers or RAM), which would end the program a few frames after the load.
+// The candidate machine is checked where its next steps lead (the stack, the
+// interrupt, the return from it) and then run for a few frames on a copy.
+constexpr uint32_t trial_frames = 10;
+
+std::string cannot_run(const char* format, uint16_t address) {
+    char detail[96];
+    std::snprintf(detail, sizeof detail, format, address);
+    return std::string("the saved state cannot run with this ROM set (") + detail + ")";
+}
+
+bool check_run(const Machine& m, std::string& error) {
+    const Board& b = m.board;
+    if (m.sp < ram::work_first || m.sp > ram::work_end) {
+        error = cannot_run("its stack pointer %04X is outside work RAM", m.sp);
+        return false;
+    }
+    // The board interrupts only with latch 0 set; before that the game's
+    // start-up code has not set the vector yet.
+    if (b.latch[0] & 1) {
+        const uint16_t vector = static_cast<uint16_t>(m.i << 8 | b.irq_vector);
+        const uint16_t handler = machine::read_word(b, vector);
+        if (!m.routines[handler]) {
+            error = cannot_run("its interrupt leads to %04X, where this program has no routine",
+                               handler);
+            return false;
+        }
+        // Right after an interrupt (a state is saved between frames, where it
+        // is taken) the word at SP is the address the handler returns to.
+        if (!m.iff1 && !m.halted && m.pc == handler) {
+            const uint16_t back = machine::read_word(b, m.sp);
+            if (!m.routines[back]) {
+                error = cannot_run(
+                    "the return address %04X on its stack is not a place of this program", back);
+                return false;
+            }
+        }
+    }
+    uint16_t stopped_at = 0;
+    if (!machine::runs_clean(m, trial_frames, &stopped_at)) {
+        error = cannot_run("within a few frames it reaches %04X, where this program has no routine",
+                           stopped_at);
+        return false;
+    }
+    return true;
 }
 
 bool refuse(std::string* error, const std::string& message) {
@@ -271,7 +334,16 @@ bool read_state(Machine& m, SoundChip& chip, std::span<const uint8_t> blob, std:
     uint32_t prefix = 0;
     if (!read_fields(r, version, s, message) || !check_fields(m, s, prefix, message))
         return refuse(error, message);
-    put_in_place(m, chip, s, prefix);
+    // Without a routine table nothing tells where the machine could run.
+    if (m.routines) {
+        Machine candidate = m;
+        put_machine(candidate, s, prefix);
+        if (!check_run(candidate, message)) return refuse(error, message);
+        m = candidate;
+    } else {
+        put_machine(m, s, prefix);
+    }
+    put_chip(chip, s);
     if (assist) *assist = s.assist;
     return true;
 }

@@ -2,6 +2,7 @@
 #include "video/crt.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -201,6 +202,12 @@ struct MaskColumn {
     uint64_t lanes;
 };
 
+// The mask repeats every 3 columns, so its columns are kept for one period
+// and its byte factors for 12 columns (3 periods, 3 steps of 4 pixels): the
+// composing needs no buffer of the picture's width.
+constexpr int mask_period = 3;
+constexpr int factor_columns = 12;
+
 #if defined(__SSE2__)
 // Eight 16-bit lanes (each at most 255 * 255) divided by 255, rounded down.
 inline __m128i lanes_over_255(__m128i x) {
@@ -231,7 +238,7 @@ int compose_four_at_a_time(const int32_t* from, const int32_t* glow_from, const 
         }
         __m128i low = _mm_unpacklo_epi8(c, zero), high = _mm_unpackhi_epi8(c, zero);
         if (with_mask) {
-            const __m128i* f = reinterpret_cast<const __m128i*>(factors + size_t(x) * 4);
+            const __m128i* f = reinterpret_cast<const __m128i*>(factors + size_t(x % factor_columns) * 4);
             low = lanes_over_255(_mm_mullo_epi16(low, _mm_loadu_si128(f)));
             high = lanes_over_255(_mm_mullo_epi16(high, _mm_loadu_si128(f + 1)));
         }
@@ -276,7 +283,10 @@ void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* g
                 c += spread(glow[glow_from[x]]);  // lanes up to 510: saturate at 255
                 c = (c | (((c >> 8) & lane_ones) * 0xFF)) & lane_bytes;
             }
-            if (with_mask) c = (lanes_over_255(c * mask[x].value) & mask[x].lanes) | (c & ~mask[x].lanes);
+            if (with_mask) {
+                const MaskColumn& m = mask[x % mask_period];
+                c = (lanes_over_255(c * m.value) & m.lanes) | (c & ~m.lanes);
+            }
             dst[x] = 0xFF000000u | join(lanes_over_255(c * grey[x]));
         }
     }
@@ -286,20 +296,19 @@ void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* g
 
 void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
                             uint32_t uncovered, uint32_t* out, int out_stride) {
-    const size_t width = size_t(std::max(0, map.area.game_width));
-    std::vector<MaskColumn> mask(width);
-    std::vector<uint16_t> factors(width * 4);
-    for (size_t x = 0; x < width; ++x) {
+    std::array<MaskColumn, mask_period> mask;
+    std::array<uint16_t, factor_columns * 4> factors;
+    for (size_t x = 0; x < factor_columns; ++x) {
         const uint32_t colour = mask_colour(int(x), mask_level);
         const uint64_t m = spread(colour);
-        MaskColumn& column = mask[x];
-        column = MaskColumn{255, 0};
+        MaskColumn column{255, 0};
         for (int shift : {0, 16, 32}) {
             const uint64_t channel = (m >> shift) & 0xFF;
             if (channel == 255) continue;
             column.value = channel;
             column.lanes |= uint64_t(0xFFFF) << shift;
         }
+        if (x < mask_period) mask[x] = column;
         for (int byte = 0; byte < 4; ++byte) factors[x * 4 + size_t(byte)] = uint16_t((colour >> (byte * 8)) & 0xFF);
     }
     const bool masked = mask_level == 1 || mask_level == 2;

@@ -345,9 +345,9 @@ void wait_after_present(const PacingState& state, PassTimes& times, const Pacing
                         const PassFlags& flags, const PacingClock& clock) {
     if (options.sim_refresh <= 0) {
         // With vsync on the present itself has waited; the refresh and timer
-        // modes wait in their picture step.
+        // modes wait in their picture step; --fast never waits.
         const bool standing_still = flags.paused || flags.menu_open || flags.focus_paused;
-        if (!state.vsync_on && (state.mode == FrameRateMode::classic ||
+        if (!options.fast && !state.vsync_on && (state.mode == FrameRateMode::classic ||
                                 (state.mode == FrameRateMode::unlocked && standing_still))) {
             clock.sleep(1);
         }
@@ -371,7 +371,7 @@ void wait_after_present(const PacingState& state, PassTimes& times, const Pacing
     } else {
         times.simulated_refresh += step;
     }
-    for (;;) {
+    while (!options.fast) {
         const double c = static_cast<double>(clock.counter());
         if (c >= times.simulated_refresh) break;
         if (times.simulated_refresh - c > freq * 0.002) clock.sleep(1);

@@ -168,7 +168,8 @@ bool tick_step(PacingState& state, const PacingOptions& options, const PassFlags
 PictureStep picture_step(PacingState& state, const PacingOptions& options, const PassFlags& flags,
                          const PacingClock& clock);
 // The wait after a present: a 1-ms sleep where the present does not wait, or
-// the simulated screen's refresh (with its burst) under --sim-refresh.
+// the simulated screen's refresh (with its burst) under --sim-refresh; none
+// with --fast (the simulated refresh still counts on).
 void wait_after_present(const PacingState& state, PassTimes& times, const PacingOptions& options,
                         const PassFlags& flags, const PacingClock& clock);
 // Counts a present made in the pass whose tick step read now.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -310,6 +311,51 @@ TEST(HelpPanel, PuristGreysAndTestModeNote) {
     expect_glyph(*c, 230 + 22 + 4, 42, 'S', 0x606060, panel);  // F2 SAVE is
     // No key labels: the list is empty, so the note follows the heading.
     expect_glyph(*c, 230, 163 + 18 + 6, 'T', green, panel);
+}
+
+// Every line of the panel ends inside the picture: the glyphs use rows 0-6
+// of their cell, so a line that starts low enough to be cut shows on the
+// last row. With a full list of controls the Purist note moves up to end
+// there.
+TEST(HelpPanel, NoTextRunsPastThePicturesBottom) {
+    const std::array<std::string, 14> full = {"UP", "W", "DOWN", "S", "LEFT", "A", "RIGHT",
+                                              "D", "5", "6", "1", "ENTER", "2", "3"};
+    const struct {
+        const char* name;
+        uint8_t purist;
+        int32_t pad_kind;
+        int32_t hints;
+        bool full_list;
+        int note_y;  // where "TEST MODE" starts, or 0 for none
+    } cases[] = {
+        {"keys, full list", 0, 0, 0, true, 0},
+        {"keys, no list", 0, 0, 0, false, 0},
+        {"pad hints, xbox", 0, 1, 2, true, 0},
+        {"pad hints, ps5", 0, 3, 2, true, 0},
+        {"pad hints, other pad", 0, 4, 2, true, 0},
+        {"keyboard hints with a pad", 0, 2, 1, true, 0},
+        {"purist, full list", 1, 0, 0, true, 288 - 30},
+        {"purist with a pad", 1, 3, 2, true, 288 - 30},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.name);
+        auto c = new_canvas();
+        UiView v;
+        v.purist = k.purist;
+        v.pad_kind = k.pad_kind;
+        v.hints = k.hints;
+        v.device = 3;
+        v.pad_buttons_rest = {8, 4, 5, 6, 7};
+        v.pad_buttons_first = {4, 6, 7};
+        if (k.full_list) v.key_labels = full;
+        menu::draw_help_panel(font(), *c, v);
+        for (int x = canvas_game_width; x < canvas_width; ++x)
+            ASSERT_EQ(at(*c, x, canvas_height - 1), panel) << "x " << x;
+        if (k.note_y == 0) continue;
+        test::expect_text(*c, 230, k.note_y, "TEST MODE", green, panel);
+        test::expect_text(*c, 230, k.note_y + 11, "GREY KEYS", grey, panel);
+        test::expect_text(*c, 230, k.note_y + 22, "ARE OFF", grey, panel);
+    }
 }
 
 TEST(HelpPanel, CapsThatWouldReachTheEdgeAreLeftOut) {

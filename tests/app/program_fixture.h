@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/graphics_encoder.h"
 #include "support/png_reader.h"
 #include "support/run_program.h"
 #include "support/synthetic_roms.h"
@@ -113,6 +114,40 @@ inline void expect_synthetic_maze(const ReadPicture& shot, int x0, int y0, int s
         ASSERT_TRUE(x < shot.width && y < shot.height) << p.what;
         EXPECT_EQ(shot.at(x, y), video::lookup_colour(g, set + p.value)) << p.what << " at " << x << "," << y;
     }
+}
+
+// The six score digits of player 1 as the picture shows them on the second
+// row, the picture's top-left corner at (x0, y0) and scale pixels per
+// picture pixel: each cell read by which of its pixels are lit and matched
+// against the synthetic font's digits, ' ' for a blank cell and '?' for a
+// cell that is neither.
+inline std::string shown_score(const ReadPicture& shot, int x0, int y0, int scale) {
+    std::string digits;
+    for (int cell = 0; cell < 6; ++cell) {
+        // The score's leftmost digit at 0x43FC is picture column 8, row 8.
+        const int cx = 8 + 8 * cell, cy = 8;
+        auto lit = [&](int x, int y) {
+            const int px = x0 + (cx + x) * scale + scale / 2, py = y0 + (cy + y) * scale + scale / 2;
+            return px < shot.width && py < shot.height && shot.at(px, py) != 0;
+        };
+        char shown = '?';
+        for (const char c : std::string(" 0123456789")) {
+            const TilePixels glyph = font_glyph(c);
+            bool same = true;
+            for (int i = 0; i < 64 && same; ++i) same = lit(i % 8, i / 8) == (c != ' ' && glyph[size_t(i)] != 0);
+            if (same) shown = c;
+        }
+        digits += shown;
+    }
+    return digits;
+}
+
+// A score as the game draws it: six digits, up to four leading zeros blank.
+inline std::string score_as_drawn(unsigned long score) {
+    std::string digits = std::to_string(score % 1000000);
+    digits.insert(0, 6 - digits.size(), '0');
+    for (size_t i = 0; i < 4 && digits[i] == '0'; ++i) digits[i] = ' ';
+    return digits;
 }
 
 }  // namespace vorblix::test

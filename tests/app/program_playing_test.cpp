@@ -9,11 +9,15 @@
 #include <sys/wait.h>
 #endif
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 
 #include "program_fixture.h"
 #include "romset/loader.h"
+#include "support/wav_reader.h"
 
 namespace vorblix {
 namespace {
@@ -45,14 +49,108 @@ TEST(ProgramPlaying, AMinuteOfAutoplayPassesAndTheEndPictureShowsTheGame) {
 
     const test::ReadPicture p = test::read_png(png);
     ASSERT_TRUE(p.ok && p.width == 224 && p.height == 288);
+    // The score's digits are those of the score in the game's RAM.
+    const size_t at = box.out().find("End state: ");
+    ASSERT_NE(at, std::string::npos);
+    int state = 0, level = 0, lives = 0, dots = 0, credits = 0;
+    unsigned long score = 0;
+    ASSERT_EQ(std::sscanf(box.out().c_str() + at,
+                          "End state: main state %d, level state %d, lives %d, dots eaten %d, score %lu, credits %d.",
+                          &state, &level, &lives, &dots, &score, &credits),
+              6)
+        << box.out();
+    EXPECT_GT(score, 0u);
+    EXPECT_EQ(test::shown_score(p, 0, 0, 1), test::score_as_drawn(score));
     // The maze: its walls (colour set 0x1F: green) fill much of rows 16-271.
     EXPECT_GT(count(p, 0x00FF00, 0, 16, 224, 272), 20000);
     // The label on the top row, the score's digits on the row below it (how
     // many pixels they light depends on the score reached).
     EXPECT_GT(lit(p, 0, 0, 224, 8), 20);
     EXPECT_GT(lit(p, 0, 8, 224, 16), 30);
-    // The actors: yellow discs (sprite colour set 3) over the maze.
-    EXPECT_GT(count(p, 0xFFFF00, 0, 16, 224, 272), 150);
+    // The actors over the maze: the hero a yellow disc (sprite colour set
+    // 3), each ghost a disc of its own colour (sets 15, 5, 6 and 7: red,
+    // magenta, cyan, orange), or blue (set 0x11) while frightened.
+    GraphicsTable g;
+    ASSERT_TRUE(video::decode_graphics(test::synthetic_rom_set(test::SyntheticVariant::playing), g));
+    EXPECT_GT(count(p, video::lookup_colour(g, 3 * 4 + 1), 0, 16, 224, 272), 80) << "the hero";
+    std::set<uint32_t> ghosts;
+    for (const int set : {15, 5, 6, 7, 0x11}) {
+        const uint32_t colour = video::lookup_colour(g, set * 4 + 1);
+        if (count(p, colour, 0, 16, 224, 272) > 80) ghosts.insert(colour);
+    }
+    EXPECT_GE(ghosts.size(), 3u) << "the ghosts in colours of their own";
+}
+
+// A game on the test pad with the sound card open (SDL's dummy driver): a
+// coin, START 1, the joystick right and then down to an energizer, whose
+// frightened ghosts the hero runs into. The capture holds sound at the
+// coin, at the first dot, at the energizer and at the ghost eaten, and a
+// long silence while the attract screen waits for the coin. Where a tick's
+// sound lies in the capture moves with the card: later by the samples it
+// played as silence, earlier by the sound frames dropped as too late, both
+// as the exit report counts them.
+TEST(ProgramPlaying, TheCapturedAudioHoldsTheGamesSoundsAtItsEvents) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    const std::string events = box.dir.file("events.txt"), wav = box.dir.file("capture.wav");
+    ASSERT_EQ(box.run({"--virtual-pad", "--pad-virtual",
+                       "5500:b4=1,5800:b4=0,6000:b6=1,6000:b14=1,6300:b6=0,9630:b14=0,9630:b12=1", "--ticks", "900",
+                       "--events", events, "--audio-capture", wav}),
+              0)
+        << box.out();
+    const std::string out = box.out();
+    unsigned long long made = 0, callbacks = 0, underruns = 0, missing = 0, dropped = 0, late = 0;
+    const size_t report = out.rfind("\nAudio: ", out.find(" frames of sound made")) + 1;
+    ASSERT_EQ(std::sscanf(out.c_str() + report,
+                          "Audio: %llu frames of sound made, %llu callbacks, %llu underruns (%llu samples missing), "
+                          "%llu samples dropped",
+                          &made, &callbacks, &underruns, &missing, &dropped),
+              5)
+        << out;
+    const size_t guard = out.find("Audio guard: ");
+    ASSERT_NE(guard, std::string::npos) << out;
+    ASSERT_EQ(std::sscanf(out.c_str() + guard,
+                          "Audio guard: %*u times the queue was re-set after a dry card or a burst, %llu sound "
+                          "frames dropped as too late",
+                          &late),
+              1)
+        << out;
+
+    const std::vector<int16_t> samples = test::read_wav_samples(wav);
+    constexpr size_t per_tick = 792;  // 48,000 Hz / 60.606 ticks a second
+    auto sound_near = [&](long tick, long frames) {
+        const long first = std::max(0L, tick - 3 - static_cast<long>(late + dropped / per_tick));
+        const size_t from = static_cast<size_t>(first) * per_tick;
+        const size_t to =
+            std::min(samples.size(), static_cast<size_t>(tick + frames + 3) * per_tick + static_cast<size_t>(missing));
+        for (size_t i = from; i < to; ++i)
+            if (samples[i] != 0) return true;
+        return false;
+    };
+    const std::string played = test::read_file(events);
+    auto tick_of = [&](const std::string& what) {
+        const size_t at = played.find(what);
+        if (at == std::string::npos) return -1L;
+        return std::strtol(played.c_str() + played.rfind('\n', at) + 1, nullptr, 10);
+    };
+    const long coin = std::strtol(out.c_str() + out.find("Vibration: COIN at machine frame ") + 33, nullptr, 10);
+    const long dot = tick_of(" P1 DOT\n"), energizer = tick_of(" P1 ENERGIZER\n"), eaten = tick_of(" P1 GHOST EATEN");
+    ASSERT_GT(coin, 0) << out;
+    ASSERT_GT(dot, 0) << played;
+    ASSERT_GT(energizer, 0) << played;
+    ASSERT_GT(eaten, 0) << played;
+    EXPECT_TRUE(sound_near(coin, 10)) << "the coin";
+    EXPECT_TRUE(sound_near(dot, 4)) << "a dot";
+    EXPECT_TRUE(sound_near(energizer, 30)) << "the energizer";
+    EXPECT_TRUE(sound_near(eaten, 20)) << "the ghost eaten";
+    // Before the coin nothing sounds but the start-up's own coin: a silence
+    // of more than 100 ticks.
+    size_t longest = 0, run = 0;
+    for (const int16_t v : samples) {
+        run = v == 0 ? run + 1 : 0;
+        longest = std::max(longest, run);
+    }
+    EXPECT_GT(longest, 100 * per_tick);
 }
 
 #ifndef _WIN32  // the writer is run through the shell

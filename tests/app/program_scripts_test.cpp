@@ -200,6 +200,30 @@ TEST(ProgramScripts, VirtualPadPlaysTheGameAndPadButtonsReachTheBindings) {
     EXPECT_EQ(box.out().find("dots eaten 0,"), std::string::npos) << box.out();
 }
 
+// A quicksave of one synthetic set, loaded with the pad's LOAD while another
+// set runs, is refused with the reason, and that game plays on to the end of
+// the run; its own quicksave then loads.
+TEST(ProgramScripts, AQuicksaveOfAnotherSetIsRefusedAndTheGameGoesOn) {
+    test::ProgramSandbox box;
+    std::filesystem::create_directories(box.settings_folder());
+    test::write_file(box.settings_folder() + "/controls.cfg", "pad_save = x\npad_load = y\n");
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    ASSERT_EQ(box.run({"--ticks", "120", "--pad-buttons", "1000:x,1100:-x"}), 0) << box.out();
+    ASSERT_TRUE(test::lines_in_order(box.out(), {"State: slot 1 saved ..."})) << box.out();
+
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::starts);
+    ASSERT_EQ(box.run({"--ticks", "150", "--pad-buttons", "1000:y,1100:-y"}), 0) << box.out();
+    EXPECT_TRUE(test::lines_in_order(
+        box.out(), {"State: could not load: the saved state cannot run with this ROM set (...",
+                    "Machine at exit: ...", "Ran ..."}))
+        << box.out();
+    EXPECT_EQ(box.out().find("State: slot 1 loaded"), std::string::npos) << box.out();
+
+    ASSERT_EQ(box.run({"--ticks", "150", "--pad-buttons", "500:x,600:-x,1000:y,1100:-y"}), 0) << box.out();
+    EXPECT_TRUE(test::lines_in_order(box.out(), {"State: slot 1 saved ...", "State: slot 1 loaded ..."}))
+        << box.out();
+}
+
 TEST(ProgramScripts, VirtualPadTypes) {
     test::ProgramSandbox box;
     test::write_synthetic_rom_zip(box.folder());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -71,6 +72,43 @@ TEST(ProgramXvfb, TheWindowShowsTheMaze) {
     ASSERT_EQ(screen.height, screen_h);
     test::expect_synthetic_maze(screen, window_x, window_y, scale);
     EXPECT_EQ(screen.at(window_x - 2, window_y - 2), 0u) << "the screen outside the window";
+}
+
+// The playing set in the window, on the test pad: once its title shows (2
+// seconds after the start), a coin, START 1 and the joystick held right, so
+// that the hero eats the dots of its row and stops at the wall (the ghosts
+// can only take lives, never add points, and the game may be over before
+// the end of the run). The screenshot, taken once the score has long
+// settled, shows the score that the game's RAM holds at the end of the run.
+TEST(ProgramXvfb, TheWindowShowsThePlayingSetsScoreAsTheGameHoldsIt) {
+    if (!test::program_on_path("xvfb-run") || ::access(test::import_program, X_OK) != 0)
+        GTEST_SKIP() << "xvfb-run or " << test::import_program << " is not installed";
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    const std::string log = box.dir.file("program.log");
+    const std::string shot = box.dir.file("screen.png");
+    const std::string script = box.dir.file("run.sh");
+    test::write_file(script, "'" + std::string(test::program_path()) +
+                                 "' --no-dialog --no-audio --virtual-pad --pad-virtual "
+                                 "2500:b4=1,2800:b4=0,3000:b6=1,3000:b14=1,3300:b6=0 --ticks 1500 > '" + log +
+                                 "' 2>&1 &\npid=$!\n" + test::wait_for_first_picture(log) + "sleep 18\n" +
+                                 test::import_program + " -window root '" + shot + "'\nwait $pid\n");
+    ASSERT_EQ(run_under_xvfb(box, script), 0) << test::read_file(log) << test::read_file(box.dir.file("xvfb.log"));
+    const std::string out = test::read_file(log);
+    const size_t at = out.find("Machine at exit: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    int state = 0, lives = 0, dots = 0, credits = 0;
+    unsigned long score = 0;
+    ASSERT_EQ(std::sscanf(out.c_str() + at,
+                          "Machine at exit: main state %d, lives %d, dots eaten %d, score %lu, credits %d.", &state,
+                          &lives, &dots, &score, &credits),
+              5)
+        << out;
+    EXPECT_GT(score, 0u) << "dots eaten";
+
+    const test::ReadPicture screen = test::read_png(shot);
+    ASSERT_TRUE(screen.ok);
+    EXPECT_EQ(test::shown_score(screen, window_x, window_y, scale), test::score_as_drawn(score)) << out;
 }
 
 // Opening the menu widens the window for the side panel (1,056 pixels at

@@ -1,7 +1,8 @@
 // Fuzzes the save-state reader: no input may crash it; a refused input says
 // why and changes neither the machine nor the chip; an accepted one leaves a
 // machine that can run (its pc has a routine, its voices are in range) and
-// that writes back to a state which loads to the same machine.
+// that writes back to a state which loads to the same machine, and that
+// runs on without reaching an address that has no routine.
 //
 // Every input is tried twice: as it is, and with its last four bytes made
 // the right checksum, so that the checks behind the checksum are reached.
@@ -39,6 +40,7 @@ void try_state(const uint8_t* data, size_t size) {
         return;
     }
     if (!m.routines[m.pc] || m.prefix_stop > 2) std::abort();
+    if (!machine::runs_clean(m, 10, nullptr)) std::abort();
     for (const Voice& v : chip.voices)
         if (v.waveform > 7 || v.volume > 15 || v.frequency > 0xFFFFF) std::abort();
     const std::vector<uint8_t> again = state_of(m, chip, assist);

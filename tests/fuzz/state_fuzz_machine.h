@@ -2,7 +2,10 @@
 // The machine the state fuzzer loads into, shared with its seed writer: a
 // routine table of its own (routines at 0x0000-0x00FF, with a DD
 // instruction at 0x0010 and an FD instruction at 0x0020, so that the
-// pending-prefix rule is reached) and a chip with a wave PROM.
+// pending-prefix rule is reached; each steps on to the next address, and the
+// one at 0x00FF returns through the stack, so that a loaded state's stack
+// and interrupt decide where the trial run of the load goes) and a chip with
+// a wave PROM.
 #include <zlib.h>
 
 #include <array>
@@ -15,12 +18,23 @@
 
 namespace vorblix::fuzz {
 
-inline void step(Machine&, uint16_t) {}
+inline void step(Machine& m, uint16_t pc) {
+    m.pc = static_cast<uint16_t>(pc + 1);
+    m.frame_cycles += 1000;
+}
+
+inline void step_back(Machine& m, uint16_t) {
+    m.pc = machine::read_word(m.board, m.sp);
+    m.sp = static_cast<uint16_t>(m.sp + 2);
+    m.iff1 = m.iff2 = 1;
+    m.frame_cycles += 1000;
+}
 
 inline const NativeRoutine* routine_table() {
     static const auto table = [] {
         std::array<NativeRoutine, 65536> t{};
-        for (int a = 0; a < 0x100; ++a) t[a] = step;
+        for (int a = 0; a < 0xFF; ++a) t[a] = step;
+        t[0xFF] = step_back;
         return t;
     }();
     return table.data();

@@ -274,5 +274,78 @@ TEST(BoardDeathTest, NoNativeRoutineIsFatal) {
                  "a ROM instruction\\)");
 }
 
+// A trial run reports the first address without a routine instead of ending
+// the program, and leaves the machine it was given as it was.
+TEST(Board, TrialRunStopsAtTheFirstAddressWithoutARoutine) {
+    static test::RoutineTable table{};
+    // 0x0000 counts in RAM and goes on to the address that work RAM's first
+    // word names; the interrupt at 0x0100 returns through the stack.
+    table[0x0000] = [](Machine& m, uint16_t) {
+        m.board.ram[2] = static_cast<uint8_t>(m.board.ram[2] + 1);
+        m.pc = machine::read_word(m.board, ram::work_first);
+        m.frame_cycles += 10000;
+    };
+    table[0x0100] = [](Machine& m, uint16_t) {
+        m.pc = machine::read_word(m.board, m.sp);
+        m.sp = static_cast<uint16_t>(m.sp + 2);
+        m.iff1 = 1;
+        m.frame_cycles += 100;
+    };
+    const struct {
+        const char* name;
+        uint16_t next;     // where 0x0000 goes on to
+        uint16_t handler;  // the interrupt's address
+        uint8_t halted_at_nothing;
+        bool clean;
+        uint16_t stopped_at;
+    } cases[] = {
+        {"a loop of routines", 0x0000, 0x0100, 0, true, 0},
+        {"on to an address with none", 0x4040, 0x0100, 0, false, 0x4040},
+        {"an interrupt into RAM", 0x0000, 0x4C10, 0, false, 0x4C10},
+        {"halted where there is none", 0x0000, 0x0100, 1, true, 0},
+    };
+    for (const auto& c : cases) {
+        Machine m = test::machine_with_program({});
+        m.routines = table.data();
+        m.sp = 0x4FC0;
+        m.iff1 = 1;
+        m.board.latch[0] = 1;
+        m.board.ram[0] = static_cast<uint8_t>(c.next);
+        m.board.ram[1] = static_cast<uint8_t>(c.next >> 8);
+        m.i = 0x4C;  // the interrupt's address is work RAM's bytes 4 and 5
+        m.board.irq_vector = 0x04;
+        m.board.ram[4] = static_cast<uint8_t>(c.handler);
+        m.board.ram[5] = static_cast<uint8_t>(c.handler >> 8);
+        if (c.halted_at_nothing) {  // and no interrupt wakes it
+            m.halted = 1;
+            m.iff1 = 0;
+            m.pc = 0x3000;
+        }
+        const Machine before = m;
+        uint16_t stopped_at = 0xBEEF;
+        EXPECT_EQ(machine::runs_clean(m, 5, &stopped_at), c.clean) << c.name;
+        EXPECT_EQ(stopped_at, c.clean ? 0xBEEF : c.stopped_at) << c.name;
+        EXPECT_EQ(std::memcmp(&m.board, &before.board, sizeof m.board), 0) << c.name;
+        EXPECT_EQ(m.pc, before.pc) << c.name;
+        EXPECT_EQ(m.sp, before.sp) << c.name;
+        EXPECT_EQ(m.frame_count, before.frame_count) << c.name;
+        EXPECT_EQ(m.iff1, before.iff1) << c.name;
+    }
+    Machine none = test::machine_with_program({});
+    EXPECT_FALSE(machine::runs_clean(none, 1, nullptr)) << "no routine table";
+}
+
+TEST(BoardDeathTest, AfterATrialRunNoNativeRoutineIsFatalAgain) {
+    static test::RoutineTable table{};
+    table[0x0000] = [](Machine& m, uint16_t) {
+        m.pc = 0x0ABC;
+        m.frame_cycles += 100;
+    };
+    Machine m = test::machine_with_program({});
+    m.routines = table.data();
+    ASSERT_FALSE(machine::runs_clean(m, 1, nullptr));
+    EXPECT_DEATH(machine::run_frame(m), "FATAL: no native routine at address 0ABC");
+}
+
 }  // namespace
 }  // namespace vorblix

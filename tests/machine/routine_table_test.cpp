@@ -340,17 +340,21 @@ TEST(RoutineTable, ExitsOfTranslatedRoutines) {
 
 // 26D0: LD A,(5080); LD (4E20),A; LD HL,4FE8; LD (HL),A; RET - copies the
 // DIP byte into RAM and writes into the stack area too.
-Program dip_program(bool returns) {
+enum class DipRoutine { returns, loops, leaves };
+
+Program dip_program(DipRoutine kind) {
     Program p;
-    if (returns)
+    if (kind == DipRoutine::returns)
         p.at(0x26D0, {0x3A, 0x80, 0x50, 0x32, 0x20, 0x4E, 0x21, 0xE8, 0x4F, 0x77, 0xC9});
-    else
+    else if (kind == DipRoutine::loops)
         p.at(0x26D0, {0xC3, 0xD0, 0x26});  // JP 26D0
+    else
+        p.at(0x26D0, {0x32, 0x20, 0x4E, 0xC3, 0x40, 0x40});  // LD (4E20),A; JP 4040 (video RAM)
     return p;
 }
 
 TEST(LiveDip, CommitsWorkRamButItsStackAndTheDipByte) {
-    const Program p = dip_program(true);
+    const Program p = dip_program(DipRoutine::returns);
     ASSERT_EQ(p.build(), "");
     auto m = p.machine();
     m->pc = 0x1234;
@@ -372,13 +376,18 @@ TEST(LiveDip, CommitsWorkRamButItsStackAndTheDipByte) {
     EXPECT_EQ(m->board.video[5], 0x42);
 }
 
-TEST(LiveDip, RoutineThatNeverReturnsChangesNothing) {
-    const Program p = dip_program(false);
-    ASSERT_EQ(p.build(), "");
-    auto m = p.machine();
-    const auto before = std::make_unique<Machine>(*m);
-    EXPECT_FALSE(machine::apply_dip_live(*m, 0xCD));
-    EXPECT_EQ(std::memcmp(m.get(), before.get(), sizeof(Machine)), 0);
+// A set-up routine that never returns, or one that runs into an address
+// without a routine (a program other than the game's), is a failure that
+// leaves the machine exactly as it was; the program goes on.
+TEST(LiveDip, RoutineThatDoesNotReturnChangesNothing) {
+    for (const DipRoutine kind : {DipRoutine::loops, DipRoutine::leaves}) {
+        const Program p = dip_program(kind);
+        ASSERT_EQ(p.build(), "");
+        auto m = p.machine();
+        const auto before = std::make_unique<Machine>(*m);
+        EXPECT_FALSE(machine::apply_dip_live(*m, 0xCD)) << static_cast<int>(kind);
+        EXPECT_EQ(std::memcmp(m.get(), before.get(), sizeof(Machine)), 0) << static_cast<int>(kind);
+    }
 }
 
 }  // namespace

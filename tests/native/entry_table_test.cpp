@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "harness.h"
 #include "machine/routine_table.h"
 #include "native/entries.h"
 #include "native/table.h"
@@ -239,6 +240,87 @@ TEST(EntryTable, EachGroupRegistersExactlyItsRowsInAddressOrder) {
                       native::translated_routines().end())
                 << "not gathered into the routine table's list: " << std::hex << e.address;
     }
+}
+
+// A direct-form entry copies out A-L and, where its row says the body
+// carries them, IX, IY and WZ; everything else of the register file stays as
+// the entry found it. The board update at 0x009D carries IX (and WZ, which
+// every exit sets anyway); the dot store sets IX and IY to the bitmap and
+// the offset table and walks them, and a scan stopped at its loop goes on
+// from them, so both of its entries carry them.
+struct Carried {
+    uint16_t address;
+    bool ix, iy;
+};
+constexpr Carried carried[] = {{0x009D, true, false}, {0x2487, true, true}, {0x2498, true, true}};
+
+const Carried* carried_by(uint16_t address) {
+    const auto* c = std::ranges::find(carried, address, &Carried::address);
+    return c == std::end(carried) ? nullptr : c;
+}
+
+// The reconstruction that describes the routine at address (empty when none).
+std::string recon_of(uint16_t address) {
+    for (const std::string& name : test::recon_names())
+        if (name != "harness_selftest" && test::recon(name).entry(address)) return name;
+    return {};
+}
+
+TEST(EntryTable, DirectFormEntriesLeaveWhatTheirRowDoesNotCarry) {
+    size_t checked = 0;
+    for (const native::TranslatedEntry& e : native::translated_routines()) {
+        if (e.form != Form::direct) continue;
+        SCOPED_TRACE(testing::Message() << "entry " << std::hex << e.address);
+        const std::string name = recon_of(e.address);
+        ASSERT_FALSE(name.empty()) << "no reconstruction describes it";
+        const test::Harness h(name, {std::span<const native::TranslatedEntry>(&e, 1)});
+        uint32_t ran = 0;
+        for (uint32_t seed = 0; seed < 40; ++seed) {
+            auto before = h.state(0xD1EC7000u + seed, e.address);
+            test::set_stack(*before, static_cast<uint16_t>(0x4FC0 - 2 * (seed % 8)));
+            before->af_alt = static_cast<uint16_t>(0x1111 * (seed % 15 + 1));
+            before->bc_alt = static_cast<uint16_t>(~before->af_alt);
+            before->de_alt = static_cast<uint16_t>(before->ix ^ 0x5A5A);
+            before->hl_alt = static_cast<uint16_t>(before->iy ^ 0xA5A5);
+            before->i = static_cast<uint8_t>(seed * 7);
+            before->im = static_cast<uint8_t>(seed % 3);
+            before->board.irq_vector = static_cast<uint8_t>(seed * 13);
+            // The rectangle routine reads its five bytes after the call:
+            // a small rectangle there, else no state fits in a frame.
+            if (e.address == 0x2BCD) {
+                constexpr uint16_t bytes_at = test::Harness::landing() - 5;
+                test::poke_word(*before, before->sp, bytes_at);
+                const uint8_t bytes[] = {0x40, 0x40, static_cast<uint8_t>(seed), static_cast<uint8_t>(1 + seed % 9),
+                                         static_cast<uint8_t>(1 + seed % 5)};
+                std::ranges::copy(bytes, before->board.rom + bytes_at);
+            }
+            const bool fits = e.bound_kind == BoundKind::budget ||
+                              uint64_t{before->frame_cycles} + (e.bound_of ? e.bound_of(*before) : e.bound) <=
+                                  native::last_frame_cycle;
+            if (!fits) continue;
+            ++ran;
+            const auto after = h.after_entry(*before);
+            const Carried* c = carried_by(e.address);
+            if (!c || !c->ix) {
+                EXPECT_EQ(after->ix, before->ix) << "IX, seed " << seed;
+            }
+            if (!c || !c->iy) {
+                EXPECT_EQ(after->iy, before->iy) << "IY, seed " << seed;
+            }
+            EXPECT_EQ(after->af_alt, before->af_alt);
+            EXPECT_EQ(after->bc_alt, before->bc_alt);
+            EXPECT_EQ(after->de_alt, before->de_alt);
+            EXPECT_EQ(after->hl_alt, before->hl_alt);
+            EXPECT_EQ(after->i, before->i);
+            EXPECT_EQ(after->im, before->im);
+            EXPECT_EQ(after->halted, before->halted);
+            EXPECT_EQ(after->prefix_stop, before->prefix_stop);
+            EXPECT_EQ(after->board.irq_vector, before->board.irq_vector);
+        }
+        EXPECT_GE(ran, 10u) << "too few states in which the entry runs itself";
+        ++checked;
+    }
+    EXPECT_GE(checked, 20u);
 }
 
 }  // namespace

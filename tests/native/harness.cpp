@@ -11,6 +11,7 @@
 #include "machine/ram_map.h"
 #include "native/contract.h"
 #include "native/recon_files.h"
+#include "native/table.h"
 #include "support/machine_fixture.h"
 #include "support/reference_z80.h"
 
@@ -45,10 +46,20 @@ bool adds_points_without_a_life(const Machine& m) {
     return (rules.modded ? logic::add_score_rules(ram, index, rules) : logic::add_score(ram, index)) != 2;
 }
 
+// The entry at m.pc runs itself from this state: its bound fits what is left
+// of the frame (a computed bound also rules out the states it leaves to the
+// generic step).
+bool runs_translated(const Machine& m) {
+    for (const native::TranslatedEntry& e : native::translated_routines())
+        if (e.address == m.pc)
+            return uint64_t{m.frame_cycles} + (e.bound_of ? e.bound_of(m) : e.bound) <= native::last_frame_cycle;
+    return false;
+}
+
 }  // namespace
 
 // Every exception there is. The routines' own descriptions make each of
-// them: three entries are described as setting fewer registers than the
+// them: five entries are described as setting fewer registers than the
 // ROM's instructions would, and one has figures that no Z80 code doing its
 // work can meet. Everything else is compared exactly, register for
 // register, byte for byte and T-state for T-state; where a description
@@ -75,6 +86,10 @@ std::span<const Exactness> exactness_exceptions() {
         // index is out of range and the generic step runs it.
         {0x2A5A, reg::a | reg::f | reg::c | reg::hl | reg::ix | reg::iy, adds_points},
         {0x2A5A, reg::b, adds_points_without_a_life},
+        // The new game display and the credits carry no IX out of the body:
+        // the message routine moves IX, the caller's IX stays.
+        {0x2AE0, reg::ix, runs_translated},
+        {0x2BA1, reg::ix, runs_translated},
     };
     return list;
 }

@@ -4,10 +4,16 @@
 #include <zlib.h>
 
 #include <cstring>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "machine/decoded_program.h"
+#include "machine/ram_map.h"
+#include "native/table.h"
 #include "play/state_fixture.h"
+#include "support/synthetic_roms.h"
 
 namespace vorblix {
 namespace {
@@ -241,7 +247,10 @@ TEST(SaveState, FlagBytesLoadAsZeroOrOne) {
 // pc on the instruction's second byte; loading it restores the pending
 // prefix that the resume entry there needs.
 TEST(SaveState, PcOnAPrefixedInstructionRestoresThePendingPrefix) {
-    auto step = [](Machine&, uint16_t) {};
+    auto step = [](Machine& m, uint16_t) {  // on to the main loop
+        m.pc = 0x0000;
+        m.frame_cycles += 100;
+    };
     const struct {
         const char* name;
         uint8_t byte_before;
@@ -270,6 +279,96 @@ TEST(SaveState, PcOnAPrefixedInstructionRestoresThePendingPrefix) {
         EXPECT_EQ(target.m.prefix_stop, c.prefix) << c.name;
         EXPECT_EQ(states::prefix_stop_for(target.m.routines, target.m.board, 0x0201), c.prefix)
             << c.name;
+    }
+}
+
+// A synthetic set's machine with this program's routine table, played for
+// frames frames: a coin, START 1, then the joystick turned now and then.
+std::unique_ptr<Machine> played(const RomSet& roms, int frames) {
+    std::string error;
+    EXPECT_TRUE(native::install_rom_program(roms, error)) << error;
+    EXPECT_TRUE(native::build_routine_table(error)) << error;
+    auto m = std::make_unique<Machine>();
+    machine::reset(*m, roms);
+    m->routines = native::routine_table();
+    for (int frame = 0; frame < frames; ++frame) {
+        uint8_t in0 = (frame >= 400 && frame <= 404) ? 0xDF : 0xFF;
+        if (frame > 600) in0 = static_cast<uint8_t>(0xFF & ~(1u << ((frame / 90) % 4)));
+        m->board.in0 = in0;
+        m->board.in1 = (frame >= 500 && frame <= 505) ? 0xDF : 0xFF;
+        machine::run_frame(*m);
+    }
+    return m;
+}
+
+// A state whose fields are all in range can still lead the machine where
+// this program has no routine, a few frames after the load; it is refused
+// and the running game goes on as it was.
+TEST(SaveState, StatesThisRomSetCannotRunAreRefused) {
+    SoundChip chip;
+    // A quicksave of the playing set's game, then the starts set running.
+    const Bytes other_set = state_of(*played(test::synthetic_rom_set(test::SyntheticVariant::playing), 900), chip);
+    const std::unique_ptr<Machine> running = played(test::synthetic_rom_set(test::SyntheticVariant::starts), 900);
+    ASSERT_EQ(machine::read_byte(running->board, ram::main_state), 3) << "the game is playing";
+    const Bytes good = state_of(*running, chip);
+    auto changed = [&](auto change) {
+        auto copy = std::make_unique<Machine>(*running);
+        change(*copy);
+        return state_of(*copy, chip);
+    };
+    auto random_ram = [&](uint32_t seed) {
+        return changed([seed](Machine& m) {
+            std::mt19937 bytes(seed);
+            for (uint8_t& b : m.board.ram) b = static_cast<uint8_t>(bytes());
+        });
+    };
+    // The handler returns into a RET whose own return address is nowhere:
+    // every check of the stack passes, the run reaches 4040.
+    uint16_t a_ret = 0;
+    for (const native::DecodedInstr& d : native::decoded_program())
+        if (d.op == native::op::ret && running->routines[d.address] == native::exec_step) a_ret = d.address;
+    ASSERT_NE(a_ret, 0);
+    const struct {
+        const char* name;
+        Bytes blob;
+        bool loads;
+    } cases[] = {
+        {"a return into a RET to nowhere", changed([a_ret](Machine& m) {
+             machine::write_word(m.board, m.sp, a_ret);
+             machine::write_word(m.board, static_cast<uint16_t>(m.sp + 2), 0x4040);
+         }),
+         false},
+        {"I and the vector into video RAM", changed([](Machine& m) {
+             m.i = 0x40;
+             m.board.irq_vector = 0x00;
+             m.board.video[0] = m.board.video[1] = 0x40;
+         }),
+         false},
+        {"SP 0002", changed([](Machine& m) { m.sp = 0x0002; }), false},
+        {"SP above work RAM", changed([](Machine& m) { m.sp = 0x4FF2; }), false},
+        {"random RAM, seed 1", random_ram(1), false},
+        {"random RAM, seed 2", random_ram(2), false},
+        {"random RAM, seed 3", random_ram(3), false},
+        {"another set's quicksave", other_set, false},
+        {"its own state", good, true},
+    };
+    const std::string cannot_run = "the saved state cannot run with this ROM set (";
+    for (const auto& c : cases) {
+        auto target = std::make_unique<Machine>(*running);
+        for (int k = 0; k < 30; ++k) machine::run_frame(*target);
+        SoundChip target_chip;
+        const Bytes before = state_of(*target, target_chip);
+        std::string error;
+        const bool loaded = states::read_state(*target, target_chip, c.blob, &error, nullptr);
+        EXPECT_EQ(loaded, c.loads) << c.name << ": " << error;
+        if (!c.loads) {
+            EXPECT_EQ(error.rfind(cannot_run, 0), 0u) << c.name << ": " << error;
+            EXPECT_EQ(state_of(*target, target_chip), before) << c.name;
+        } else {
+            EXPECT_EQ(state_of(*target, target_chip), c.blob) << c.name;
+        }
+        // Either way the machine runs on.
+        EXPECT_TRUE(machine::runs_clean(*target, 600, nullptr)) << c.name;
     }
 }
 

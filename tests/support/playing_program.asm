@@ -81,6 +81,7 @@
 ; data 2F02-2F21
 ; data 36A5-36E1
 ; data 3C00-3CFF
+; data 3D00-3D37
 ; data 3F00-3F01
 
 ; Pads with XOR A up to a stop address that must begin an instruction.
@@ -94,6 +95,9 @@ place   macro addr
 ; Work RAM of the test program (besides what the routines use).
 queue_read      equ 4C82h       ; read pointer of the task queue (0x4C80 is the write pointer)
 frame_tick      equ 4C84h       ; counted up by the counters routine every frame
+voice_states    equ 4C40h       ; the three voices' effects, seven bytes in each eight (sound_step)
+credits_heard   equ 4C58h       ; the credits when the sound last looked
+dots_heard      equ 4C59h       ; the dots eaten when the sound last looked
 lives_setting   equ 4E6Fh       ; lives per game, from the DIP switches
 bonus_setting   equ 4E71h       ; extra life at this many thousands (BCD), 0 none
 main_state      equ 4E00h       ; 0 start-up, 1 attract, 3 playing
@@ -140,13 +144,9 @@ round_over      equ 7           ; the game over
 startup_tasks:
         rst 28h
         db 0, 0                 ; clear the screen
+        rept 7
         rst 28h
-        db 1, 0                 ; draw the attract screen
-        rst 28h
-        db 2, 0                 ; the credits
-        rept 5
-        rst 28h
-        db 5, 0                 ; nothing more
+        db 5, 0                 ; nothing more (the title comes with the attract state)
         endm
         ld hl,startup_state
         inc (hl)
@@ -241,6 +241,15 @@ frightened_choice:
         ld (ix+1Eh),l
         ld (ix+1Fh),h
         ret
+coin_sound:                     ; more credits than the sound last saw: a coin's sound
+        ld a,(credits)
+        ld hl,credits_heard
+        cp (hl)
+        ld (hl),a
+        ret z
+        ret c
+        ld a,5
+        jp sound_start
         place 0B33h
 ; Ghost A at its start place: position, tile pair and next tile pair, the
 ; vector and direction down the column (0, +1; direction 2) current and
@@ -375,6 +384,29 @@ cleared_life:
         inc hl
         ex de,hl
         jp 2B33h
+; Each ghost in its own colour through its sprite's colour byte, blue
+; (0x11) while it is frightened; the hero yellow.
+actor_colours:
+        ld hl,4C03h
+        ld de,4DA7h
+        ld bc,ghost_colours
+actor_colour_next:
+        ld a,(de)
+        and a
+        ld a,(bc)
+        jr z,actor_colour_own
+        ld a,11h
+actor_colour_own:
+        ld (hl),a
+        inc hl
+        inc hl
+        inc de
+        inc bc
+        ld a,l
+        cp 0Bh
+        jr nz,actor_colour_next
+        ld (hl),3
+        ret
         place 0CFBh
         org 08B7h
 item_timers:
@@ -535,16 +567,19 @@ play_frame:
 play_checks:
         ld a,(4D9Dh)
         cp 6
-        call z,1A70h            ; an energizer was eaten: the frightened time starts
-        call 2AAFh              ; the current player's score
+        call z,energizer_eaten  ; an energizer was eaten: the frightened time starts
+        call draw_score         ; the current player's score
         call eat_fruit
+        call actor_colours
+        call dot_sound
         ld a,(dots_eaten)
         cp level_dots
         jr c,play_touch
         call cleared_life       ; the extra life comes with the last dot
         ld a,round_cleared
         ld (play_state),a       ; the maze is cleared
-        ret
+        ld a,4
+        jp sound_start          ; with its tune
 ; B := 1 + the first ghost within 4 pixels of the hero (0 for none), then
 ; the collision routine at 0x1763 on it.
 play_touch:
@@ -581,7 +616,8 @@ touch_found:
         call 1272h              ; 0x4DD1 + 1 while the hero dies
         ld a,90
         ld (death_timer),a
-        ret
+        ld a,3
+        jp sound_start          ; the death's sound
 ; The bonus item's timed task: the queueing routine that the release at
 ; 0x0EAD calls, with the instructions of its reconstruction (which puts it at
 ; 0x0F40, outside the standard runs): the three bytes after the call go to
@@ -619,6 +655,25 @@ item_copy_task:
         inc e
         djnz item_copy_task
         jp (hl)
+energizer_eaten:                ; the frightened time, with its sound
+        call 1A70h
+        ld a,1
+        jp sound_start
+dot_sound:                      ; a dot or energizer eaten since the last frame: a blip
+        ld a,(dots_eaten)
+        ld hl,dots_heard
+        cp (hl)
+        ret z
+        ld (hl),a
+        xor a
+        jp sound_start
+draw_score:                     ; the current player's score, DE at its highest byte
+        ld de,4E82h
+        ld a,(player)
+        and a
+        jp z,2AAFh
+        ld e,86h
+        jp 2AAFh
         place 260Fh
 next_player:                    ; after a death: the other player, the next life or the end
         ld a,(two_players)
@@ -629,6 +684,53 @@ next_player:                    ; after a death: the other player, the next life
         jr z,same_player
         call swap_players
         jp player_on
+; One voice for one frame: IX its effect (frames left, frequency word,
+; step word added to it per frame, volume, waveform), HL its first sound
+; value of the frequency (the nibbles from bit 4 up, then the volume), DE
+; its waveform byte. The frequency word goes out as four nibbles; with no
+; frames left the volume is 0.
+voice_step:
+        ld a,(ix+6)
+        ld (de),a
+        ld a,(ix+0)
+        and a
+        jr z,voice_quiet
+        dec (ix+0)
+        ld e,(ix+1)
+        ld d,(ix+2)
+        ld c,(ix+3)
+        ld b,(ix+4)
+        ex de,hl
+        add hl,bc
+        ex de,hl
+        ld (ix+1),e
+        ld (ix+2),d
+        ld a,e
+        ld (hl),a
+        inc hl
+        rrca
+        rrca
+        rrca
+        rrca
+        ld (hl),a
+        inc hl
+        ld (hl),d
+        inc hl
+        ld a,d
+        rrca
+        rrca
+        rrca
+        rrca
+        ld (hl),a
+        inc hl
+        ld a,(ix+5)
+        ld (hl),a
+        ret
+voice_quiet:
+        ld bc,4
+        add hl,bc
+        ld (hl),a
+        ret
         place 2662h
 same_player:
         ld a,(lives)
@@ -809,7 +911,19 @@ distance_y_negate:
         org 2DA5h
 task_clear:                     ; task 0: blank screen, colour RAM cleared
         call 23F3h
-        call 240Dh
+        call 240Dh              ; then the rows of the scores, credits and lives:
+; The two rows at the top (labels and scores) and the two at the bottom
+; (credits, lives) in colour 3: white text, the lives icon yellow.
+status_colours:
+        ld hl,4400h
+        call status_rows
+        ld hl,47C0h
+status_rows:
+        ld b,64
+status_row:
+        ld (hl),3
+        inc hl
+        djnz status_row
         ret
         place 2DC6h
 task_attract:                   ; task 1: the attract screen
@@ -879,7 +993,13 @@ maze_energizer:
         call 24C9h              ; all dots present
         ret
 task_status:                    ; task 4: scores, lives, bonus items
-        call 2AAFh
+        ld b,81h
+        call 2C5Eh              ; the credits' message erased
+        call status_colours     ; its colour and the maze fill's on the top rows undone
+        ld b,0
+        call 2C5Eh              ; HIGH SCORE
+        call task_attract_scores
+        call draw_score
         ld a,(lives)
         ld b,a
         call 2B4Ah
@@ -937,6 +1057,23 @@ actors_colour:
         inc hl
         djnz actors_colour
         ret
+; The sound of one frame (from each state's handler): a coin heard, then
+; each voice's effect one frame on into the sound values that the
+; interrupt hands to the sound chip.
+sound_step:
+        call coin_sound
+        ld ix,voice_states
+        ld hl,4E8Dh             ; voice 0: 0x4E8D-0x4E91 (its lowest nibble stays 0)
+        ld de,4E9Fh
+        call voice_step
+        ld ix,voice_states + 8
+        ld hl,4E92h             ; voice 1: 0x4E92-0x4E96
+        ld de,4EAFh
+        call voice_step
+        ld ix,voice_states + 16
+        ld hl,4E97h             ; voice 2: 0x4E97-0x4E9B
+        ld de,4EBFh
+        jp voice_step
         place 2EE4h
         xor a
         ret
@@ -1004,6 +1141,7 @@ init_interrupt:
         out (0),a
         ld a,1
         ld (5000h),a            ; vertical-blank interrupt on
+        ld (5001h),a            ; the sound on
         ei
         jp main_loop
         place 3072h
@@ -1066,6 +1204,8 @@ run_task:
 ; its place, and the points of its place in the chain since the energizer
 ; (0x4DD0: 200, 400, 800, then 1,600).
 ghost_eaten:
+        ld a,2
+        call sound_start        ; its sound
         ld a,(4DA4h)
         add a,0A6h
         ld l,a
@@ -1090,19 +1230,23 @@ ghost_points:
         place 3108h
 ; >>state handlers (reached from the dispatch tables)
 startup:
+        call sound_step
         jp 03D4h                ; by 0x4E01
-startup_done:                   ; the start-up screen stays for its first 120 frames
+startup_done:                   ; a blank screen for the start-up's first 120 frames,
         ld a,(frame_tick)
         cp 120
         ret c
+        call title_tasks        ; then the title, and a game can start at once
         call 02DFh              ; a first coin counted at start-up
         call 058Eh              ; 0x4E02 + 1
         ld a,1
         ld (main_state),a
         ret
 attract:
+        call sound_step
         jp 05E5h                ; by 0x4E03
 attract_wait:                   ; a credit and START 1 or START 2 start a game
+        call 2BA1h              ; the credit count
         ld a,(credits)
         and a
         ret z
@@ -1116,6 +1260,7 @@ attract_wait:                   ; a credit and START 1 or START 2 start a game
         ret c
         jp start_two
 play:
+        call sound_step
         jp 06BEh                ; by 0x4E04
         place 3153h
         xor a
@@ -1156,6 +1301,33 @@ start_paid:
         xor a
         ld (play_state),a
         ret
+; Effect A (0-5) starts on its voice: its eight bytes from sound_effects,
+; the voice's number, then its state (frames, frequency word, step word,
+; volume, waveform).
+sound_start:
+        add a,a
+        add a,a
+        add a,a
+        ld l,a
+        ld h,0
+        ld de,sound_effects
+        add hl,de
+        ld a,(hl)
+        inc hl
+        add a,a
+        add a,a
+        add a,a
+        add a,voice_states & 0FFh
+        ld e,a
+        ld d,voice_states >> 8
+        ld bc,7
+        ldir
+        ret
+title_tasks:                    ; the attract screen and the credits queued
+        ld bc,0100h
+        call 0042h
+        ld bc,0200h
+        jp 0042h
         place 31EAh
         xor a
         ret
@@ -1209,6 +1381,8 @@ play_dying:                     ; the death pause, then the next life or player
         ld (dying),a
         ld hl,lives
         dec (hl)
+        ld b,(hl)
+        call 2B4Ah              ; one life fewer shown
         jp next_player
         place 3284h
         xor a
@@ -1247,8 +1421,8 @@ play_over:                      ; the high score, then back to the attract mode
 message_table:
         dw message_0 - 1, message_1 - 1, message_2 - 1, message_3 - 1
         db 0
-message_0:                      ; "HIGH SCORE", top row
-        dw 83D0h
+message_0:                      ; "HIGH SCORE", top row between the players' labels
+        dw 83D4h
         db "HIGH@SCORE", 2Fh, 8Fh
 message_1:                      ; "CREDIT", bottom row, one colour
         dw 803Dh
@@ -1289,6 +1463,35 @@ actors_start:
         db 84, 28, 148, 28, 236, 28, 20, 28, 148, 132
 energizers:
         dw 4064h, 4078h, 4384h, 4398h
+
+; The ghosts' sprite colours: red, pink, cyan, orange (colour sets whose
+; first colour is that one).
+        org 3D00h
+ghost_colours:
+        db 15, 5, 6, 7
+; The sounds, eight bytes each: the voice, frames, frequency word (the
+; frequency from bit 4 up: about 1.46 Hz a unit), its step per frame (a
+; word added modulo 65,536), volume, waveform.
+        org 3D08h
+sound_effects:
+        db 0, 4                 ; 0 a dot: a short rising blip
+        dw 480, 40
+        db 10, 2
+        db 1, 30                ; 1 an energizer: a rising square wave
+        dw 200, 10
+        db 12, 1
+        db 2, 20                ; 2 a ghost eaten: a quick rising sweep
+        dw 300, 30
+        db 13, 0
+        db 1, 80                ; 3 a death: a long falling sawtooth
+        dw 900, -10
+        db 14, 3
+        db 2, 45                ; 4 the cleared maze: a slow rising tone
+        dw 400, 8
+        db 14, 5
+        db 0, 10                ; 5 a coin: a bright rising chirp
+        dw 700, 25
+        db 12, 4
 
         org 3F00h
         dw 008Dh                ; the mode-2 interrupt vector (I = 0x3F, vector byte 0)

@@ -56,7 +56,7 @@ constexpr Owner owners[] = {
     {0x0EF6, 0x0EF8, glue_name,
      "game_logic's bonus item release calls its timed-task queueing routine at 0x0F40, which lies outside the "
      "standard runs (the generic step cannot run it): the image has the same routine in the glue's run at "
-     "0x25AC and the call goes there (the same cost and effects, the same return address 0x0EF9)"},
+     "0x25A8 and the call goes there (the same cost and effects, the same return address 0x0EF9)"},
     {0x1546, 0x154A, glue_name,
      "sprite_lists' hero flip routine 0x151C ends with JP 0x154B at 0x1546, where the layout has a stop "
      "address at 0x1548: the image has that jump at 0x1548, after two XOR A (the test program only takes "

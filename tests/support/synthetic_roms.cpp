@@ -55,6 +55,17 @@ std::vector<uint8_t> tile_rom(SyntheticVariant variant) {
         put_tile(graphics, synthetic::tile_energizer, energizer);
         put_tile(graphics, synthetic::tile_maze_wall, wall);
         for (char c = '0'; c <= '9'; ++c) put_tile(graphics, c - '0', font_glyph(c));  // score digits
+        // The lives icon: a disc of value 1 over a 2 x 2 block of tiles, drawn
+        // as the tiles A, A + 1 on a row and A + 2, A + 3 below them, the
+        // higher video address one column further left.
+        TilePixels quarters[4] = {};
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                const int dx = 2 * x - 15, dy = 2 * y - 15;
+                if (dx * dx + dy * dy > 13 * 13) continue;
+                quarters[(y < 8 ? 0 : 2) + (x < 8 ? 1 : 0)][(y % 8) * 8 + x % 8] = 1;
+            }
+        for (int i = 0; i < 4; ++i) put_tile(graphics, synthetic::tile_life + i, quarters[i]);
     }
     return std::move(graphics.regions[romset::tiles]);
 }

@@ -20,8 +20,9 @@
 // The playing variant's program ROM is another image altogether
 // (playing_program.h): the reconstructions of the translated routines with
 // the test program's own small maze game around them. Its graphics add the
-// maze wall (tile 0xC0), the energizer (tile 0x14) and the score digits
-// (tiles 0-9, the glyphs of 0x30-0x39), and every sprite code
+// maze wall (tile 0xC0), the energizer (tile 0x14), the score digits
+// (tiles 0-9, the glyphs of 0x30-0x39) and the lives icon (tiles
+// 0x20-0x23), and every sprite code
 // not named below is a disc, so that the actors show whatever codes the
 // routines choose.
 //
@@ -53,6 +54,7 @@ constexpr uint8_t tile_stripes = 0x12;  // pixel value = column & 3 (columns 0-7
 constexpr uint8_t tile_space = 0x20;    // blank (every tile not named here is blank)
 constexpr uint8_t tile_energizer = 0x14;  // a 4 x 4 dot of value 2 (playing variant)
 constexpr uint8_t tile_maze_wall = 0xC0;  // every pixel value 1 (playing variant)
+constexpr uint8_t tile_life = 0x20;  // 0x20-0x23: the lives icon's four quarters (playing variant)
 // Sprites.
 constexpr uint8_t sprite_ball = 1;     // a disc of value 1
 constexpr uint8_t sprite_diamond = 2;  // a diamond of value 2

@@ -237,12 +237,28 @@ TEST_F(PacingTest, WaitSleepsOnlyWhereThePresentDoesNotWait) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        fake.sleeps.clear();
-        state = PacingState{};
-        start(c.vsync, 60, c.index);
-        pacing::wait_after_present(state, times, options, c.flags, clock);
-        EXPECT_EQ(fake.sleeps.size(), c.sleeps);
+        for (bool fast : {false, true}) {
+            fake.sleeps.clear();
+            state = PacingState{};
+            options.fast = fast;
+            start(c.vsync, 60, c.index);
+            pacing::wait_after_present(state, times, options, c.flags, clock);
+            EXPECT_EQ(fake.sleeps.size(), fast ? 0 : c.sleeps) << "fast " << fast;
+        }
     }
+}
+
+TEST_F(PacingTest, FastDoesNotWaitForTheSimulatedRefresh) {
+    options.sim_refresh = 100;
+    options.fast = true;
+    fake.per_read = 1;
+    start(false, 0, 1);
+    const uint64_t t0 = fake.now;
+    times.simulated_refresh = static_cast<double>(t0);
+    pacing::wait_after_present(state, times, options, flags, clock);
+    EXPECT_DOUBLE_EQ(times.simulated_refresh, t0 + 10'000.0);
+    EXPECT_LE(fake.now, t0 + 1);
+    EXPECT_TRUE(fake.sleeps.empty());
 }
 
 TEST_F(PacingTest, SimulatedRefreshWaitsForTheNextRefresh) {
