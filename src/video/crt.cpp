@@ -3,8 +3,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <vector>
+
+#include "video/canvas.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -180,8 +183,129 @@ bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, i
 
 namespace {
 
+// A smooth sample of the canvas at the texel coordinate (x, y) (texel
+// centres at .5), within the texels the bent picture reads: the top-left
+// one of the four texels around the point, as an index into rows of
+// curve_texels_wide, and their weights in 255ths. Past an edge the texture
+// repeats its edge texel, so a point there gives the edge texel all of the
+// weight that way and no sample reaches outside.
+struct SmoothSample {
+    int32_t index = -1;
+    uint32_t weights = 0;
+};
+
+SmoothSample smooth_sample(double x, double y) {
+    constexpr int width = curve_texels_wide, height = canvas_height;
+    x -= 0.5;
+    y -= 0.5;
+    // The first of the two texels along one axis and the share of the
+    // second; past the outer texel centres the edge texel is all there is.
+    const auto split = [](double at, int texels, int& first, double& share) {
+        first = static_cast<int>(std::floor(at));
+        share = at - first;
+        if (first < 0) {
+            first = 0;
+            share = 0;
+        } else if (first > texels - 2) {
+            first = texels - 2;
+            share = 1;
+        }
+    };
+    int x0 = 0, y0 = 0;
+    double fx = 0, fy = 0;
+    split(x, width, x0, fx);
+    split(y, height, y0, fy);
+    // Whole 255ths that add up to 255: each rounded down, and what is left
+    // given to those that lost the most by it.
+    const double real[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+    int weight[4];
+    double lost[4];
+    int sum = 0;
+    for (int k = 0; k < 4; ++k) {
+        weight[k] = static_cast<int>(real[k] * 255);
+        lost[k] = real[k] * 255 - weight[k];
+        sum += weight[k];
+    }
+    for (int round = 0; sum < 255 && round < 4; ++round, ++sum) {
+        const int most = int(std::max_element(lost, lost + 4) - lost);
+        ++weight[most];
+        lost[most] = -1;
+    }
+    SmoothSample out;
+    out.index = y0 * width + x0;
+    out.weights = uint32_t(weight[0]) | uint32_t(weight[1]) << 8 | uint32_t(weight[2]) << 16 |
+                  uint32_t(weight[3]) << 24;
+    return out;
+}
+
+}  // namespace
+
+bool update_curve_map(CurveMap& map, CurveMesh& mesh, int curve_level, int game_width, const Layout& layout) {
+    update_curve_mesh(mesh, curve_level, game_width, layout.height, layout.x, layout.y);
+    if (!change_area(map.area, curve_level, game_width, layout.height, layout.x, layout.y))
+        return !map.picture.empty();
+    const int width = game_width, height = layout.height;
+    const size_t n = width > 0 && height > 0 ? size_t(width) * size_t(height) : 0;
+    map.picture.assign(n, -1);
+    map.weights.assign(n, 0);
+    map.vignette.assign(n, 0);
+    if (n == 0) return false;
+
+    // Each triangle fills the pixels whose centres lie in it (or on its
+    // edges, which it shares with its neighbours: they give the same
+    // coordinate there) with the coordinate its corners give there.
+    constexpr double on_edge = 1e-9;
+    for (int t = 0; t < curve_index_count; t += 3) {
+        const CurveVertex& a = mesh.vertices[size_t(mesh.indices[size_t(t)])];
+        const CurveVertex& b = mesh.vertices[size_t(mesh.indices[size_t(t) + 1])];
+        const CurveVertex& c = mesh.vertices[size_t(mesh.indices[size_t(t) + 2])];
+        const double ax = double(a.x) - layout.x, ay = double(a.y) - layout.y;
+        const double bx = double(b.x) - layout.x, by = double(b.y) - layout.y;
+        const double cx = double(c.x) - layout.x, cy = double(c.y) - layout.y;
+        const double twice_area = (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
+        if (std::abs(twice_area) < 1e-12) continue;
+        // The pixels whose centres (i + 0.5) can lie within the corners.
+        const int x_from = std::max(0, static_cast<int>(std::ceil(std::min({ax, bx, cx}) - 0.5)));
+        const int x_to = std::min(width - 1, static_cast<int>(std::floor(std::max({ax, bx, cx}) - 0.5)));
+        const int y_from = std::max(0, static_cast<int>(std::ceil(std::min({ay, by, cy}) - 0.5)));
+        const int y_to = std::min(height - 1, static_cast<int>(std::floor(std::max({ay, by, cy}) - 0.5)));
+        for (int y = y_from; y <= y_to; ++y) {
+            const double py = y + 0.5;
+            for (int x = x_from; x <= x_to; ++x) {
+                const double px = x + 0.5;
+                const double wa = ((bx - px) * (cy - py) - (by - py) * (cx - px)) / twice_area;
+                const double wb = ((cx - px) * (ay - py) - (cy - py) * (ax - px)) / twice_area;
+                const double wc = 1.0 - wa - wb;
+                if (wa < -on_edge || wb < -on_edge || wc < -on_edge) continue;
+                const double u = wa * a.u + wb * b.u + wc * c.u;
+                const double v = wa * a.v + wb * b.v + wc * c.v;
+                const size_t i = size_t(y) * size_t(width) + size_t(x);
+                const SmoothSample sample = smooth_sample(u * canvas_width, v * canvas_height);
+                map.picture[i] = sample.index;
+                map.weights[i] = sample.weights;
+            }
+        }
+    }
+    std::vector<uint32_t> grey(n);
+    vignette_pixels(width, height, curve_level, grey.data());
+    for (size_t i = 0; i < n; ++i) map.vignette[i] = static_cast<uint8_t>(grey[i]);
+    return true;
+}
+
+bool curve_map_texel(const CurveMap& map, size_t i, double& x, double& y) {
+    const int32_t index = map.picture[i];
+    if (index < 0) return false;
+    const uint32_t w = map.weights[i];
+    x = index % curve_texels_wide + double(((w >> 8) & 0xFF) + (w >> 24)) / 255 + 0.5;
+    y = index / curve_texels_wide + double(((w >> 16) & 0xFF) + (w >> 24)) / 255 + 0.5;
+    return true;
+}
+
+namespace {
+
 // The three channels of a pixel in 16-bit lanes (0x00RR'00GG'00BB), so that
-// one multiplication scales all three.
+// one multiplication scales all three; the lanes lie in the order of a
+// pixel's bytes in memory (B, G, R).
 constexpr uint64_t lane_ones = 0x0000'0001'0001'0001;
 constexpr uint64_t lane_bytes = 0x0000'00FF'00FF'00FF;
 inline uint64_t spread(uint32_t p) {
@@ -194,6 +318,48 @@ inline uint32_t join(uint64_t c) {
 // modulating texture multiplies (c * m / 255): (x + 1 + (x >> 8)) >> 8 is
 // exact there, and no lane carries into the next.
 inline uint64_t lanes_over_255(uint64_t x) { return ((x + lane_ones + ((x >> 8) & lane_bytes)) >> 8) & lane_bytes; }
+
+// What the bent picture samples: the canvas's texels with the glow added,
+// channels in 16-bit lanes times 128 (at most 510 * 128, which leaves the
+// sum of four weighted texels within 16 bits). The blend of the sums is the
+// sum of the two blends, so one sample gives the picture and its glow.
+constexpr int texel_fraction_bits = 7;
+
+void make_sampled_texels(const uint32_t* canvas, const uint32_t* glow, std::vector<uint64_t>& texels) {
+    texels.resize(size_t(curve_texels_wide) * canvas_height);
+    for (int y = 0; y < canvas_height; ++y) {
+        const uint32_t* c = canvas + size_t(y) * canvas_width;
+        const uint32_t* g = glow ? glow + size_t(y) * canvas_game_width : nullptr;
+        uint64_t* out = texels.data() + size_t(y) * curve_texels_wide;
+        for (int x = 0; x < curve_texels_wide; ++x) {
+            // The glow picture ends at the game's last column and repeats it.
+            const uint64_t light = g ? spread(g[std::min(x, canvas_game_width - 1)]) : 0;
+            out[x] = (spread(c[x]) + light) << texel_fraction_bits;
+        }
+    }
+}
+
+// A channel's weighted sum: each texel times its weight (w * 257, the
+// weight in 65,535ths), keeping the upper 16 bits, as the four are added.
+inline uint32_t weighted(uint32_t texel, uint32_t weight) { return (texel * (weight * 257)) >> 16; }
+// The sum of four weighted texels (of the 128ths above) to whole levels,
+// rounded to the nearest, at most 255: the glow saturates.
+inline uint32_t level_of(uint32_t sum) {
+    return std::min<uint32_t>(255, (sum + (1u << (texel_fraction_bits - 1))) >> texel_fraction_bits);
+}
+
+// The smooth sample of the texels whose top-left one is at index, in lanes.
+inline uint64_t smooth(const uint64_t* texels, int32_t index, uint32_t w) {
+    const uint64_t* p = texels + index;
+    const uint64_t four[4] = {p[0], p[1], p[curve_texels_wide], p[curve_texels_wide + 1]};
+    uint64_t out = 0;
+    for (int lane = 0; lane < 3; ++lane) {
+        uint32_t sum = 0;
+        for (int k = 0; k < 4; ++k) sum += weighted(uint32_t(four[k] >> (16 * lane)) & 0xFFFF, (w >> (8 * k)) & 0xFF);
+        out |= uint64_t(level_of(sum)) << (16 * lane);
+    }
+    return out;
+}
 
 // A column of the shadow mask: the level's value and the lanes it darkens
 // (the column's own colour stays whole: c * 255 / 255 = c).
@@ -215,28 +381,44 @@ inline __m128i lanes_over_255(__m128i x) {
     return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(x, one), _mm_srli_epi16(x, 8)), 8);
 }
 
-// Four pixels at a time from x on, as the scalar loop below does them; the
-// x where it stopped. factors: per column the mask's four 16-bit factors in
-// the order of a pixel's bytes in memory (B, G, R, A).
-template <bool with_glow, bool with_mask>
-int compose_four_at_a_time(const int32_t* from, const int32_t* glow_from, const uint8_t* grey,
-                           const uint32_t* canvas, const uint32_t* glow, const uint16_t* factors,
-                           uint32_t uncovered, uint32_t* dst, int width) {
+// One pixel's weighted sum of its four texels (as weighted does it) in the
+// low four 16-bit lanes (B, G, R, A).
+inline __m128i smooth_sum(const uint64_t* texels, int32_t index, uint32_t w) {
+    const __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + index));
+    const __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(texels + index + curve_texels_wide));
+    const __m128i bytes = _mm_cvtsi32_si128(int(w));
+    __m128i weights = _mm_unpacklo_epi8(bytes, bytes);  // each weight w * 257: w00 w01 w10 w11
+    weights = _mm_unpacklo_epi16(weights, weights);       // each twice
+    const __m128i s = _mm_add_epi16(_mm_mulhi_epu16(top, _mm_unpacklo_epi32(weights, weights)),
+                                    _mm_mulhi_epu16(bottom, _mm_unpackhi_epi32(weights, weights)));
+    return _mm_add_epi16(s, _mm_srli_si128(s, 8));
+}
+
+// Two pixels' smooth samples (as smooth gives them) in eight 16-bit lanes,
+// the first pixel's four low.
+inline __m128i smooth_pair(const uint64_t* texels, const int32_t* index, const uint32_t* weights) {
+    auto at = [index](int k) { return index[k] < 0 ? 0 : index[k]; };
+    const __m128i sums = _mm_unpacklo_epi64(smooth_sum(texels, at(0), weights[0]),
+                                            smooth_sum(texels, at(1), weights[1]));
+    const __m128i half = _mm_set1_epi16(1 << (texel_fraction_bits - 1));
+    return _mm_min_epi16(_mm_srli_epi16(_mm_add_epi16(sums, half), texel_fraction_bits), _mm_set1_epi16(255));
+}
+
+// Four pixels at a time, as the scalar loop below does them; the x where it
+// stopped. factors: per column the mask's four 16-bit factors in the order
+// of a pixel's bytes in memory (B, G, R, A).
+template <bool with_mask>
+int compose_four_at_a_time(const int32_t* from, const uint32_t* weights, const uint8_t* grey,
+                           const uint64_t* texels, const uint16_t* factors, uint32_t uncovered, uint32_t* dst,
+                           int width) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i opaque = _mm_set1_epi32(int(0xFF000000u));
     const __m128i outside = _mm_set1_epi32(int(uncovered));
     int x = 0;
     for (; x + 4 <= width; x += 4) {
-        const __m128i index = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x));
-        const __m128i none = _mm_cmplt_epi32(index, zero);
-        auto texel = [canvas](int32_t i) { return int(canvas[i < 0 ? 0 : i]); };
-        __m128i c = _mm_setr_epi32(texel(from[x]), texel(from[x + 1]), texel(from[x + 2]), texel(from[x + 3]));
-        if (with_glow) {
-            auto light = [glow](int32_t i) { return i < 0 ? 0 : int(glow[i]); };
-            c = _mm_adds_epu8(c, _mm_setr_epi32(light(glow_from[x]), light(glow_from[x + 1]),
-                                                light(glow_from[x + 2]), light(glow_from[x + 3])));
-        }
-        __m128i low = _mm_unpacklo_epi8(c, zero), high = _mm_unpackhi_epi8(c, zero);
+        const __m128i none = _mm_cmplt_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + x)), zero);
+        __m128i low = smooth_pair(texels, from + x, weights + x);
+        __m128i high = smooth_pair(texels, from + x + 2, weights + x + 2);
         if (with_mask) {
             const __m128i* f = reinterpret_cast<const __m128i*>(factors + size_t(x % factor_columns) * 4);
             low = lanes_over_255(_mm_mullo_epi16(low, _mm_loadu_si128(f)));
@@ -256,20 +438,19 @@ int compose_four_at_a_time(const int32_t* from, const int32_t* glow_from, const 
 }
 #endif
 
-template <bool with_glow, bool with_mask>
-void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, const MaskColumn* mask,
-                  const uint16_t* factors, uint32_t uncovered, uint32_t* out, int out_stride) {
+template <bool with_mask>
+void compose_rows(const CurveMap& map, const uint64_t* texels, const MaskColumn* mask, const uint16_t* factors,
+                  uint32_t uncovered, uint32_t* out, int out_stride) {
     const int width = map.area.game_width, height = map.area.height;
     for (int y = 0; y < height; ++y) {
         const size_t row = size_t(y) * size_t(width);
         const int32_t* from = map.picture.data() + row;
-        const int32_t* glow_from = map.glow.data() + row;
+        const uint32_t* weights = map.weights.data() + row;
         const uint8_t* grey = map.vignette.data() + row;
         uint32_t* dst = out + size_t(y) * size_t(out_stride);
         int x = 0;
 #if defined(__SSE2__)
-        x = compose_four_at_a_time<with_glow, with_mask>(from, glow_from, grey, canvas, glow, factors, uncovered,
-                                                         dst, width);
+        x = compose_four_at_a_time<with_mask>(from, weights, grey, texels, factors, uncovered, dst, width);
 #else
         (void)factors;
 #endif
@@ -278,11 +459,7 @@ void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* g
                 dst[x] = uncovered;
                 continue;
             }
-            uint64_t c = spread(canvas[from[x]]);
-            if (with_glow && glow_from[x] >= 0) {
-                c += spread(glow[glow_from[x]]);  // lanes up to 510: saturate at 255
-                c = (c | (((c >> 8) & lane_ones) * 0xFF)) & lane_bytes;
-            }
+            uint64_t c = smooth(texels, from[x], weights[x]);
             if (with_mask) {
                 const MaskColumn& m = mask[x % mask_period];
                 c = (lanes_over_255(c * m.value) & m.lanes) | (c & ~m.lanes);
@@ -296,6 +473,8 @@ void compose_rows(const CurveMap& map, const uint32_t* canvas, const uint32_t* g
 
 void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
                             uint32_t uncovered, uint32_t* out, int out_stride) {
+    static std::vector<uint64_t> texels;
+    make_sampled_texels(canvas, glow, texels);
     std::array<MaskColumn, mask_period> mask;
     std::array<uint16_t, factor_columns * 4> factors;
     for (size_t x = 0; x < factor_columns; ++x) {
@@ -311,16 +490,10 @@ void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const u
         if (x < mask_period) mask[x] = column;
         for (int byte = 0; byte < 4; ++byte) factors[x * 4 + size_t(byte)] = uint16_t((colour >> (byte * 8)) & 0xFF);
     }
-    const bool masked = mask_level == 1 || mask_level == 2;
-    const uint16_t* f = factors.data();
-    if (glow && masked)
-        compose_rows<true, true>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
-    else if (glow)
-        compose_rows<true, false>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
-    else if (masked)
-        compose_rows<false, true>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
+    if (mask_level == 1 || mask_level == 2)
+        compose_rows<true>(map, texels.data(), mask.data(), factors.data(), uncovered, out, out_stride);
     else
-        compose_rows<false, false>(map, canvas, glow, mask.data(), f, uncovered, out, out_stride);
+        compose_rows<false>(map, texels.data(), mask.data(), factors.data(), uncovered, out, out_stride);
 }
 
 int scanline_thickness(double scale) { return std::max(1, static_cast<int>(scale * 0.25)); }

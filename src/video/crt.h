@@ -4,6 +4,7 @@
 // picture like the glass of a tube, the scanline sizes and the CRT LOOK
 // presets. crt_sdl.h draws them.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,9 @@ inline constexpr int curve_columns = 29;
 inline constexpr int curve_rows = 37;
 inline constexpr int curve_vertex_count = curve_columns * curve_rows;                // 1,073
 inline constexpr int curve_index_count = (curve_columns - 1) * (curve_rows - 1) * 6;  // 6,048
+// The glow texture holds the game columns only: the mesh's u, made for the
+// 352-wide canvas, is stretched by 352 / 224 when it draws the glow.
+inline constexpr float glow_u_scale = 1.5714285f;
 
 struct CurveVertex {
     float x = 0, y = 0;  // window pixels
@@ -81,23 +85,49 @@ struct CurveMesh {
 // was not built for exactly that area and level; true when it did.
 bool update_curve_mesh(CurveMesh& mesh, int level, int game_width, int height, int x, int y);
 
-// Where each window pixel of the bent game area takes its colour from, for
-// bending the picture on the CPU the way the renderer bends it through the
-// mesh: an index into the canvas (rows of 352 pixels) and one into the glow
-// picture (rows of 224), -1 where the mesh does not cover the pixel; and the
-// vignette's grey of each pixel.
+// Where each window pixel of the bent game area takes its colour from: the
+// point of the texture that the mesh puts at the pixel's centre, sampled
+// smooth, as a filtering texture unit samples it (the blend of the four
+// texels around that point, by their centres). Per pixel, row after row:
+// the top-left one of the four texels (an index into rows of
+// curve_texels_wide texels: the 224 game columns of the canvas and the
+// first column of the side panel, which the smooth canvas blends in at the
+// right edge), -1 where the mesh does not cover the pixel; the four texels'
+// weights as bytes that add up to 255 (top-left in the low byte, then
+// top-right, bottom-left, bottom-right); and the vignette's grey. At the
+// texture's edges the weights of the texels past it go to the edge texel,
+// so that no sample leaves the texture. The glow picture is sampled at the
+// same point (the mesh's u stretched by glow_u_scale lands within 1/10,000
+// of a texel of it) and repeats its last column where the canvas goes on
+// into the side panel.
+inline constexpr int curve_texels_wide = 225;
 struct CurveMap {
     CurveArea area;
     std::vector<int32_t> picture;
-    std::vector<int32_t> glow;
+    std::vector<uint32_t> weights;
     std::vector<uint8_t> vignette;
 };
 
+// Makes map for the mesh's game area {layout.x, layout.y, game_width,
+// layout.height} at the curve level (rebuilding the mesh first when the area
+// or level changed), unless it was made for exactly that already. Each
+// triangle of the mesh is filled pixel by pixel: a pixel whose centre lies
+// in it takes the texture coordinate that the triangle's corners give there.
+// False when the area is empty.
+bool update_curve_map(CurveMap& map, CurveMesh& mesh, int curve_level, int game_width, const Layout& layout);
+
+// The texel coordinate in the canvas (x across, y down, texel centres at
+// .5) that the map's weights at pixel index i stand for; false where the
+// mesh does not cover the pixel.
+bool curve_map_texel(const CurveMap& map, size_t i, double& x, double& y);
+
 // The bent game area as the renderer draws it, pixel for pixel: the canvas
-// through the map, the glow added (saturating; glow null: none), then the
-// mask (level 0: none) and the vignette multiplied in as modulating
+// (rows of 352 pixels) sampled through the map, the glow picture (rows of
+// 224) sampled the same way and added, saturating (glow null: none), then
+// the mask (level 0: none) and the vignette multiplied in as modulating
 // textures do (c * m / 255, rounded down). A pixel the mesh does not cover
-// gets uncovered. out has rows of out_stride pixels.
+// gets uncovered. out has rows of out_stride pixels. Keeps a scratch
+// texture between calls (the main thread alone draws).
 void compose_curved_picture(const CurveMap& map, const uint32_t* canvas, const uint32_t* glow, int mask_level,
                             uint32_t uncovered, uint32_t* out, int out_stride);
 

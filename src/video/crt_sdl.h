@@ -30,16 +30,6 @@ void destroy(CachedTexture& cached);
 // than the 352-wide canvas.
 void draw_curved_picture(SDL_Renderer* renderer, CurveMesh& mesh, SDL_Texture* texture, bool glow_texture,
                          int curve_level, int game_width, const Layout& layout);
-// Makes map say which texel of the canvas and of the glow picture the
-// renderer puts at each pixel of the game area when it draws the mesh
-// (rebuilt first when the area or level changed), unless it was made for
-// this area and level already. It draws into the window: call it before the
-// window is cleared. The texels are sampled nearest, as the software
-// renderer does. False when a pixel holds no whole texel, the area lies
-// outside the window, or a step fails: then the picture must be drawn
-// through the mesh.
-bool update_curve_map(SDL_Renderer* renderer, CurveMap& map, CurveMesh& mesh, int curve_level, int game_width,
-                      const Layout& layout);
 // One dark line at the right edge of each of the 224 game columns.
 void draw_scanlines(SDL_Renderer* renderer, const Layout& layout);
 // The shadow mask over the game area, modulating what is drawn.

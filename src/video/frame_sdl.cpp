@@ -212,10 +212,9 @@ FramePlan draw_frame(SDL_Renderer* renderer, SDL_Window* window, FrameState& sta
     SDL_GetWindowSize(window, &window_w, &window_h);
     const FramePlan plan = plan_frame(settings, window_w, window_h);
     if (composed) upload(renderer, state, settings, plan, canvas, surround);
-    // The map is made by drawing into the window, so before it is cleared.
     const bool on_cpu = plan.curved && state.bend_on_cpu && software_renderer(renderer, state) &&
-                        crt::update_curve_map(renderer, state.curve_map, state.mesh, settings.curve,
-                                              plan.game_width, plan.layout);
+                        crt::update_curve_map(state.curve_map, state.mesh, settings.curve, plan.game_width,
+                                              plan.layout);
 
     SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);

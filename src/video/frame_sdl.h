@@ -41,9 +41,11 @@ struct FrameTextures {
 struct FrameState {
     FrameTextures textures;
     crt::CurveMesh mesh;
-    // On a software renderer the curved picture is bent on the CPU through
-    // this map, the same picture for a fraction of the work of drawing the
-    // mesh twice; cleared, the mesh is drawn whatever the renderer.
+    // A renderer that draws on the CPU bends the curved picture through
+    // this map, made from the mesh and sampled smooth as a graphics card
+    // samples the mesh: SDL's software renderer fills the mesh's triangles
+    // leaving texel columns out and samples nearest. Cleared, the mesh is
+    // drawn whatever the renderer.
     bool bend_on_cpu = true;
     // The renderer draws on the CPU (SDL's software renderer, or OpenGL
     // through a software driver): 1 yes, 0 no, -1 not asked yet.

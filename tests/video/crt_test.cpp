@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace vorblix {
@@ -239,52 +241,224 @@ TEST(CurveMesh, VerticesIndicesAndRebuilds) {
     EXPECT_TRUE(crt::update_curve_mesh(*mesh, 0, gw, gh, x0, y0 + 1));
 }
 
-// The CPU's bent picture against the definition, pixel by pixel: the canvas
-// texel, the glow added with saturation, then the mask and the vignette
-// multiplied in as modulating textures do (c * m / 255, rounded down).
+// A channel of a pixel.
+int channel_of(uint32_t p, int shift) { return int((p >> shift) & 0xFF); }
+
+// The CPU's bent picture against the definition, pixel by pixel: the four
+// texels around the sample point blended by their weights (the glow's
+// texels added; its last column repeated past the game's columns), the sum
+// saturated, then the mask and the vignette multiplied in as modulating
+// textures do (c * m / 255, rounded down). The blend is rounded to the
+// nearest level, so each channel may be one off.
 TEST(CurvedPicture, ComposesAsTheTexturesWould) {
     std::mt19937 random(7);
-    std::vector<uint32_t> canvas(352 * 2), glow(224 * 2);
+    std::vector<uint32_t> canvas(352 * 288), glow(224 * 288);
     for (uint32_t& p : canvas) p = random() & 0xFFFFFF;
     for (uint32_t& p : glow) p = random() & 0xFFFFFF;
+    const int width = 96, height = 3;
+    crt::CurveMap map;
+    map.area.game_width = width;
+    map.area.height = height;
+    for (int i = 0; i < width * height; ++i) {
+        // The top-left texel: anywhere, the game's last column among them
+        // (whose right neighbour is the side panel's first column).
+        const int x0 = i % 7 == 3 ? 223 : int(random() % 224), y0 = int(random() % 287);
+        uint32_t weights = 0;
+        int left = 255;
+        for (int k = 0; k < 3; ++k) {
+            const int w = i % 5 == 0 ? (k == i % 4 ? 255 : 0) : int(random() % uint32_t(left + 1));
+            weights |= uint32_t(std::min(w, left)) << (8 * k);
+            left -= std::min(w, left);
+        }
+        weights |= uint32_t(left) << 24;
+        map.picture.push_back(i % 17 == 5 ? -1 : y0 * crt::curve_texels_wide + x0);
+        map.weights.push_back(weights);
+        map.vignette.push_back(i == 2 ? 0 : i < 6 ? 255 : uint8_t(random()));
+    }
     canvas[0] = 0xFFFFFF;  // white with any glow saturates
     glow[0] = 0xFFFFFF;
-    canvas[1] = 0;
-    glow[1] = 0;
-    crt::CurveMap map;
-    map.area.game_width = 96;
-    map.area.height = 3;
-    for (int i = 0; i < 96 * 3; ++i) {
-        map.picture.push_back(i % 17 == 5 ? -1 : i < 2 ? i : int32_t(random() % canvas.size()));
-        map.glow.push_back(i % 13 == 4 ? -1 : i < 2 ? i : int32_t(random() % glow.size()));
-        map.vignette.push_back(i < 2 ? 255 : i == 2 ? 0 : uint8_t(random()));
-    }
-    auto modulate = [](uint32_t c, uint32_t m) { return c * m / 255; };
+    map.picture[0] = 0;
+    map.weights[0] = 255;
+    auto modulate = [](int c, int m) { return c * m / 255; };
     for (int mask_level : {0, 1, 2}) {
         for (bool with_glow : {false, true}) {
-            std::vector<uint32_t> out(100 * 3, 0x12345678);
+            std::vector<uint32_t> out(100 * height, 0x12345678);
             crt::compose_curved_picture(map, canvas.data(), with_glow ? glow.data() : nullptr, mask_level, 0xAB,
                                         out.data(), 100);
-            for (int y = 0; y < 3; ++y) {
-                for (int x = 0; x < 96; ++x) {
-                    const size_t i = size_t(y) * 96 + x;
-                    uint32_t want = 0xAB;
-                    if (map.picture[i] >= 0) {
-                        const uint32_t p = canvas[map.picture[i]];
-                        const uint32_t q = with_glow && map.glow[i] >= 0 ? glow[map.glow[i]] : 0;
-                        const uint32_t m = crt::mask_colour(x, mask_level);
-                        want = 0xFF000000u;
-                        for (int shift : {16, 8, 0}) {
-                            const uint32_t c = std::min(255u, ((p >> shift) & 0xFF) + ((q >> shift) & 0xFF));
-                            want |= modulate(modulate(c, (m >> shift) & 0xFF), map.vignette[i]) << shift;
+            for (int y = 0; y < height; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    const size_t i = size_t(y) * width + x;
+                    const uint32_t got = out[size_t(y) * 100 + x];
+                    if (map.picture[i] < 0) {
+                        ASSERT_EQ(got, 0xABu) << x << "," << y;
+                        continue;
+                    }
+                    ASSERT_EQ(got >> 24, 0xFFu);
+                    const int x0 = map.picture[i] % crt::curve_texels_wide;
+                    const int y0 = map.picture[i] / crt::curve_texels_wide;
+                    const uint32_t m = crt::mask_colour(x, mask_level);
+                    for (int shift : {16, 8, 0}) {
+                        double sum = 0;
+                        for (int k = 0; k < 4; ++k) {
+                            const int tx = x0 + k % 2, ty = y0 + k / 2;
+                            const int light = with_glow ? channel_of(glow[size_t(ty) * 224 + std::min(tx, 223)], shift)
+                                                        : 0;
+                            sum += ((map.weights[i] >> (8 * k)) & 0xFF) *
+                                   double(channel_of(canvas[size_t(ty) * 352 + tx], shift) + light);
+                        }
+                        const int near = std::min(255, int(std::lround(sum / 255)));
+                        for (int c : {near - 1, near, near + 1}) {
+                            const int want =
+                                modulate(modulate(std::clamp(c, 0, 255), channel_of(m, shift)), map.vignette[i]);
+                            if (want == channel_of(got, shift)) break;
+                            ASSERT_NE(c, near + 1) << "mask " << mask_level << " glow " << with_glow << " at " << x
+                                                   << "," << y << ": " << channel_of(got, shift) << ", blend " << sum / 255;
                         }
                     }
-                    ASSERT_EQ(out[size_t(y) * 100 + x], want)
-                        << "mask " << mask_level << " glow " << with_glow << " at " << x << "," << y;
                 }
-                EXPECT_EQ(out[size_t(y) * 100 + 96], 0x12345678u) << "past the row's end";
+                EXPECT_EQ(out[size_t(y) * 100 + width], 0x12345678u) << "past the row's end";
+            }
+            // A texel taken whole is exact, white with glow saturated.
+            EXPECT_EQ(out[0] & 0xFFFFFF, 0xFFFFFFu & crt::mask_colour(0, mask_level)) << mask_level;
+        }
+    }
+}
+
+// The scales and curve levels that the bent picture is checked at: the game
+// area at scale s over a window's {x, y}.
+struct BentArea {
+    double scale;
+    int level;
+    Layout layout() const {
+        return Layout{7, 3, int(224 * scale), int(288 * scale), scale, scale == int(scale)};
+    }
+    std::string name() const {
+        char text[40];
+        std::snprintf(text, sizeof text, "scale %g level %d", scale, level);
+        return text;
+    }
+    // The map of this area, computed from a fresh mesh.
+    crt::CurveMap map() const {
+        auto mesh = std::make_unique<crt::CurveMesh>();
+        crt::CurveMap map;
+        EXPECT_TRUE(crt::update_curve_map(map, *mesh, level, layout().width, layout())) << name();
+        return map;
+    }
+};
+const BentArea bent_areas[] = {{1.5, 1}, {1.5, 2}, {2, 1}, {2, 2}, {3, 1}, {3, 2}, {4, 1}, {4, 2}};
+
+// The mesh's grid point (j, r) in double precision, straight from the
+// definition of the curve: its window position and its texel coordinate
+// in the canvas.
+struct GridPoint {
+    double x, y, tx, ty;
+};
+GridPoint grid_point(const BentArea& a, int j, int r) {
+    const Layout l = a.layout();
+    const double k = a.level == 1 ? 0.04 : 0.09, s = a.level == 1 ? 1.08 : 1.18;
+    const double b = j * 2.0 / 28 - 1, v = r * 2.0 / 36 - 1;
+    const double c = ((2 - b * b - v * v) * k + 1) / s;
+    return {(b * c + 1) * 0.5 * l.width + l.x, (v * c + 1) * 0.5 * l.height + l.y, j * 0.6363636 / 28 * 352,
+            r / 36.0 * 288};
+}
+
+// Each pixel of the bent area takes the texture coordinate that the mesh
+// gives at the pixel's centre: for every triangle of the grid, each pixel
+// whose centre lies inside it (not on its edges, where rounding may give it
+// to the neighbour) holds within a hundredth of a texel the coordinate
+// that the triangle's corners interpolate there; and the pixels the mesh
+// does not reach are uncovered.
+TEST(CurveMap, EachPixelTakesTheMeshsTextureCoordinate) {
+    for (const BentArea& a : bent_areas) {
+        const Layout l = a.layout();
+        const crt::CurveMap map = a.map();
+        const std::string name = a.name();
+        ASSERT_EQ(map.picture.size(), size_t(l.width) * size_t(l.height)) << name;
+        size_t inside = 0;
+        double worst = 0;
+        for (int r = 0; r < 36; ++r) {
+            for (int j = 0; j < 28; ++j) {
+                const GridPoint corner[4] = {grid_point(a, j, r), grid_point(a, j + 1, r), grid_point(a, j, r + 1),
+                                             grid_point(a, j + 1, r + 1)};
+                for (const auto& t : {std::array<int, 3>{0, 1, 2}, std::array<int, 3>{1, 3, 2}}) {
+                    const GridPoint &p = corner[t[0]], &q = corner[t[1]], &o = corner[t[2]];
+                    const double area = (q.x - p.x) * (o.y - p.y) - (q.y - p.y) * (o.x - p.x);
+                    const int x_from = int(std::floor(std::min({p.x, q.x, o.x}))) - l.x;
+                    const int x_to = int(std::ceil(std::max({p.x, q.x, o.x}))) - l.x;
+                    const int y_from = int(std::floor(std::min({p.y, q.y, o.y}))) - l.y;
+                    const int y_to = int(std::ceil(std::max({p.y, q.y, o.y}))) - l.y;
+                    for (int y = std::max(0, y_from); y <= std::min(l.height - 1, y_to); ++y) {
+                        for (int x = std::max(0, x_from); x <= std::min(l.width - 1, x_to); ++x) {
+                            const double cx = l.x + x + 0.5, cy = l.y + y + 0.5;
+                            const double wp = ((q.x - cx) * (o.y - cy) - (q.y - cy) * (o.x - cx)) / area;
+                            const double wq = ((o.x - cx) * (p.y - cy) - (o.y - cy) * (p.x - cx)) / area;
+                            const double wo = 1 - wp - wq;
+                            if (wp < 1e-3 || wq < 1e-3 || wo < 1e-3) continue;
+                            ++inside;
+                            double tx = 0, ty = 0;
+                            const size_t i = size_t(y) * size_t(l.width) + size_t(x);
+                            ASSERT_TRUE(crt::curve_map_texel(map, i, tx, ty)) << name << " at " << x << "," << y;
+                            // Within half a texel of the edge the edge texel is all there is.
+                            const double want_x = std::clamp(wp * p.tx + wq * q.tx + wo * o.tx, 0.5, 351.5);
+                            const double want_y = std::clamp(wp * p.ty + wq * q.ty + wo * o.ty, 0.5, 287.5);
+                            worst = std::max({worst, std::abs(tx - want_x), std::abs(ty - want_y)});
+                            ASSERT_NEAR(tx, want_x, 0.01) << name << " at " << x << "," << y;
+                            ASSERT_NEAR(ty, want_y, 0.01) << name << " at " << x << "," << y;
+                        }
+                    }
+                }
             }
         }
+        // The pixels on the triangles' edges are covered too, and no other:
+        // a few per edge pixel of the mesh's outline at most.
+        const size_t covered = size_t(std::count_if(map.picture.begin(), map.picture.end(), [](int32_t i) {
+            return i >= 0;
+        }));
+        EXPECT_GE(covered, inside) << name;
+        EXPECT_LT(covered, inside + size_t(36 * 28 * 3 * (l.width / 28 + l.height / 36))) << name;
+        EXPECT_LT(map.picture[0], 0) << name << ": the corner is outside the bent picture";
+        EXPECT_GE(map.picture[size_t(l.height / 2) * size_t(l.width) + size_t(l.width / 2)], 0) << name;
+        std::printf("%s: %zu pixels inside the triangles, worst %.5f texel\n", name.c_str(), inside, worst);
+    }
+}
+
+// No column of the canvas is lost in the bent picture: at every scale and
+// curve level, each one-pixel white column on black shows in the middle
+// row of the output with at least a third of its brightness where the
+// mesh puts it. (Columns four apart share no pixel, so four pictures show
+// them all.)
+TEST(CurvedPicture, EveryColumnShowsInTheBentPicture) {
+    std::vector<uint32_t> canvas(352 * 288);
+    for (const BentArea& a : bent_areas) {
+        const Layout l = a.layout();
+        const crt::CurveMap map = a.map();
+        const std::string name = a.name();
+        const int row = l.height / 2;
+        std::vector<uint32_t> out(size_t(l.width) * size_t(l.height));
+        int shown = 0;
+        for (int phase = 0; phase < 4; ++phase) {
+            for (int y = 0; y < 288; ++y)
+                for (int x = 0; x < 352; ++x) canvas[size_t(y) * 352 + x] = x < 224 && x % 4 == phase ? 0xFFFFFF : 0;
+            crt::compose_curved_picture(map, canvas.data(), nullptr, 0, 0, out.data(), l.width);
+            for (int column = phase; column < 224; column += 4) {
+                // The pixel of the row whose sample point is nearest the column's centre.
+                int nearest = -1;
+                double distance = 1e9;
+                for (int x = 0; x < l.width; ++x) {
+                    double tx = 0, ty = 0;
+                    if (!crt::curve_map_texel(map, size_t(row) * size_t(l.width) + size_t(x), tx, ty)) continue;
+                    if (std::abs(tx - (column + 0.5)) < distance) {
+                        distance = std::abs(tx - (column + 0.5));
+                        nearest = x;
+                    }
+                }
+                ASSERT_GE(nearest, 0) << name;
+                const int brightness = channel_of(out[size_t(row) * size_t(l.width) + size_t(nearest)], 8);
+                EXPECT_GE(brightness, 255 / 3) << name << ": column " << column << " at " << nearest;
+                shown += brightness >= 255 / 3;
+            }
+        }
+        EXPECT_EQ(shown, 224) << name;
     }
 }
 
