@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs Vorblix, or builds and runs every test.
-#   ./build.sh run -- [options]   release build, then run vorblix with the options in
-#                                 the folder build.sh was started from
+#   ./build.sh run -- [options]   release build (the program and
+#                                 build/release/tests/write_synthetic_romset), then run
+#                                 vorblix with the options in the folder build.sh was
+#                                 started from
 #   ./build.sh test               sanitizer build, then every test through ctest,
 #                                 then each fuzzer for 20 seconds
 #   ./build.sh fuzz [seconds]     clang build of the fuzzers (ROM zip check, save-state
@@ -317,7 +319,9 @@ run)
     if [ $# -ge 1 ] && [ "$1" = "--" ]; then shift; fi
     install_packages
     configure build/release -DCMAKE_BUILD_TYPE=Release
-    cmake --build build/release --target vorblix
+    # write_synthetic_romset too: it writes a synthetic ROM set, so that the
+    # program can be tried without one.
+    cmake --build build/release --target vorblix write_synthetic_romset
     cd "$caller"
     exec "$here/build/release/src/vorblix" "$@"
     ;;
