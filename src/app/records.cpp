@@ -39,26 +39,19 @@ bool write_text_file(const std::string& path, const std::string& text) {
     return false;
 }
 
-// A records file of the settings folder; none without a folder, and none in
-// Purist mode, which keeps no achievements or personal bests.
-std::string records_file(const std::string& settings_folder, bool purist, const char* name) {
-    if (purist) return "";
-    return settings::file_in_folder(settings_folder, name);
-}
-
 }  // namespace
 
-std::string achievements_path(const std::string& settings_folder, bool purist) {
-    return records_file(settings_folder, purist, "achievements.cfg");
+std::string achievements_path(const std::string& settings_folder) {
+    return settings::file_in_folder(settings_folder, "achievements.cfg");
 }
 
-std::string records_path(const std::string& settings_folder, bool purist) {
-    return records_file(settings_folder, purist, "records.cfg");
+std::string records_path(const std::string& settings_folder) {
+    return settings::file_in_folder(settings_folder, "records.cfg");
 }
 
 void start_personal_bests(Run& r) {
     r.game.personal_bests = PersonalBests{};
-    r.game.records_path = records_path(r.paths.folder, r.flags.purist);
+    r.game.records_path = records_path(r.paths.folder);
     std::string why;
     if (r.game.records_path.empty() ||
         records::read_personal_bests(r.game.personal_bests, r.game.records_path, &why) == files::ReadStatus::read ||
@@ -78,7 +71,7 @@ void start_records(Run& r) {
     menu::set_achievement_table(menu_achievement_texts());
 
     r.game.achievements = Achievements{};
-    r.game.achievements_path = achievements_path(r.paths.folder, r.flags.purist);
+    r.game.achievements_path = achievements_path(r.paths.folder);
     if (r.game.achievements_path.empty()) return;
     uint8_t set_aside = 0;
     std::string why, set_aside_as;

@@ -9,17 +9,18 @@
 
 namespace vorblix::app {
 
-// "achievements.cfg" in the settings folder; empty without a folder, and in
-// Purist mode, which keeps no achievements (purist). Scripted runs and
-// replays keep them like every other run.
-std::string achievements_path(const std::string& settings_folder, bool purist);
+// "achievements.cfg" in the settings folder; empty without a folder. Every
+// run with a folder reads it, Purist mode too (its ACHIEVEMENTS page lists
+// the unlocked ones); Purist mode only unlocks nothing new, as the tick keeps
+// no records there. Scripted runs and replays keep them like every other run.
+std::string achievements_path(const std::string& settings_folder);
 
 // Start-up: the statistics start empty, the achievement table goes to the
 // menu, and the achievements file is read (with its log line).
 void start_records(Run& r);
 // "records.cfg" in the settings folder, by the same rule as the achievements
 // file.
-std::string records_path(const std::string& settings_folder, bool purist);
+std::string records_path(const std::string& settings_folder);
 // Start-up: the personal bests start empty and "records.cfg" is read (no
 // log line).
 void start_personal_bests(Run& r);

@@ -1,6 +1,7 @@
 // The built program keeps "records.cfg" in the settings folder: --test-clear
 // entries stand in for cleared levels, the file read at start-up is merged
-// with them, scripted runs and replays keep them too, Purist mode does not.
+// with them, scripted runs and replays keep them too, Purist mode reads them
+// and adds nothing.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,17 @@ TEST(ProgramPersonalBests, AReplayThatClearsARoundKeepsItsRecordsForTheNextRun) 
     EXPECT_TRUE(test::lines_in_order(box.out(), {"Achievements: loaded " + achievements + " (..."})) << box.out();
     EXPECT_EQ(box.out().find("Achievement unlocked"), std::string::npos) << box.out();
     EXPECT_EQ(test::read_file(achievements), unlocked);
+
+    // In Purist mode both files are read and the same game, better this
+    // time than the best kept, unlocks and keeps nothing.
+    const std::string little = "unlocked round_2 1700000001\n";
+    test::write_file(achievements, little);
+    test::write_file(records, header + "level 1 score 10 frames 99999\n");
+    ASSERT_EQ(box.run({"--purist", "--replay", replay, "--fast"}), 0) << box.out();
+    EXPECT_TRUE(test::lines_in_order(box.out(), {"Achievements: loaded " + achievements + " (1 unlocked)"})) << box.out();
+    EXPECT_EQ(box.out().find("Achievement unlocked"), std::string::npos) << box.out();
+    EXPECT_EQ(test::read_file(achievements), little);
+    EXPECT_EQ(test::read_file(records), header + "level 1 score 10 frames 99999\n");
 }
 
 }  // namespace

@@ -285,8 +285,9 @@ TEST(ProgramRun, StatisticsEventsAndTheAchievementsFile) {
     ASSERT_EQ(box.run({"--ticks", "1"}), 0);
     EXPECT_TRUE(lines_in_order(box.out(), {"Achievements: loaded " + cfg + " (2 unlocked)"})) << box.out();
 
-    // Scripted runs keep the achievements too; Purist mode keeps none and
-    // writes neither file; a file that cannot be written is said so.
+    // Scripted runs keep the achievements too; Purist mode reads them (its
+    // menu shows them) and writes neither file; a file that cannot be
+    // written is said so.
     const std::string elsewhere = box.dir.file("no-such-folder/stats.txt");
     const struct {
         std::vector<std::string> args;
@@ -302,8 +303,9 @@ TEST(ProgramRun, StatisticsEventsAndTheAchievementsFile) {
         args.insert(args.end(), {"--ticks", "1"});
         ASSERT_EQ(box.run(args), 0) << args[0];
         EXPECT_TRUE(lines_in_order(box.out(), c.lines)) << args[0] << "\n" << box.out();
-        const bool read = test::slashes(box.out()).find(test::slashes("Achievements: loaded " + cfg)) != std::string::npos;
-        EXPECT_EQ(read, c.args[0] != "--purist") << args[0];
+        EXPECT_NE(test::slashes(box.out()).find(test::slashes("Achievements: loaded " + cfg + " (2 unlocked)")),
+                  std::string::npos)
+            << args[0];
     }
     EXPECT_FALSE(std::filesystem::exists(stats + "2"));
     EXPECT_FALSE(std::filesystem::exists(events + "2"));

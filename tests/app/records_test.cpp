@@ -109,13 +109,11 @@ TEST_F(Records, TheToastAndTheSummaryPageAreDrawnInTheirTurn) {
 }
 
 TEST_F(Records, PathAndTheMenusView) {
-    EXPECT_EQ(test::slashes(app::achievements_path("/home/u/.config/gulpo-port", false)),
+    EXPECT_EQ(test::slashes(app::achievements_path("/home/u/.config/gulpo-port")),
               "/home/u/.config/gulpo-port/achievements.cfg");
-    EXPECT_EQ(test::slashes(app::records_path("/home/u/.config/gulpo-port", false)),
+    EXPECT_EQ(test::slashes(app::records_path("/home/u/.config/gulpo-port")),
               "/home/u/.config/gulpo-port/records.cfg");
-    EXPECT_EQ(app::achievements_path("/home/u/.config/gulpo-port", true), "") << "Purist mode";
-    EXPECT_EQ(app::records_path("/home/u/.config/gulpo-port", true), "") << "Purist mode";
-    EXPECT_EQ(app::achievements_path("", false), "");
+    EXPECT_EQ(app::achievements_path(""), "");
 
     app::Run& r = *run;
     r.game.achievements.unlocked[0] = r.game.achievements.unlocked[21] = 1;
@@ -128,6 +126,22 @@ TEST_F(Records, PathAndTheMenusView) {
     EXPECT_EQ(r.ui.goal[16], 2);
     EXPECT_EQ(r.ui.progress[12], 1);
     EXPECT_EQ(r.ui.goal[14], 4);
+}
+
+// Purist mode reads the achievements file like every run with a settings
+// folder, so that its ACHIEVEMENTS page lists the ones unlocked before.
+TEST_F(Records, PuristModeReadsTheUnlockedAchievements) {
+    test::TempDir dir;
+    test::write_file(dir.file("achievements.cfg"),
+                     "unlocked first_pellet 1700000000\nunlocked round_2 1700000001\nunlocked peaceful 1700000002\n");
+    app::Run& r = *run;
+    r.flags.purist = 1;
+    r.paths.folder = files::utf8_path(dir.path);
+    app::start_records(r);
+    EXPECT_NE(log::text.find("Achievements: loaded " + r.game.achievements_path + " (3 unlocked)\n"), std::string::npos)
+        << log::text;
+    menu::refresh_ui_view(r);
+    EXPECT_EQ(r.ui.achievement_bits, (uint64_t{1} << 0) | (uint64_t{1} << 16) | (uint64_t{1} << 21));
 }
 
 }  // namespace
