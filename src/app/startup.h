@@ -32,10 +32,10 @@ struct DisplayChoices {
 };
 
 // False for a scripted run and a replay: they neither read nor save
-// "settings.cfg", search no "rules.cfg" and keep no achievements or personal
-// bests, so that a test run plays the standard game. They still read
-// "rom_path.txt" and the controls file (the controls are saved when changed),
-// and a replay keeps the high score.
+// "settings.cfg" and search no "rules.cfg", so that a test run plays the
+// standard game. They still read "rom_path.txt" and the controls file (the
+// controls are saved when changed), keep achievements and personal bests
+// like every run with a settings folder, and a replay keeps the high score.
 bool settings_files_used(const Options& options);
 
 // The settings folder of a run and its files (the same for every run).
@@ -93,7 +93,8 @@ DisplayChoices display_choices(const Options& options, const Settings& settings)
 
 // The high-score file: none with --no-hiscore, the --hiscore value, else
 // "highscore.txt" in the settings folder (or the current folder without
-// one); in a run that keeps no settings files only the --hiscore value.
+// one), in every kind of run; a scripted or Purist run keeps no high score
+// whatever the path.
 std::string high_score_path(const Options& options, const std::string& controls_path);
 
 // The five lines that tell the display choices in force.
