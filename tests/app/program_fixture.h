@@ -4,6 +4,7 @@
 // audio drivers and never a dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,19 +117,22 @@ inline void expect_synthetic_maze(const ReadPicture& shot, int x0, int y0, int s
     }
 }
 
-// The six score digits of player 1 as the picture shows them on the second
-// row, the picture's top-left corner at (x0, y0) and scale pixels per
-// picture pixel: each cell read by which of its pixels are lit and matched
-// against the synthetic font's digits, ' ' for a blank cell and '?' for a
-// cell that is neither.
-inline std::string shown_score(const ReadPicture& shot, int x0, int y0, int scale) {
+// The digits of count cells in a row from picture pixel (cell_x, cell_y)
+// on, as the picture shows them, the picture's top-left corner at (x0, y0)
+// and scale pixels per picture pixel: each cell read by which of its
+// pixels are lit (a channel above lit_above) and matched against the
+// synthetic font's digits, ' ' for a blank cell and '?' for a cell that is
+// neither.
+inline std::string shown_digits(const ReadPicture& shot, int x0, int y0, int scale, int cell_x, int cell_y,
+                                int count, int lit_above = 0) {
     std::string digits;
-    for (int cell = 0; cell < 6; ++cell) {
-        // The score's leftmost digit at 0x43FC is picture column 8, row 8.
-        const int cx = 8 + 8 * cell, cy = 8;
+    for (int cell = 0; cell < count; ++cell) {
+        const int cx = cell_x + 8 * cell, cy = cell_y;
         auto lit = [&](int x, int y) {
             const int px = x0 + (cx + x) * scale + scale / 2, py = y0 + (cy + y) * scale + scale / 2;
-            return px < shot.width && py < shot.height && shot.at(px, py) != 0;
+            if (px >= shot.width || py >= shot.height) return false;
+            const uint32_t p = shot.at(px, py);
+            return int(std::max({(p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF})) > lit_above;
         };
         char shown = '?';
         for (const char c : std::string(" 0123456789")) {
@@ -140,6 +144,12 @@ inline std::string shown_score(const ReadPicture& shot, int x0, int y0, int scal
         digits += shown;
     }
     return digits;
+}
+
+// The six score digits of player 1 as the picture shows them on the second
+// row (the score's leftmost digit at 0x43FC is picture column 8, row 8).
+inline std::string shown_score(const ReadPicture& shot, int x0, int y0, int scale, int lit_above = 0) {
+    return shown_digits(shot, x0, y0, scale, 8, 8, 6, lit_above);
 }
 
 // A score as the game draws it: six digits, up to four leading zeros blank.

@@ -18,6 +18,7 @@
 #include "program_fixture.h"
 #include "romset/loader.h"
 #include "support/wav_reader.h"
+#include "video/crt.h"
 
 namespace vorblix {
 namespace {
@@ -79,6 +80,75 @@ TEST(ProgramPlaying, AMinuteOfAutoplayPassesAndTheEndPictureShowsTheGame) {
         if (count(p, colour, 0, 16, 224, 272) > 80) ghosts.insert(colour);
     }
     EXPECT_GE(ghosts.size(), 3u) << "the ghosts in colours of their own";
+}
+
+// The picture a bent window shows, brought back to the 224 x 288 game
+// picture: each game pixel takes the window pixel whose texture coordinate
+// in the mesh lies nearest its centre (the picture fills the window), with
+// the vignette undone.
+test::ReadPicture unbent(const test::ReadPicture& shot, int curve_level) {
+    const Layout layout{0, 0, shot.width, shot.height, shot.width / 224.0, shot.width % 224 == 0};
+    auto mesh = std::make_unique<crt::CurveMesh>();
+    crt::CurveMap map;
+    test::ReadPicture out;
+    if (!crt::update_curve_map(map, *mesh, curve_level, shot.width, layout)) return out;
+    out.ok = true;
+    out.width = 224;
+    out.height = 288;
+    out.pixels.assign(224 * 288, 0);
+    std::vector<double> nearest(224 * 288, 1.0);
+    for (size_t i = 0; i < map.picture.size(); ++i) {
+        double x = 0, y = 0;
+        if (!crt::curve_map_texel(map, i, x, y)) continue;
+        const int tx = int(x), ty = int(y);
+        if (tx < 0 || tx >= 224 || ty < 0 || ty >= 288) continue;
+        const double off = std::abs(x - tx - 0.5) + std::abs(y - ty - 0.5);
+        const size_t at = size_t(ty) * 224 + size_t(tx);
+        if (off < nearest[at]) {
+            nearest[at] = off;
+            // The vignette's darkening taken out again, so that the edge
+            // reads like the middle.
+            const uint32_t p = shot.pixels[i], grey = std::max<uint32_t>(map.vignette[i], 1);
+            uint32_t undone = 0;
+            for (const int shift : {16, 8, 0})
+                undone |= std::min<uint32_t>(255, ((p >> shift) & 0xFF) * 255 / grey) << shift;
+            out.pixels[at] = undone;
+        }
+    }
+    return out;
+}
+
+// The GAME SUMMARY page of the playing set's autoplay game reads the same
+// in a bent picture as in a flat one: the digits of its score, its level
+// and its time, and the score and high score at the top (a pixel with a
+// channel above half is lit: the text is white and cyan on dark blue or
+// black).
+TEST(ProgramPlaying, TheSummaryPageReadsTheSameWithTheCurve) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    auto page_text = [](const test::ReadPicture& p, int scale, int lit_above) {
+        return test::shown_digits(p, 0, 0, scale, 156, 110, 4, lit_above) + "|" +
+               test::shown_digits(p, 0, 0, scale, 180, 126, 1, lit_above) + "|" +
+               test::shown_digits(p, 0, 0, scale, 140, 174, 6, lit_above) + "|" +
+               test::shown_score(p, 0, 0, scale, lit_above) + "|" +
+               test::shown_digits(p, 0, 0, scale, 88, 8, 6, lit_above);
+    };
+    std::string flat;
+    for (const char* curve : {"off", "light", "strong"}) {
+        const std::string shot = box.dir.file(std::string(curve) + ".png");
+        ASSERT_EQ(box.run({"--scripted", "--fast", "--ticks", "4700", "--curve", curve, "--shot", shot}), 0)
+            << box.out();
+        ASSERT_TRUE(test::lines_in_order(box.out(), {"Stats: game over, summary page shown (...", "Shot: wrote ..."}))
+            << box.out();
+        const test::ReadPicture p = test::read_png(shot);
+        ASSERT_TRUE(p.ok && p.width % 224 == 0 && p.width / 224 == p.height / 288) << curve;
+        if (flat.empty()) {
+            flat = page_text(p, p.width / 224, 127);
+            EXPECT_EQ(flat.substr(0, 7), "1090|1|") << flat;
+            continue;
+        }
+        EXPECT_EQ(page_text(unbent(p, curve[0] == 'l' ? 1 : 2), 1, 127), flat) << curve;
+    }
 }
 
 // A game on the test pad with the sound card open (SDL's dummy driver): a
