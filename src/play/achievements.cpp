@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <unordered_set>
 
 #include "log/file_read.h"
 #include "log/files.h"
@@ -201,12 +202,13 @@ void merge_unlocked(Achievements& a, const Achievements& there) {
             a.unlock_time[i] = there.unlock_time[i];
         a.unlocked[i] = 1;
     }
+    // The keys held, looked up rather than searched: a file near the cap
+    // keeps some 30,000 lines, which a search per line took seconds over.
     const auto key_of = [](const std::string& line) { return line.substr(0, line.find(' ')); };
-    for (const std::string& line : there.kept_lines) {
-        const bool known = std::any_of(a.kept_lines.begin(), a.kept_lines.end(),
-                                       [&](const std::string& mine) { return key_of(mine) == key_of(line); });
-        if (!known) a.kept_lines.push_back(line);
-    }
+    std::unordered_set<std::string> held;
+    for (const std::string& mine : a.kept_lines) held.insert(key_of(mine));
+    for (const std::string& line : there.kept_lines)
+        if (held.insert(key_of(line)).second) a.kept_lines.push_back(line);
 }
 
 void save_if_dirty(Achievements& a, const std::string& path) {
