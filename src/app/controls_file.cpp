@@ -1,6 +1,7 @@
 #include "app/controls_file.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <vector>
 
@@ -36,6 +37,29 @@ int index_of(const char* (*key_of)(int), int count, const std::string& key) {
     return -1;
 }
 
+// An empty part or "none": no key in that slot.
+bool is_no_key(const std::string& part) { return part.empty() || lower(part) == "none"; }
+
+// The two key parts of a key command's value, trimmed. The separator is a
+// comma, but "," and "Keypad ," are key names too: a value that is one key
+// name is that key alone, else it is split at the first comma that leaves a
+// key name or no key on both sides. A value that no comma splits so (a part
+// that is no key, reported as such) is split at its first comma, as always.
+std::array<std::string, 2> key_parts(const std::string& value) {
+    if (controls::parse_key_name(value) > 0) return {value, "none"};
+    const auto reads = [](const std::string& part) {
+        return controls::parse_key_name(part) > 0 || is_no_key(files::trim(part));
+    };
+    size_t comma = value.find(',');
+    for (size_t at = comma; at != std::string::npos; at = value.find(',', at + 1))
+        if (reads(value.substr(0, at)) && reads(value.substr(at + 1))) {
+            comma = at;
+            break;
+        }
+    if (comma == std::string::npos) return {value, "none"};
+    return {files::trim(value.substr(0, comma)), files::trim(value.substr(comma + 1))};
+}
+
 // One key part of a key command's value into slot; false with the problem
 // in why, the slot unchanged.
 bool set_key(const std::string& part, int32_t& slot, std::string& why) {
@@ -48,7 +72,7 @@ bool set_key(const std::string& part, int32_t& slot, std::string& why) {
         slot = code;
         return true;
     }
-    if (part.empty() || lower(part) == "none") {
+    if (is_no_key(part)) {
         slot = 0;
         return true;
     }
@@ -65,9 +89,7 @@ std::vector<std::string> read_line(const std::string& line, Bindings& b) {
     const std::string value = files::trim(line.substr(equals + 1));
 
     if (const int k = index_of(key_key, key_command_count, key); k >= 0) {
-        const size_t comma = value.find(',');
-        const std::string parts[2] = {files::trim(value.substr(0, comma)),
-                                      comma == std::string::npos ? "none" : files::trim(value.substr(comma + 1))};
+        const std::array<std::string, 2> parts = key_parts(value);
         int32_t* slots[2] = {&b.keys[k].key1, &b.keys[k].key2};
         std::vector<std::string> problems;
         for (int i = 0; i < 2; ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <unordered_set>
 
 #include "log/file_read.h"
 #include "log/files.h"
@@ -87,6 +88,20 @@ void process_event(Achievements& a, const GameEvent& e, bool counting, int64_t n
     }
     a.unlocked_this_tick.insert(a.unlocked_this_tick.end(), a.unlocked_by_event.begin(), a.unlocked_by_event.end());
     ++a.events_processed;
+}
+
+// The file's line of a kept line.
+std::string kept_file_line(const std::string& kept) { return "unlocked " + kept + "\n"; }
+
+// Leaves out the oldest kept lines (the first in the file) until the file's
+// text is no larger than the reader takes; returns how many were left out.
+size_t fit_kept_lines(Achievements& a) {
+    size_t size = file_text(a).size();
+    size_t drop = 0;
+    for (; size > max_file_bytes && drop < a.kept_lines.size(); ++drop)
+        size -= kept_file_line(a.kept_lines[drop]).size();
+    a.kept_lines.erase(a.kept_lines.begin(), a.kept_lines.begin() + std::ptrdiff_t(drop));
+    return drop;
 }
 
 int key_index(const char* key) {
@@ -189,7 +204,7 @@ std::string file_text(const Achievements& a) {
         if (a.unlocked[size_t(i)])
             text += std::string("unlocked ") + table()[size_t(i)].key + " " +
                     std::to_string(a.unlock_time[size_t(i)]) + "\n";
-    for (const std::string& kept : a.kept_lines) text += "unlocked " + kept + "\n";
+    for (const std::string& kept : a.kept_lines) text += kept_file_line(kept);
     return text;
 }
 
@@ -201,17 +216,19 @@ void merge_unlocked(Achievements& a, const Achievements& there) {
             a.unlock_time[i] = there.unlock_time[i];
         a.unlocked[i] = 1;
     }
+    // The keys held, looked up rather than searched: a file near the cap
+    // keeps some 30,000 lines, which a search per line took seconds over.
     const auto key_of = [](const std::string& line) { return line.substr(0, line.find(' ')); };
-    for (const std::string& line : there.kept_lines) {
-        const bool known = std::any_of(a.kept_lines.begin(), a.kept_lines.end(),
-                                       [&](const std::string& mine) { return key_of(mine) == key_of(line); });
-        if (!known) a.kept_lines.push_back(line);
-    }
+    std::unordered_set<std::string> held;
+    for (const std::string& mine : a.kept_lines) held.insert(key_of(mine));
+    for (const std::string& line : there.kept_lines)
+        if (held.insert(key_of(line)).second) a.kept_lines.push_back(line);
 }
 
 void save_if_dirty(Achievements& a, const std::string& path) {
     if (!a.dirty || path.empty()) return;
     std::string set_aside_as, error;
+    size_t left_out = 0;
     const bool saved = files::merge_into_file(
         path, max_file_bytes,
         [&](const std::string& now, std::string& merged, std::string& why) {
@@ -229,6 +246,9 @@ void save_if_dirty(Achievements& a, const std::string& path) {
                     return files::Merge::fail;
                 }
             }
+            // The kept lines must not grow the file past what its reader
+            // takes, or every unlock would be lost at the next start.
+            left_out = fit_kept_lines(a);
             merged = file_text(a);
             return files::Merge::write;
         },
@@ -236,6 +256,10 @@ void save_if_dirty(Achievements& a, const std::string& path) {
     if (!set_aside_as.empty())
         log::write_line("Achievements: the file " + path + " was damaged; it was set aside as " +
                         files::utf8_path(files::fs_path(set_aside_as).filename()));
+    if (saved && left_out > 0)
+        log::write_line("Achievements: " + path + " would have grown past 1 MB: left out the oldest " +
+                        std::to_string(left_out) + (left_out == 1 ? " line" : " lines") +
+                        " of achievements this version does not know");
     if (saved) {
         a.dirty = 0;
         a.save_failed = 0;

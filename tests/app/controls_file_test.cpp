@@ -2,6 +2,7 @@
 // messages with line numbers, Windows line ends, and the saver's log lines.
 #include "app/controls_file.h"
 
+#include <SDL_keyboard.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -64,6 +65,35 @@ TEST(ControlsFile, TextRoundTripsAndCrlfReadsTheSame) {
     }
     EXPECT_NE(settings::controls_file_text(changed).find("coin = Space, Left Shift\n"), std::string::npos);
     EXPECT_NE(settings::controls_file_text(changed).find("pad_menu = righttrigger\n"), std::string::npos);
+}
+
+// Every key SDL names, the comma and "Keypad ," among them, in either slot
+// of a command beside another key, reads back as written. Escape and the F
+// keys are never bound. SDL names two keys "Return": the file keeps the
+// name, which reads as the main Return key.
+TEST(ControlsFile, EveryNamedKeyReadsBackInEitherSlot) {
+    const int others[] = {SDL_SCANCODE_W, SDL_SCANCODE_COMMA, SDL_SCANCODE_KP_COMMA, 0};
+    int named = 0;
+    for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+        const char* name = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+        if (!*name || controls::is_reserved_key(code)) continue;
+        ++named;
+        const int32_t want = code == SDL_SCANCODE_RETURN2 ? SDL_SCANCODE_RETURN : code;
+        const int command = code % key_command_count;
+        for (const int other : others) {
+            for (const bool first : {true, false}) {
+                Bindings b;
+                b.keys[command] = first ? KeyBinding{code, other} : KeyBinding{other, code};
+                Bindings read;
+                std::string messages;
+                settings::parse_controls_text(settings::controls_file_text(b), &read, &messages);
+                b.keys[command] = first ? KeyBinding{want, other} : KeyBinding{other, want};
+                EXPECT_EQ(read, b) << "'" << name << "' beside '" << controls::key_name(other) << "'";
+                EXPECT_EQ(messages, "") << name;
+            }
+        }
+    }
+    EXPECT_GT(named, 200);
 }
 
 TEST(ControlsFile, BadLinesAreReportedWithTheirNumbersAndChangeNothing) {

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "log/log.h"
 #include "support/canvas_text.h"
@@ -261,6 +263,57 @@ TEST(AchievementsFile, AWriteFailureIsLoggedOnceAndTriedAgain) {
     a.dirty = 1;
     achievements::save_if_dirty(a, "");
     EXPECT_TRUE(a.dirty) << "an empty path keeps nothing";
+}
+
+// Kept lines never grow the file past what its reader takes: a save leaves
+// out the oldest of them, says how many, and every unlock reads back.
+TEST(AchievementsFile, KeptLinesLeaveOutTheOldestToStayWithinTheCap) {
+    test::TempDir dir;
+    const std::string path = dir.file("achievements.cfg");
+    // 34 bytes a line, the last one longer so that the file is 10 bytes
+    // under the cap.
+    Achievements original;
+    const size_t room = achievements::max_file_bytes - 10 - achievements::file_text(original).size();
+    char key[32];
+    for (size_t i = 0; i < room / 34; ++i) {
+        std::snprintf(key, sizeof key, "future_%06zu", i);
+        original.kept_lines.push_back(std::string(key) + " 1700000000");
+    }
+    original.kept_lines.back().insert(0, room % 34, 'x');
+    write(path, achievements::file_text(original));
+    ASSERT_EQ(read(path).size(), achievements::max_file_bytes - 10);
+
+    Achievements a;
+    ASSERT_EQ(achievements::read_file(a, path, nullptr), 1);
+    log::text.clear();
+    testing::internal::CaptureStdout();
+    // Each known line is 33 or 28 bytes: 23 over the cap after the first
+    // save, 45 over after the second.
+    const std::pair<int, int64_t> unlocks[] = {{0, 1700000001}, {11, 1700000002}, {16, 1700000003}};
+    for (const auto& [id, time] : unlocks) {
+        a.unlocked[size_t(id)] = 1;
+        a.unlock_time[size_t(id)] = time;
+        a.dirty = 1;
+        if (id != 11) achievements::save_if_dirty(a, path);
+    }
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(a.dirty);
+    EXPECT_EQ(log::text,
+              "Achievements: " + path + " would have grown past 1 MB: left out the oldest 1 line of achievements "
+              "this version does not know\n"
+              "Achievements: " + path + " would have grown past 1 MB: left out the oldest 2 lines of achievements "
+              "this version does not know\n");
+    EXPECT_LE(read(path).size(), achievements::max_file_bytes);
+
+    Achievements again;
+    ASSERT_EQ(achievements::read_file(again, path, nullptr), 1);
+    for (const auto& [id, time] : unlocks) {
+        EXPECT_TRUE(again.unlocked[size_t(id)]) << id;
+        EXPECT_EQ(again.unlock_time[size_t(id)], time) << id;
+    }
+    EXPECT_EQ(achievements::unlocked_count(again), 3);
+    EXPECT_EQ(again.kept_lines, std::vector<std::string>(original.kept_lines.begin() + 3, original.kept_lines.end()))
+        << "the newest kept lines stay, in their order";
 }
 
 TEST(AchievementToast, TitleCentredUnderTheHeading) {
