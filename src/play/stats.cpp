@@ -100,7 +100,9 @@ void detect_events(GameEventLog& log, const EventSnapshot& s, uint32_t tick) {
     if (log.calls < INT32_MAX) ++log.calls;
     const EventSnapshot& q = log.previous;
     if (log.has_previous && log.calls > warm_up_calls && s.main_state == playing) {
-        if (q.main_state != playing)
+        // The warm-up keeps the start-up's own RAM changes out of the
+        // events, not a game: one in play when it ends starts here.
+        if (q.main_state != playing || log.calls == warm_up_calls + 1)
             add(log, tick, s, event_game_start, s.lives);
         else if (s.player != q.player)
             add(log, tick, s, event_player, s.player + 1);

@@ -105,7 +105,8 @@ struct RunStats {
 
 namespace stats {
 
-// The detector sees nothing during its first calls after a reset.
+// The detector sees nothing during its first calls after a reset; a game in
+// play at the first call after them starts there.
 inline constexpr int32_t warm_up_calls = 320;
 // Ticks of play per second of play time: cycles per frame over the clock.
 inline constexpr double frame_seconds = 50688.0 / 3072000.0;

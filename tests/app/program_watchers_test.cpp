@@ -169,6 +169,31 @@ TEST(ProgramWatchers, ASteeredGameShowsItsEventsStatisticsSummaryHighScoreAndPad
     EXPECT_GT(pixels_of(shown, 0x00FF00, 32, 31, 192, 39), 50) << "ACHIEVEMENT UNLOCKED in green";
 }
 
+// A game started in the run's first seconds (the coin at frame 100, START 1
+// at 130, no joystick, lost in the end): it counts from the first tick after
+// the event detectors' warm-up, with its events, its statistics line and its
+// summary page.
+TEST(ProgramWatchers, AGameStartedDuringTheWarmUpCountsFromItsEnd) {
+    PlayingBox box;
+    const std::string replay = box.dir.file("early.replay");
+    test::write_file(replay, test::replay_text(1800, [](uint32_t frame, InputPorts& ports) {
+        machine::set_input(ports, machine::input_coin, frame >= 100 && frame < 105);
+        machine::set_input(ports, machine::input_start1, frame >= 130 && frame < 134);
+    }));
+    const std::string events = box.dir.file("events.txt"), stats = box.dir.file("stats.txt");
+    ASSERT_EQ(box.run({"--replay", replay, "--fast", "--no-audio", "--events", events, "--stats", stats}), 0)
+        << box.out();
+    const std::string played = test::read_file(events);
+    EXPECT_TRUE(lines_in_order(played, {"321 P1 GAME START 3", "324 P1 DOT", "1774 P1 GAME OVER"})) << played;
+    EXPECT_EQ(count_lines(played, "", " GAME START 3"), 1) << played;
+    const std::string stats_text = test::read_file(stats);
+    EXPECT_TRUE(lines_in_order(stats_text, {"GAMEOVER P1 frame 1774 score=120 ram_score=120 level=1 dots=1 "
+                                            "energizers=0 ghosts=0 chain=0 fruit=0 deaths=3 extra=0 frames=1453 "
+                                            "seconds=24 counted=1"}))
+        << stats_text;
+    EXPECT_TRUE(lines_in_order(box.out(), {"Stats: game over, summary page shown (counted)"})) << box.out();
+}
+
 // A live game on the test pad (real time, inputs by the clock): a coin and
 // START 1 after the event detectors' warm-up (320 ticks), then the joystick
 // held right (the hero runs up to the ghosts' row) and then down along it

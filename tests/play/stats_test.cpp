@@ -24,10 +24,10 @@ EventSnapshot in_play() {
     return s;
 }
 
-// The detector past its warm-up, having seen q.
+// The detector past its warm-up and its first call after it, having seen q.
 GameEventLog warm_log(const EventSnapshot& q) {
     GameEventLog log;
-    log.calls = stats::warm_up_calls;
+    log.calls = stats::warm_up_calls + 1;
     log.previous = q;
     log.has_previous = 1;
     return log;
@@ -141,25 +141,54 @@ TEST(GameEvents, SnapshotPairsGiveTheirEventsInOrder) {
     }
 }
 
-TEST(GameEvents, NothingDuringTheWarmUpOrRightAfterTheSnapshotIsForgotten) {
-    GameEventLog log;
-    EventSnapshot attract = in_play(), game = in_play();
-    attract.main_state = 1;
-    for (uint32_t t = 1; t <= 319; ++t) stats::detect_events(log, attract, t);
-    stats::detect_events(log, game, 320);  // the 320th call: still warming up
-    EXPECT_TRUE(log.events.empty());
-    game.lives = 2;
-    stats::detect_events(log, game, 321);
-    EXPECT_EQ(texts(log), "321 P1 LIVES 2");
+// The first 320 calls give nothing, whatever the RAM does; a game in play at
+// the first call after them starts there, whenever it began.
+TEST(GameEvents, AGameInPlayWhenTheWarmUpEndsStartsThere) {
+    const struct {
+        const char* what;
+        uint32_t game_from, game_until;  // the calls that see main state 3
+        const char* at_321;
+    } cases[] = {
+        {"a game started during the warm-up", 130, 2000, "321 P1 GAME START 2"},
+        {"a game started on the warm-up's last call", 320, 2000, "321 P1 GAME START 2"},
+        {"a game started right after the warm-up", 321, 2000, "321 P1 GAME START 2"},
+        {"a game that ended during the warm-up", 130, 300, ""},
+        {"no game", 2000, 2000, ""},
+    };
+    for (const auto& c : cases) {
+        GameEventLog log;
+        EventSnapshot s = in_play();
+        auto call = [&](uint32_t t) {
+            s.main_state = t >= c.game_from && t < c.game_until ? 3 : 1;
+            stats::detect_events(log, s, t);
+        };
+        for (uint32_t t = 1; t <= 320; ++t) {
+            if (t % 50 == 0) ++s.dots, s.score_sum += 10;  // the game's own RAM changes
+            call(t);
+        }
+        EXPECT_TRUE(log.events.empty()) << c.what << ": " << texts(log);
+        // The start takes the lives of its tick; nothing else counts then.
+        s.lives = 2;
+        ++s.dots, s.score_sum += 10;
+        call(321);
+        EXPECT_EQ(texts(log), c.at_321) << c.what;
+        ++s.dots, s.score_sum += 10;
+        call(322);
+        EXPECT_EQ(texts(log), *c.at_321 ? std::string(c.at_321) + ", 322 P1 DOT" : "") << c.what;
+    }
+}
 
+TEST(GameEvents, NothingRightAfterTheSnapshotIsForgotten) {
     // A state load or a rewind: the jump is not read as events.
+    EventSnapshot game = in_play();
+    GameEventLog log = warm_log(game);
     log.has_previous = 0;
     game.lives = 1;
     stats::detect_events(log, game, 322);
-    EXPECT_EQ(log.events.size(), 1u);
+    EXPECT_TRUE(log.events.empty());
     game.lives = 0;
     stats::detect_events(log, game, 323);
-    EXPECT_EQ(texts(log, 1), "323 P1 LIVES 0");
+    EXPECT_EQ(texts(log), "323 P1 LIVES 0");
 }
 
 GameEvent event(int32_t player, int32_t kind, int32_t value = 0) { return GameEvent{0, player, kind, value}; }

@@ -45,6 +45,15 @@ struct TickRecords : ::testing::Test {
         set(ram::lives, 3);
         tick();
     }
+    // The run's one event is the game's start at tick t: player 1 is in
+    // game, and the game counts for the achievements.
+    void expect_started_at(uint32_t t) {
+        ASSERT_EQ(run_stats.log.events.size(), 1u);
+        EXPECT_EQ(run_stats.log.events[0].kind, event_game_start);
+        EXPECT_EQ(run_stats.log.events[0].tick, t);
+        EXPECT_TRUE(run_stats.players[0].in_game);
+        EXPECT_TRUE(achievements.run_counts);
+    }
 
     play::Session game;
     Machine& machine = game.machine;
@@ -65,9 +74,7 @@ struct TickRecords : ::testing::Test {
 
 TEST_F(TickRecords, ACountedGameFromStartToSummary) {
     start_game();
-    ASSERT_EQ(run_stats.log.events.size(), 1u);
-    EXPECT_TRUE(run_stats.players[0].in_game);
-    EXPECT_TRUE(achievements.run_counts);
+    expect_started_at(321);
 
     set(ram::dots_eaten, 1);  // an energizer
     score(50);
@@ -107,6 +114,35 @@ TEST_F(TickRecords, ACountedGameFromStartToSummary) {
     play::tick_test_clear_result(c, TestClearEntry{3, 5000, 2000});
     EXPECT_EQ(taken.back().level, 3);
     EXPECT_EQ(taken.back().player, 1);
+}
+
+// A game started in the run's first seconds: its start is taken at the first
+// tick after the warm-up, so it still unlocks, ends with its GAMEOVER line
+// and shows its summary page.
+TEST_F(TickRecords, AGameStartedDuringTheWarmUpCountsFromItsEnd) {
+    stats::reset_run_stats(run_stats, true);  // a new run
+    tick_count = 0;
+    for (int i = 0; i < 129; ++i) tick();
+    start_game();  // tick 130
+    set(ram::dots_eaten, 1);
+    score(10);
+    while (tick_count < 320) tick();
+    EXPECT_TRUE(run_stats.log.events.empty());
+    EXPECT_FALSE(run_stats.players[0].in_game);
+
+    tick();
+    expect_started_at(321);
+
+    set(ram::dots_eaten, 2);  // an energizer
+    score(60);
+    tick();
+    EXPECT_EQ(toasts, std::vector<int32_t>{0});
+    set(ram::sub_state, 7);
+    tick();
+    EXPECT_EQ(summary.player, 1);
+    EXPECT_EQ(shown_until, 8000u);
+    EXPECT_EQ(stats_text, "GAMEOVER P1 frame 323 score=60 ram_score=60 level=1 dots=0 energizers=1 ghosts=0 "
+                          "chain=0 fruit=0 deaths=0 extra=0 frames=2 seconds=0 counted=1\n");
 }
 
 TEST_F(TickRecords, AnAssistedGameStopsCountingAndIsSaidSo) {
