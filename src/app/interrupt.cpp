@@ -19,6 +19,12 @@ void catch_interrupts() {
         if (std::signal(signal_number, note_signal) == SIG_IGN) std::signal(signal_number, SIG_IGN);
 }
 
+void ignore_broken_pipes() {
+#ifndef _WIN32  // Windows has no SIGPIPE: a write to a closed pipe only fails there
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
 int interrupt_signal() { return caught; }
 
 int interrupted_exit_code(int exit_code) {

@@ -11,6 +11,11 @@ namespace vorblix::app {
 // it instead of its own.
 void catch_interrupts();
 
+// Ignores SIGPIPE (POSIX), so that a log reader that goes away (the end of
+// "| head") ends nothing: the write fails instead and its line is dropped,
+// and the run saves its records and exits as it would have.
+void ignore_broken_pipes();
+
 // The signal that asked the run to end, 0 when none came.
 int interrupt_signal();
 

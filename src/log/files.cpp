@@ -45,6 +45,18 @@ long write_some(int fd, const uint8_t* data, size_t size) {
 }
 int close_file(int fd) { return _close(fd); }
 std::FILE* stream_of(int fd) { return _fdopen(fd, "wb"); }
+int descriptor_of(std::FILE* file) { return _fileno(file); }
+
+int flush_descriptor(int fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = EBADF;
+        return -1;
+    }
+    if (FlushFileBuffers(handle)) return 0;
+    errno = error_number_of(GetLastError());
+    return -1;
+}
 
 #else
 
@@ -62,12 +74,26 @@ int create_new_file(const std::string& path) {
 long write_some(int fd, const uint8_t* data, size_t size) { return ::write(fd, data, size); }
 int close_file(int fd) { return ::close(fd); }
 std::FILE* stream_of(int fd) { return ::fdopen(fd, "wb"); }
+int descriptor_of(std::FILE* file) { return ::fileno(file); }
+
+int flush_descriptor(int fd) {
+    int result = 0;
+    do result = ::fsync(fd);
+    while (result != 0 && errno == EINTR);
+    return result;
+}
 
 #endif
 
 }  // namespace
 
 RenameFunction rename_file = replace_file;
+FlushFunction flush_to_disk = flush_descriptor;
+
+int flush_stream_to_disk(std::FILE* file) {
+    if (std::fflush(file) != 0) return -1;
+    return flush_to_disk(descriptor_of(file));
+}
 
 namespace {
 
@@ -176,10 +202,14 @@ bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, s
     std::string tmp;
     const int fd = open_temporary(path, target, tmp, error, folders);
     if (fd < 0) return false;
-    // A short write or a failed close both mean the data may not be on disk:
-    // the temporary file goes and the old file stays.
+    // A short write, a failed flush or a failed close all mean the data may
+    // not be on disk: the temporary file goes and the old file stays.
     int error_number = 0;
     bool ok = write_all(fd, bytes, error_number);
+    if (ok && flush_to_disk(fd) != 0) {
+        ok = false;
+        error_number = errno;
+    }
     if (close_file(fd) != 0 && ok) {
         ok = false;
         error_number = errno;
@@ -226,7 +256,7 @@ bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
     stream.file = nullptr;
     bool ok = std::ferror(f) == 0;
     int error_number = ok ? 0 : EIO;
-    if (std::fflush(f) != 0 && ok) {
+    if (ok && flush_stream_to_disk(f) != 0) {
         ok = false;
         error_number = errno;
     }

@@ -26,6 +26,17 @@ bool write_atomically(const std::string& path, std::span<const uint8_t> bytes,
 using RenameFunction = int (*)(const char* from, const char* to);
 extern RenameFunction rename_file;
 
+// Puts what the file of the descriptor holds on the disk (fsync;
+// FlushFileBuffers on Windows); 0 on success, else -1 with errno set. Every
+// writer here calls it before the rename that puts a finished file in place,
+// so that after a power cut the new name never stands for a file without its
+// data. A test puts in one that notes the call.
+using FlushFunction = int (*)(int fd);
+extern FlushFunction flush_to_disk;
+// The stream's buffer written out (fflush) and then its file put on the disk
+// (flush_to_disk); 0 on success, else -1 with errno set.
+int flush_stream_to_disk(std::FILE* file);
+
 // The same for text.
 bool write_atomically(const std::string& path, const std::string& content,
                       std::string* error = nullptr, Folders folders = Folders::create);

@@ -17,7 +17,9 @@ extern std::string report_path;
 using FatalHook = void (*)(const std::string& message);
 extern FatalHook fatal_hook;
 
-// Prints the line and "\n" on standard output, flushes, appends to text.
+// Prints the line and "\n" on standard output, flushes, appends to text. A
+// line that standard output cannot take (a closed pipe, a full disk) is
+// dropped there without a word; text still keeps it.
 void write_line(const std::string& line);
 // Writes the whole log text to report_path, whole or not at all (the
 // atomic writer). False with the reason in *error (when given); nothing is

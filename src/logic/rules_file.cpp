@@ -71,7 +71,10 @@ bool write_text(std::FILE* f, const std::string& path, std::string* error) {
         return false;
     }
     const std::string text = rules_file_text();
-    const bool whole = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    // On the disk before the menu says it is written: a power cut must not
+    // leave an empty rules.cfg, which the menu would then never replace.
+    const bool whole = std::fwrite(text.data(), 1, text.size(), f) == text.size() &&
+                       files::flush_stream_to_disk(f) == 0;
     const bool closed = std::fclose(f) == 0;  // a failed close can lose the buffered text
     if (!whole || !closed) {
         if (error) *error = "write failed";

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "log/file_read.h"
 #include "log/file_start.h"
 #include "log/files.h"
 #include "log/paths.h"
@@ -208,7 +209,8 @@ std::string load_remembered_rom_path(const std::string& settings_folder) {
     char buffer[4096] = {};
     const size_t got = std::fread(buffer, 1, sizeof buffer - 1, f);
     std::fclose(f);
-    std::string text(buffer, strnlen(buffer, got));
+    // Read as the other text files are: a byte-order mark (Notepad's) is skipped.
+    std::string text = files::without_byte_order_mark(std::string(buffer, strnlen(buffer, got)));
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
         text.pop_back();
     return text;

@@ -40,6 +40,13 @@ struct ProgramSandbox {
         args.push_back("--no-dialog");
         return run_program(args, out_path(), dir.file("stderr.txt"), folder(), environment(extra_env));
     }
+#ifndef _WIN32
+    // The same with standard output a pipe that nobody reads any more.
+    int run_into_closed_pipe(std::vector<std::string> args) const {
+        args.push_back("--no-dialog");
+        return run_program_into_closed_pipe(args, dir.file("stderr.txt"), folder(), environment());
+    }
+#endif
     // What the last run logged.
     std::string out() const { return read_file(out_path()); }
 };

@@ -1,7 +1,7 @@
 // The built program against bad inputs and outputs: paths that are pipes or
 // folders instead of files never make it wait, every file it is asked to
-// write is written whole or not at all and a failure is said, and a run
-// without any display ends at once.
+// write is written whole or not at all and a failure is said, a log reader
+// that went away ends nothing, and a run without any display ends at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -10,6 +10,7 @@
 
 #include "program_fixture.h"
 #include "support/file_limit.h"
+#include "support/steered_game.h"
 
 namespace vorblix {
 namespace {
@@ -174,6 +175,33 @@ TEST(ProgramOutputs, AFileThatCannotBeWrittenIsSaidAndLeavesNothingHalfDone) {
         << box.out();
     EXPECT_EQ(test::read_file(hash_log), "an older log\n");
     EXPECT_FALSE(fs::exists(hash_log + ".tmp"));
+}
+
+// A log reader that went away before the first line (the end of
+// "| head -n 1") ends nothing: the lines standard output cannot take are
+// dropped there and kept in the report, and the run saves the same high
+// score and exits as it does with its log in a file.
+TEST(ProgramOutputs, AClosedPipeOnStandardOutputEndsNothing) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    const std::string replay = box.dir.file("steered.replay");
+    test::write_file(replay, test::steered_game_replay(1500));
+    const std::string highscore = box.settings_folder() + "/highscore.txt";
+    const std::string report = box.dir.file("report.txt");
+    const std::vector<std::string> args = {"--replay", replay, "--fast", "--report", report};
+
+    ASSERT_EQ(box.run(args), 0) << box.out();
+    const std::string kept = test::read_file(highscore);
+    ASSERT_NE(kept.find("high_score = "), std::string::npos) << box.out();
+    const std::vector<std::string> lines = {"ROM: using ...", "High score: new record ...",
+                                            "Machine at exit: ...", "Machine hash after ..."};
+    ASSERT_TRUE(lines_in_order(box.out(), lines));
+
+    fs::remove(highscore);
+    fs::remove(report);
+    EXPECT_EQ(box.run_into_closed_pipe(args), 0) << test::read_file(box.dir.file("stderr.txt"));
+    EXPECT_EQ(test::read_file(highscore), kept);
+    EXPECT_TRUE(lines_in_order(test::read_file(report), lines)) << test::read_file(report);
 }
 
 // An output named like another file of the run, as the same path, through

@@ -197,15 +197,21 @@ TEST_F(FirstRun, RememberedPathFile) {
         std::string content;
         std::string path;
     } cases[] = {
+        {"/x/gulpo.zip\r\n", "/x/gulpo.zip"},
         {"/x/gulpo.zip\r\n  ", "/x/gulpo.zip"},
         {"/x/my roms/gulpo.zip \n\n", "/x/my roms/gulpo.zip"},
+        // A byte-order mark at the start, as Notepad saves the file.
+        {"\xEF\xBB\xBF/x/gulpo.zip\n", "/x/gulpo.zip"},
+        {"\xEF\xBB\xBF/x/gulpo.zip\r\n", "/x/gulpo.zip"},
+        {"\xEF\xBB\xBF/x/my roms/gulpo.zip  \r\n", "/x/my roms/gulpo.zip"},
+        {"/x/\xEF\xBB\xBFgulpo.zip", "/x/\xEF\xBB\xBFgulpo.zip"},
         {std::string("/x/a.zip\0/y/b.zip", 17), "/x/a.zip"},
         {"", ""},
         {std::string(5000, 'p'), std::string(4095, 'p')},
     };
     for (const auto& c : cases) {
         test::write_file(folder + "/rom_path.txt", c.content);
-        EXPECT_EQ(firstrun::load_remembered_rom_path(folder), c.path) << c.content.size();
+        EXPECT_EQ(firstrun::load_remembered_rom_path(folder), c.path) << c.content.substr(0, 40);
     }
     EXPECT_EQ(firstrun::load_remembered_rom_path(dir.file("none")), "");
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <string_view>
 #include <thread>
 
@@ -134,9 +135,14 @@ bool program_on_path(const std::string& name) {
     return false;
 }
 
-int run_program(const std::vector<std::string>& args, const std::string& out_path,
-                const std::string& err_path, const std::string& cwd,
-                const std::vector<std::string>& env) {
+namespace {
+
+// Starts vorblix with args, its standard output as out_action sets it up,
+// and waits for it as run_program does. SIGPIPE starts at its default, as
+// a shell starts the program, even when this test run ignores it.
+int spawn_and_wait(const std::vector<std::string>& args,
+                   const std::function<void(posix_spawn_file_actions_t&)>& out_action,
+                   const std::string& err_path, const std::string& cwd, const std::vector<std::string>& env) {
     std::vector<std::string> entries = child_environment(env);
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
@@ -146,13 +152,21 @@ int run_program(const std::vector<std::string>& args, const std::string& out_pat
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    out_action(actions);
     if (!err_path.empty())
         posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VORBLIX_EXE, &actions, nullptr, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, VORBLIX_EXE, &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return -1;
     // A program that hangs (waiting on a pipe, a dialog) fails its test
     // instead of stopping the whole test run.
@@ -171,6 +185,30 @@ int run_program(const std::vector<std::string>& args, const std::string& out_pat
     }
     if (!WIFEXITED(status)) return -1;
     return WEXITSTATUS(status);
+}
+
+}  // namespace
+
+int run_program(const std::vector<std::string>& args, const std::string& out_path,
+                const std::string& err_path, const std::string& cwd,
+                const std::vector<std::string>& env) {
+    const auto to_file = [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    };
+    return spawn_and_wait(args, to_file, err_path, cwd, env);
+}
+
+int run_program_into_closed_pipe(const std::vector<std::string>& args, const std::string& err_path,
+                                 const std::string& cwd, const std::vector<std::string>& env) {
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0) return -1;
+    ::close(ends[0]);  // no reader, before the program starts
+    const auto to_pipe = [&](posix_spawn_file_actions_t& actions) {
+        posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    };
+    const int code = spawn_and_wait(args, to_pipe, err_path, cwd, env);
+    ::close(ends[1]);
+    return code;
 }
 
 #endif

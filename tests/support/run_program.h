@@ -10,12 +10,21 @@ namespace vorblix::test {
 // the test's environment changed by env ("NAME=value" sets or replaces a
 // variable, a bare "NAME" removes it). The exit code, or -1 when it did not
 // exit normally or was still running after run_limit_seconds (it is then
-// killed).
+// killed). On POSIX, SIGPIPE starts at its default there, whatever the test
+// run does with it.
 inline constexpr int run_limit_seconds = 300;
 
 int run_program(const std::vector<std::string>& args, const std::string& out_path,
                 const std::string& err_path = "", const std::string& cwd = "",
                 const std::vector<std::string>& env = {});
+
+#ifndef _WIN32
+// The same with standard output the write end of a pipe whose read end is
+// closed before the program starts, as after "| head" has ended: every
+// write there fails (or, with SIGPIPE at its default, ends the program).
+int run_program_into_closed_pipe(const std::vector<std::string>& args, const std::string& err_path = "",
+                                 const std::string& cwd = "", const std::vector<std::string>& env = {});
+#endif
 
 // The path of the built program.
 const char* program_path();
