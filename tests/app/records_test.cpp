@@ -10,6 +10,7 @@
 
 #include "app/main_loop.h"
 #include "app/menu_commands.h"
+#include "app/menu_model.h"
 #include "log/log.h"
 #include "machine/ram_map.h"
 #include "support/canvas_text.h"
@@ -28,6 +29,9 @@ protected:
         log::text.clear();
         run->title_text = [] { return std::string("Vorblix"); };
     }
+    // start_records gives the menu the achievement table; the menu's own
+    // tests expect none.
+    void TearDown() override { menu::set_achievement_table(nullptr); }
     std::unique_ptr<app::Run> run = std::make_unique<app::Run>();
 };
 
