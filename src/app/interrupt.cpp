@@ -1,7 +1,6 @@
 #include "app/interrupt.h"
 
 #include <csignal>
-#include <initializer_list>
 
 namespace vorblix::app {
 namespace {
@@ -10,18 +9,26 @@ volatile std::sig_atomic_t caught = 0;
 
 void note_signal(int signal_number) { caught = signal_number; }
 
+#ifdef _WIN32  // no SIGHUP there: closing the console ends the process
+constexpr int stop_signals[] = {SIGINT, SIGTERM};
+#else
+constexpr int stop_signals[] = {SIGINT, SIGTERM, SIGHUP};
+#endif
+
 }  // namespace
 
 void catch_interrupts() {
     // A signal the program was started with ignored (SIGINT in a shell's
-    // background job) stays ignored, as it would without the handler.
-    for (const int signal_number : {SIGINT, SIGTERM})
+    // background job, SIGHUP under nohup) stays ignored, as it would without
+    // the handler.
+    for (const int signal_number : stop_signals)
         if (std::signal(signal_number, note_signal) == SIG_IGN) std::signal(signal_number, SIG_IGN);
 }
 
-void ignore_broken_pipes() {
-#ifndef _WIN32  // Windows has no SIGPIPE: a write to a closed pipe only fails there
+void ignore_failing_write_signals() {
+#ifndef _WIN32  // Windows has neither: a write to a closed pipe or past a limit only fails there
     std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
 #endif
 }
 
@@ -32,6 +39,9 @@ int interrupted_exit_code(int exit_code) {
     switch (caught) {
         case SIGINT: return 130;
         case SIGTERM: return 143;
+#ifndef _WIN32
+        case SIGHUP: return 129;
+#endif
         default: return exit_code;
     }
 }

@@ -42,7 +42,7 @@ int SDL_main(int argc, char** argv) {
 #endif
     log::fatal_hook = log::write_fatal_report;
     app::catch_interrupts();
-    app::ignore_broken_pipes();
+    app::ignore_failing_write_signals();
     // The run's records are large (machine, drawing state): they live on the heap.
     auto run = std::make_unique<app::Run>();
     Options& options = run->options;

@@ -69,7 +69,9 @@ std::string key_name(int scancode) {
 
 int parse_key_name(const std::string& text) {
     const std::string name = files::trim(text);
-    if (name.empty() || equals_none(name)) return 0;
+    // SDL reads a name up to its first NUL byte; the whole text must be the
+    // name, so a part with a NUL in it names no key.
+    if (name.empty() || equals_none(name) || name.find('\0') != std::string::npos) return 0;
     return static_cast<int>(SDL_GetScancodeFromName(name.c_str()));
 }
 
@@ -89,7 +91,8 @@ int parse_pad_button_name(const std::string& text, bool* ok) {
     if (name.empty() || name == "none") return no_button;
     if (name == "lefttrigger") return left_trigger_code;
     if (name == "righttrigger") return right_trigger_code;
-    const int code = SDL_GameControllerGetButtonFromString(name.c_str());
+    // As for keys: the whole text is the name, not the part before a NUL.
+    const int code = name.find('\0') == std::string::npos ? SDL_GameControllerGetButtonFromString(name.c_str()) : -1;
     if (code < 0) {
         *ok = false;
         return no_button;

@@ -114,7 +114,11 @@ TEST(ControlsFile, BadLinesAreReportedWithTheirNumbersAndChangeNothing) {
         "pad_save = lefttrigger\n"         // 14
         "one_button_start = OFF\n"         // 15
         "pad_start1 =\n"                   // 16
-        "start1 = Escape, F13\n";          // 17
+        "start1 = Escape, F13\n"           // 17
+        // A NUL byte inside a part: the whole part is the name, and the
+        // other key of the line still counts.
+        + std::string("start1 = 1\0x, 2\n", 16)   // 18
+        + std::string("pad_pause = a\0x\n", 16);  // 19
     Bindings b;
     std::string messages;
     settings::parse_controls_text(text, &b, &messages);
@@ -126,7 +130,9 @@ TEST(ControlsFile, BadLinesAreReportedWithTheirNumbersAndChangeNothing) {
               "line 10: unknown key 'Nokey'\n"
               "line 11: unknown setting 'volume'\n"
               "line 17: key 'Escape' is reserved (Esc and F keys)\n"
-              "line 17: key 'F13' is reserved (Esc and F keys)\n");
+              "line 17: key 'F13' is reserved (Esc and F keys)\n"
+              "line 18: unknown key '1\\x00x'\n"
+              "line 19: unknown pad button 'a\\x00x'\n");
 
     Bindings want;
     want.keys[key_up] = {26, 0};
@@ -139,6 +145,7 @@ TEST(ControlsFile, BadLinesAreReportedWithTheirNumbersAndChangeNothing) {
     want.pad[pad_save] = controls::left_trigger_code;
     want.one_button_start = 0;
     want.pad[pad_start1] = controls::no_button;
+    want.keys[key_start1].key2 = 31;  // "2"
     EXPECT_EQ(b, want);
     EXPECT_EQ(b.pad[pad_pause], controls::no_button);  // the bad line left the standard value
 

@@ -204,6 +204,36 @@ TEST(ProgramOutputs, AClosedPipeOnStandardOutputEndsNothing) {
     EXPECT_TRUE(lines_in_order(test::read_file(report), lines)) << test::read_file(report);
 }
 
+#ifndef _WIN32  // a file-size limit (ulimit -f) is POSIX
+// Under a file-size limit every write past it fails as on a full disk, and
+// nothing ends the program (the child starts with SIGXFSZ at its default,
+// as from a shell): a replay with a record, a hash log and a report keeps
+// the record, keeps the old hash log and ends with exit code 2 for it.
+TEST(ProgramOutputs, AFileSizeLimitEndsNoRunAndLosesNoRecord) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    const std::string replay = box.dir.file("steered.replay");
+    test::write_file(replay, test::steered_game_replay(1500));
+    const std::string highscore = box.settings_folder() + "/highscore.txt";
+    const std::string hash_log = box.dir.file("hash.log"), report = box.dir.file("report.txt");
+    const std::vector<std::string> args = {"--replay", replay, "--fast", "--hashlog", hash_log, "--report", report};
+    ASSERT_EQ(box.run(args), 0) << box.out();
+    const std::string kept = test::read_file(highscore);
+    ASSERT_NE(kept.find("high_score = "), std::string::npos) << box.out();
+
+    fs::remove(highscore);
+    test::write_file(hash_log, "an older log\n");
+    {
+        const test::FileSizeLimit full(hash_log_limit);
+        EXPECT_EQ(box.run(args), 2) << test::read_file(box.dir.file("stderr.txt"));
+    }
+    EXPECT_EQ(test::read_file(highscore), kept);
+    EXPECT_EQ(test::read_file(hash_log), "an older log\n");
+    EXPECT_FALSE(fs::exists(hash_log + ".tmp"));
+    EXPECT_FALSE(fs::exists(report + ".tmp"));
+}
+#endif
+
 // An output named like another file of the run, as the same path, through
 // another spelling or a link, or like another output: the run ends with
 // exit code 2 and a line naming both, before anything is written.

@@ -11,9 +11,43 @@
 #include <string>
 
 #include "app/program_fixture.h"
+#include "play/highscore.h"
+#include "support/steered_game.h"
 
 namespace vorblix {
 namespace {
+
+#ifndef _WIN32  // the signals are sent through a POSIX shell
+struct Signalled {
+    int status;       // as std::system gives it
+    int seconds;      // from the signal to the end of the run
+    std::string out;  // the run's log
+};
+
+// Starts the program in the background of a shell, as from a terminal
+// (SIGINT at its default, which a background job would ignore), waits for
+// a log line that begins with ready, then sleeps pause seconds and sends
+// the signal.
+Signalled run_and_signal(const test::ProgramSandbox& box, const std::vector<std::string>& args,
+                         const std::string& ready, const std::string& pause, const std::string& signal) {
+    const std::string log = box.dir.file("program.log"), seconds = box.dir.file("seconds.txt");
+    const std::string script = box.dir.file("run.sh");
+    std::string quoted;
+    for (const std::string& arg : args) quoted += " '" + arg + "'";
+    test::write_file(script, "cd '" + box.folder() + "'\nenv --default-signal=INT -u APPDATA HOME='" +
+                                 box.dir.file("home") + "' XDG_CONFIG_HOME='" + box.dir.file("config") +
+                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + test::program_path() +
+                                 "' --no-dialog" + quoted + " > '" + log + "' 2>&1 &\npid=$!\n"
+                                 "for i in $(seq 600); do grep -q '^" + ready + "' '" + log +
+                                 "' && break; sleep 0.1; done\nsleep " + pause + "\nstart=$(date +%s)\nkill -" +
+                                 signal + " $pid\nwait $pid\ncode=$?\necho $(( $(date +%s) - start )) > '" + seconds +
+                                 "'\nexit $code\n");
+    Signalled result{std::system(("sh '" + script + "'").c_str()), 0, ""};
+    result.seconds = std::stoi(test::read_file(seconds));
+    result.out = test::read_file(log);
+    return result;
+}
+#endif
 
 TEST(ProgramScripts, KeysCommandsRestartAndStallFireInOrderAndRepeatExactly) {
     test::ProgramSandbox box;
@@ -77,24 +111,12 @@ TEST(ProgramScripts, FreezesAreBoundedAndCtrlCEndsOne) {
     EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
 
 #ifndef _WIN32  // Ctrl+C is sent through a POSIX shell
-    // A background job of a shell ignores SIGINT unless told otherwise; a
-    // program started from a terminal has it as the default.
-    const std::string log = box.dir.file("program.log"), seconds = box.dir.file("seconds.txt");
-    const std::string script = box.dir.file("run.sh");
-    test::write_file(script, "cd '" + box.folder() + "'\nenv --default-signal=INT -u APPDATA HOME='" +
-                                 box.dir.file("home") + "' XDG_CONFIG_HOME='" + box.dir.file("config") +
-                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + test::program_path() +
-                                 "' --no-dialog --scripted --stall 5:60000 > '" + log + "' 2>&1 &\npid=$!\n"
-                                 "for i in $(seq 600); do grep -q '^Test: freezing' '" + log +
-                                 "' && break; sleep 0.1; done\nstart=$(date +%s)\nkill -INT $pid\nwait $pid\n"
-                                 "code=$?\necho $(( $(date +%s) - start )) > '" + seconds + "'\nexit $code\n");
-    const int status = std::system(("sh '" + script + "'").c_str());
-    ASSERT_TRUE(WIFEXITED(status)) << test::read_file(log);
-    EXPECT_EQ(WEXITSTATUS(status), 130) << test::read_file(log);
-    EXPECT_LT(std::stoi(test::read_file(seconds)), 20) << "the freeze of a minute went on";
-    EXPECT_TRUE(test::lines_in_order(test::read_file(log), {"Test: freezing for 60000 ms at tick ...",
-                                                            "Machine at exit: ..."}))
-        << test::read_file(log);
+    const Signalled run = run_and_signal(box, {"--scripted", "--stall", "5:60000"}, "Test: freezing", "0", "INT");
+    ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+    EXPECT_EQ(WEXITSTATUS(run.status), 130) << run.out;
+    EXPECT_LT(run.seconds, 20) << "the freeze of a minute went on";
+    EXPECT_TRUE(test::lines_in_order(run.out, {"Test: freezing for 60000 ms at tick ...", "Machine at exit: ..."}))
+        << run.out;
 #endif
 }
 
@@ -121,38 +143,58 @@ TEST(ProgramScripts, TheTickLimitAndScriptItemsAreExactInEveryPacingMode) {
 }
 
 #ifndef _WIN32  // the signals are sent through a POSIX shell
-// SIGINT and SIGTERM end a run with the normal shutdown (the exit lines, the
-// hash log of the frames that ran), but with exit codes 130 and 143.
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) end a run with the
+// normal shutdown (the exit lines, the hash log of the frames that ran), but
+// with exit codes 130, 143 and 129.
 TEST(ProgramScripts, AnInterruptedRunShutsDownAndSaysSoInItsExitCode) {
     test::ProgramSandbox box;
     test::write_synthetic_rom_zip(box.folder());
     const struct {
         const char* signal;
         int code;
-    } cases[] = {{"INT", 130}, {"TERM", 143}};
+    } cases[] = {{"INT", 130}, {"TERM", 143}, {"HUP", 129}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.signal);
-        const std::string log = box.dir.file("program.log"), hash_log = box.dir.file("h.log");
-        const std::string script = box.dir.file("run.sh");
+        const std::string hash_log = box.dir.file("h.log");
         std::filesystem::remove(hash_log);
-        test::write_file(script, "cd '" + box.folder() + "'\nenv --default-signal=INT -u APPDATA HOME='" +
-                                     box.dir.file("home") + "' XDG_CONFIG_HOME='" + box.dir.file("config") +
-                                     "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" + test::program_path() +
-                                     "' --no-dialog --scripted --fast --ticks 10000000 --hashlog '" + hash_log +
-                                     "' > '" + log + "' 2>&1 &\npid=$!\n"
-                                     "for i in $(seq 600); do grep -q '^Display: ' '" + log +
-                                     "' && break; sleep 0.1; done\nsleep 0.5\nkill -" + c.signal +
-                                     " $pid\nwait $pid\n");
-        const int status = std::system(("sh '" + script + "'").c_str());
-        const std::string out = test::read_file(log);
-        ASSERT_TRUE(WIFEXITED(status)) << out;
-        EXPECT_EQ(WEXITSTATUS(status), c.code) << out;
-        ASSERT_TRUE(test::lines_in_order(out, {"Machine at exit: ...", "Machine hash after ..."})) << out;
-        const size_t at = out.find("Machine hash after ") + std::string("Machine hash after ").size();
-        const long ticks = std::stol(out.substr(at));
+        const Signalled run = run_and_signal(box, {"--scripted", "--fast", "--ticks", "10000000", "--hashlog", hash_log},
+                                             "Display: ", "0.5", c.signal);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+        EXPECT_EQ(WEXITSTATUS(run.status), c.code) << run.out;
+        ASSERT_TRUE(test::lines_in_order(run.out, {"Machine at exit: ...", "Machine hash after ..."})) << run.out;
+        const size_t at = run.out.find("Machine hash after ") + std::string("Machine hash after ").size();
+        const long ticks = std::stol(run.out.substr(at));
         EXPECT_GT(ticks, 0);
         EXPECT_LT(ticks, 10000000);
         EXPECT_EQ(static_cast<long>(test::lines_of(test::read_file(hash_log)).size()), ticks);
+    }
+}
+
+// Closing the terminal in the middle of a game keeps the score on the
+// screen: the shutdown after SIGHUP judges the running game as the one
+// after SIGTERM does, and saves its record.
+TEST(ProgramScripts, ClosingTheTerminalMidGameSavesTheRecord) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    const std::string replay = box.dir.file("steered.replay");
+    test::write_file(replay, test::steered_game_replay(7200));
+    const std::string highscore = box.settings_folder() + "/highscore.txt";
+    std::filesystem::create_directories(box.settings_folder());
+    for (const char* signal : {"TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        test::write_file(highscore, "high_score = 50\n");
+        // The game is under way at tick 1400; the freeze holds it there.
+        const Signalled run =
+            run_and_signal(box, {"--replay", replay, "--fast", "--stall", "1400:60000"}, "Test: freezing", "0", signal);
+        ASSERT_TRUE(WIFEXITED(run.status)) << run.out;
+        EXPECT_EQ(WEXITSTATUS(run.status), std::string(signal) == "HUP" ? 129 : 143) << run.out;
+        EXPECT_TRUE(test::lines_in_order(run.out, {"Test: freezing for 60000 ms at tick 1400",
+                                                   "High score: new record ...",
+                                                   "Machine at exit: main state 3, ..."}))
+            << run.out;
+        uint32_t saved = 0;
+        ASSERT_TRUE(records::read_high_score_file(highscore, saved)) << test::read_file(highscore);
+        EXPECT_GT(saved, 50u);
     }
 }
 #endif

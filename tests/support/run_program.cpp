@@ -138,8 +138,9 @@ bool program_on_path(const std::string& name) {
 namespace {
 
 // Starts vorblix with args, its standard output as out_action sets it up,
-// and waits for it as run_program does. SIGPIPE starts at its default, as
-// a shell starts the program, even when this test run ignores it.
+// and waits for it as run_program does. SIGPIPE and SIGXFSZ start at their
+// defaults, as a shell starts the program, even when this test run ignores
+// them (a FileSizeLimit does).
 int spawn_and_wait(const std::vector<std::string>& args,
                    const std::function<void(posix_spawn_file_actions_t&)>& out_action,
                    const std::string& err_path, const std::string& cwd, const std::vector<std::string>& env) {
@@ -161,6 +162,7 @@ int spawn_and_wait(const std::vector<std::string>& args,
     sigset_t defaults;
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
