@@ -47,6 +47,10 @@ int close_file(int fd) { return _close(fd); }
 std::FILE* stream_of(int fd) { return _fdopen(fd, "wb"); }
 int descriptor_of(std::FILE* file) { return _fileno(file); }
 
+// Windows has no folder that all users write into under the sticky bit's
+// rule: every link is followed.
+bool may_follow(const fs::path&) { return true; }
+
 int flush_descriptor(int fd) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) {
@@ -75,6 +79,25 @@ long write_some(int fd, const uint8_t* data, size_t size) { return ::write(fd, d
 int close_file(int fd) { return ::close(fd); }
 std::FILE* stream_of(int fd) { return ::fdopen(fd, "wb"); }
 int descriptor_of(std::FILE* file) { return ::fileno(file); }
+
+// The rule the kernel keeps for links in shared folders: in a folder that
+// every user may write and that is sticky (as /tmp), a link is followed only
+// when it belongs to the user running the program or to the folder's owner.
+// Another user's link there could send a write to any file of ours (a
+// .profile in our home); the kernel's own check never sees the links that
+// link_target follows, so it is made here for each of them. (What is gone
+// by now is no link to follow; a folder that cannot be looked at counts as
+// a shared one.)
+bool may_follow(const fs::path& link) {
+    struct stat link_info {};
+    if (::lstat(link.c_str(), &link_info) != 0 || !S_ISLNK(link_info.st_mode)) return true;
+    if (link_info.st_uid == ::geteuid()) return true;
+    struct stat folder_info {};
+    const fs::path folder = link.has_parent_path() ? link.parent_path() : fs::path(".");
+    if (::stat(folder.c_str(), &folder_info) != 0) return false;
+    const bool shared = (folder_info.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+    return !shared || link_info.st_uid == folder_info.st_uid;
+}
 
 int flush_descriptor(int fd) {
     int result = 0;
@@ -115,28 +138,37 @@ void set_error(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-// The file that path finally names: a chain of symbolic links is followed
-// (also to a target that does not exist yet), so that writing replaces the
-// target and not the link.
-std::string link_target(const std::string& path) {
-    fs::path target = fs_path(path);
+// The file that path finally names, in target: a chain of symbolic links is
+// followed (also to a target that does not exist yet), so that writing
+// replaces the target and not the link. Each link is judged in the folder it
+// stands in (may_follow); false with the error set, and nothing written, at
+// the first that may not be followed.
+bool link_target(const std::string& path, std::string& target, std::string* error) {
+    fs::path at = fs_path(path);
     std::error_code ec;
-    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(target, ec)); ++hops) {
-        const fs::path next = fs::read_symlink(target, ec);
+    for (int hops = 0; hops < 40 && fs::is_symlink(fs::symlink_status(at, ec)); ++hops) {
+        if (!may_follow(at)) {
+            set_error(error, utf8_path(at) + " is a link of another user in a shared folder");
+            return false;
+        }
+        const fs::path next = fs::read_symlink(at, ec);
         if (ec) break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
+        at = next.is_absolute() ? next : at.parent_path() / next;
     }
-    return utf8_path(target);
+    target = utf8_path(at);
+    return true;
 }
 
 // The checks and the temporary file: the descriptor of a fresh, empty
-// regular file at target + ".tmp", or -1 with the error set.
-int open_temporary(const std::string& path, const std::string& target, std::string& tmp,
-                   std::string* error, Folders folders) {
+// regular file at target + ".tmp" (target: the file that path names, links
+// followed), or -1 with the error set.
+int open_temporary(const std::string& path, std::string& target, std::string& tmp, std::string* error,
+                   Folders folders) {
     if (path.empty()) {
         set_error(error, "no settings folder found");
         return -1;
     }
+    if (!link_target(path, target, error)) return -1;
     // Only a regular file is ever replaced: a folder would be deleted and a
     // device or pipe turned into a plain file.
     if (holds_other_than_a_file(target)) {
@@ -198,8 +230,7 @@ bool write_all(int fd, std::span<const uint8_t> bytes, int& error_number) {
 
 bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error,
                       Folders folders) {
-    const std::string target = path.empty() ? path : link_target(path);
-    std::string tmp;
+    std::string target, tmp;
     const int fd = open_temporary(path, target, tmp, error, folders);
     if (fd < 0) return false;
     // A short write, a failed flush or a failed close all mean the data may
@@ -232,8 +263,7 @@ bool write_atomically(const std::string& path, const std::string& content, std::
 bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::string* error) {
     forget_stream(stream);
     stream = AtomicStream{};
-    const std::string target = path.empty() ? path : link_target(path);
-    std::string tmp;
+    std::string target, tmp;
     const int fd = open_temporary(path, target, tmp, error, Folders::existing);
     if (fd < 0) return false;
     stream.file = stream_of(fd);
@@ -269,7 +299,14 @@ bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
         set_error(error, "write failed " + stream.temporary + ": " + system_reason(error_number));
         return false;
     }
-    return move_into_place(stream.path, link_target(stream.path), stream.temporary, error);
+    // The links are followed again, under the same rule: one may have been
+    // put at the path while the stream was open.
+    std::string target;
+    if (!link_target(stream.path, target, error)) {
+        remove_file(stream.temporary);
+        return false;
+    }
+    return move_into_place(stream.path, target, stream.temporary, error);
 }
 
 namespace {

@@ -10,8 +10,13 @@ namespace vorblix::files {
 
 // Writes bytes as the whole content of path: first to a fresh path + ".tmp"
 // (or ".tmp.2", ".tmp.3" ... when a file of that name is there: it is never
-// removed), then renamed over the old file. When path is a symbolic link the file it
-// points to is written, so the link stays. Anything at path that is not a
+// removed), then renamed over the old file. When path is a symbolic link the
+// file it points to is written, so the link stays. In a folder that every
+// user may write and that is sticky (as /tmp) a link is followed only when
+// it is the running user's or the folder owner's, the rule the system keeps
+// for its own calls: another user's link there, at path or further along a
+// chain of links, is refused with "<link> is a link of another user in a
+// shared folder" and nothing is written. Anything at path that is not a
 // regular file (a folder, a pipe, a device) is refused with "<path> is not a
 // file" and left alone. False with a message in *error (when given) on any
 // failure, the old file untouched and no temporary file left behind.
@@ -56,7 +61,8 @@ bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::stri
 void abandon_atomic_stream(AtomicStream& stream);
 // Closes the stream and moves the file into place; false (the old file
 // untouched, the temporary removed) when a write, the close or the move
-// failed. A stream that is not open gives true.
+// failed, or when a link now at path may not be followed (the rule of
+// write_atomically, judged again here). A stream that is not open gives true.
 bool finish_atomic_stream(AtomicStream& stream, std::string* error = nullptr);
 // Finishes every stream still open, as the run's end would: after a fatal
 // error the log written so far is under its own name, not only under the

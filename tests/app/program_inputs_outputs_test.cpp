@@ -4,6 +4,7 @@
 // that went away ends nothing, and a run without any display ends at once.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -175,6 +176,47 @@ TEST(ProgramOutputs, AFileThatCannotBeWrittenIsSaidAndLeavesNothingHalfDone) {
         << box.out();
     EXPECT_EQ(test::read_file(hash_log), "an older log\n");
     EXPECT_FALSE(fs::exists(hash_log + ".tmp"));
+}
+
+// A file an option names, where another local user put a link of theirs in
+// a folder all users write (as /tmp), to a file in our home: the link is not
+// followed, the file it points to stays as it was (or is not made), and the
+// run says why and ends as it does for any file it cannot write.
+TEST(ProgramOutputs, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    test::ProgramSandbox box;
+    const std::string rom = rom_elsewhere(box);
+    const std::string shared = box.dir.file("shared");
+    fs::create_directories(shared);
+    fs::permissions(shared, fs::perms::all | fs::perms::sticky_bit);
+    fs::create_directories(box.dir.file("home"));
+    const std::string profile = box.dir.file("home/.profile");
+    const struct {
+        const char* option;
+        bool target_there;  // else the link dangles
+        int code;
+        const char* said;  // what the line says before the link's path and the reason
+    } cases[] = {
+        {"--stats", true, 0, "Cannot write "},
+        {"--report", false, 0, "Could not write the report "},
+        {"--shot", true, 0, "Shot: could not write "},
+        {"--hashlog", false, 2, "Cannot write "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        fs::remove(profile);
+        if (c.target_there) test::write_file(profile, "export PATH=/usr/bin\n");
+        const std::string link = shared + "/" + (c.option + 2) + ".out";
+        fs::create_symlink(profile, link);
+        ASSERT_EQ(::lchown(link.c_str(), 54321, 54321), 0);
+        EXPECT_EQ(box.run({"--rom", rom, "--ticks", "2", c.option, link}), c.code) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {c.said + link + " (" + link +
+                                               " is a link of another user in a shared folder)"}));
+        if (c.target_there) EXPECT_EQ(test::read_file(profile), "export PATH=/usr/bin\n");
+        else EXPECT_FALSE(fs::exists(fs::symlink_status(profile)));
+        EXPECT_TRUE(fs::is_symlink(link));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(profile + ".tmp")));
+    }
 }
 
 // A log reader that went away before the first line (the end of

@@ -124,6 +124,106 @@ TEST(WriteAtomically, ALinkStaysALinkAndItsFileIsWritten) {
     EXPECT_EQ(test::read_file(dir.file("real/highscore.txt")), "7");
 }
 
+// A user other than the one running the tests (none needs to exist: root
+// gives a file to any number).
+constexpr uid_t other_user = 54321;
+
+void give(const std::string& path, uid_t uid) { ASSERT_EQ(::lchown(path.c_str(), uid, uid), 0) << path; }
+
+// Everything under folder named as a temporary file of the writers is.
+std::vector<std::string> temporaries(const fs::path& folder) {
+    std::vector<std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().find(".tmp") != std::string::npos) found.push_back(entry.path());
+    return found;
+}
+
+// The two writers, each writing "new" to path.
+const struct {
+    const char* name;
+    bool (*write)(const std::string& path, std::string& error);
+} writers[] = {
+    {"write_atomically",
+     [](const std::string& path, std::string& error) {
+         return files::write_atomically(path, std::string("new"), &error);
+     }},
+    {"the atomic stream",
+     [](const std::string& path, std::string& error) {
+         files::AtomicStream stream;
+         if (!files::open_atomic_stream(stream, path, &error)) return false;
+         std::fputs("new", stream.file);
+         return files::finish_atomic_stream(stream, &error);
+     }},
+};
+
+// Another user's link in a folder every user may write, as /tmp, could send
+// the write to any file of ours (a .profile in our home): such a link is not
+// followed, wherever it stands in a chain, and nothing is written. As the
+// system's own rule has it, the user's own links, the folder owner's, and
+// the links in a folder that is not both sticky and writable by all still
+// are, so that the link stays and its file is written.
+TEST(WriteAtomically, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    using fs::perms;
+    const perms shared = perms::all | perms::sticky_bit;
+    const perms owner_writes = perms::all & ~(perms::group_write | perms::others_write);
+    const struct {
+        const char* what;
+        perms folder_mode;
+        uid_t folder_owner, link_owner;
+        bool target_there;  // else the link dangles
+        bool chained;       // path is the user's own link, in a folder of its own, to that link
+        bool followed;
+    } cases[] = {
+        {"another user's link", shared, 0, other_user, true, false, false},
+        {"another user's dangling link", shared, 0, other_user, false, false, false},
+        {"another user's link as the second link of a chain", shared, 0, other_user, true, true, false},
+        {"the user's own link", shared, 0, 0, true, false, true},
+        {"the user's own link, dangling", shared, 0, 0, false, false, true},
+        {"the folder owner's link", shared, other_user, other_user, true, false, true},
+        {"the folder owner's link as the second link of a chain", shared, other_user, other_user, true, true, true},
+        {"another user's link where only the owner writes", owner_writes, 0, other_user, true, false, true},
+        {"another user's link in a sticky folder only the owner writes", owner_writes | perms::sticky_bit, 0,
+         other_user, true, false, true},
+        {"another user's link in a folder all write but not sticky", perms::all, 0, other_user, true, false, true},
+    };
+    for (const auto& writer : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
+            test::TempDir dir;
+            fs::create_directory(dir.file("home"));
+            const std::string target = dir.file("home/.profile");
+            if (c.target_there) test::write_file(target, "old");
+            const std::string folder = dir.file("shared");
+            fs::create_directory(folder);
+            ASSERT_EQ(::chown(folder.c_str(), c.folder_owner, c.folder_owner), 0);
+            fs::permissions(folder, c.folder_mode);
+            const std::string link = folder + "/stats.txt";
+            fs::create_symlink(target, link);
+            give(link, c.link_owner);
+            std::string path = link;
+            if (c.chained) {
+                fs::create_directory(dir.file("mine"));
+                path = dir.file("mine/stats.txt");
+                fs::create_symlink(link, path);
+            }
+
+            std::string error;
+            EXPECT_EQ(writer.write(path, error), c.followed) << error;
+            EXPECT_TRUE(fs::is_symlink(link));
+            EXPECT_TRUE(fs::is_symlink(path));
+            if (c.followed) {
+                EXPECT_EQ(test::read_file(target), "new");
+            } else {
+                EXPECT_EQ(error, link + " is a link of another user in a shared folder");
+                if (c.target_there) EXPECT_EQ(test::read_file(target), "old");
+                else EXPECT_FALSE(fs::exists(fs::symlink_status(target)));
+            }
+            EXPECT_EQ(temporaries(dir.path), std::vector<std::string>{});
+        }
+    }
+}
+
 TEST(WriteAtomically, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     test::TempDir dir;
     const std::string path = dir.file("quicksave.sav");
@@ -228,6 +328,32 @@ TEST(AtomicStream, ReplacesTheFileOnlyWhenFinishedWhole) {
     EXPECT_FALSE(files::open_atomic_stream(stream, dir.file("folder"), &error));
     EXPECT_EQ(error, dir.file("folder") + " is not a file");
     EXPECT_EQ(stream.file, nullptr);
+}
+
+// The links are judged again when the stream is finished: another user's
+// link put at the path while the stream was open is not followed either.
+TEST(AtomicStream, ALinkOfAnotherUserPutAtThePathMeanwhileIsNotFollowed) {
+    if (geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    test::TempDir dir;
+    fs::create_directory(dir.file("home"));
+    const std::string target = dir.file("home/.profile");
+    test::write_file(target, "old");
+    const std::string folder = dir.file("shared");
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all | fs::perms::sticky_bit);
+    const std::string path = folder + "/hash.log";
+
+    files::AtomicStream stream;
+    std::string error;
+    ASSERT_TRUE(files::open_atomic_stream(stream, path, &error)) << error;
+    std::fputs("new", stream.file);
+    fs::create_symlink(target, path);
+    give(path, other_user);
+    EXPECT_FALSE(files::finish_atomic_stream(stream, &error));
+    EXPECT_EQ(error, path + " is a link of another user in a shared folder");
+    EXPECT_EQ(test::read_file(target), "old");
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(temporaries(dir.path), std::vector<std::string>{});
 }
 
 // A pipe would block the open and a folder or device never ends: none of
