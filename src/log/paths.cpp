@@ -195,4 +195,14 @@ bool same_file(const std::string& a, const std::string& b) {
     return resolved(pa, ra) && resolved(pb, rb) && ra == rb;
 }
 
+std::filesystem::file_status path_status(const std::string& path, std::error_code& ec) {
+#ifdef _WIN32
+    if (is_windows_device_name(path)) {
+        ec.clear();
+        return std::filesystem::file_status(std::filesystem::file_type::character);
+    }
+#endif
+    return std::filesystem::status(fs_path(path), ec);
+}
+
 }  // namespace vorblix::files

@@ -30,6 +30,11 @@ std::string environment(const char* name);
 // file not made yet matches the path another option will make it at.
 bool same_file(const std::string& a, const std::string& b);
 
+// std::filesystem::status of the UTF-8 path, except that on Windows a device
+// name (is_windows_device_name) counts as a character device whatever the
+// system's own look says of it, which may be that nothing is there.
+std::filesystem::file_status path_status(const std::string& path, std::error_code& ec);
+
 // True when the last part of path is a name that Windows keeps for a device
 // (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case, with or
 // without an extension), or path is a Windows device path (\\.\ or \\?\).

@@ -201,9 +201,13 @@ TEST(Startup, ConfigPathMustBeAFileOrMissing) {
         {dir.file("controls.cfg"), nullptr},
         {dir.file("new/controls.cfg"), nullptr},
         {dir.path.string(), "it is not a file"},
-#ifndef _WIN32  // no named pipes or /dev there
+#ifdef _WIN32  // a device name opens the device wherever it stands
+        {"NUL", "it is not a file"},
+        {dir.file("com1.cfg"), "it is not a file"},
+#else  // no named pipes or /dev there; NUL is an ordinary name
         {dir.file("pipe"), "it is not a file"},
         {"/dev/null", "it is not a file"},
+        {dir.file("NUL"), nullptr},
 #endif
     };
     for (const auto& c : cases) {
