@@ -65,7 +65,7 @@ SettingsPaths settings_paths(const Options& options) {
 
 bool config_path_usable(const std::string& config_path, std::string* why) {
     std::error_code ec;
-    const auto status = std::filesystem::status(files::fs_path(config_path), ec);
+    const auto status = files::path_status(config_path, ec);
     if (config_path.empty() || status.type() == std::filesystem::file_type::not_found ||
         std::filesystem::is_regular_file(status))
         return true;

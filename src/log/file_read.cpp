@@ -30,7 +30,7 @@ ReadStatus read_whole_file(const std::string& path, size_t cap, std::string& tex
     std::error_code ec;
     // Only "nothing there" is missing: a link loop, a folder that may not be
     // searched or a file where a folder should be are reasons of their own.
-    const auto status = std::filesystem::status(fs_path(path), ec);
+    const auto status = path_status(path, ec);
     if (status.type() == std::filesystem::file_type::not_found) return ReadStatus::missing;
     // One byte beyond the cap tells a file of exactly the cap from a larger one.
     std::vector<uint8_t> bytes;

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -163,6 +164,64 @@ std::string environment(const char* name) {
     return value ? narrow(value) : std::string();
 }
 
+namespace {
+
+// What tells a file or folder on Windows from every other one, whatever
+// path reaches it: the serial number of its volume and its index there.
+struct FileIdentity {
+    DWORD volume = 0, index_high = 0, index_low = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The identity of what stands at path, links followed. It is opened for no
+// access, sharing everything, so that no program that holds it is hindered;
+// backup semantics let a folder open too. None when nothing is there, it
+// cannot be opened or is not on a disk, and for a device name, which is
+// never opened.
+std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
+    if (is_windows_device_name(utf8_path(path))) return std::nullopt;
+    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info);
+    CloseHandle(handle);
+    if (!known) return std::nullopt;
+    return FileIdentity{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+}
+
+// A path as far as it exists, told by the identity of that part, and the
+// names after it as written. Without any part that exists, the whole path.
+struct LocatedPath {
+    std::optional<FileIdentity> found;
+    std::wstring rest;
+};
+
+LocatedPath located(const std::string& text) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    // Made absolute by the system, which also puts in its own separators
+    // and takes out "." and "..".
+    fs::path whole = fs::absolute(fs_path(text), ec);
+    if (ec) whole = fs_path(text);
+    fs::path rest;
+    for (fs::path at = whole;; at = at.parent_path()) {
+        if (const auto found = identity_of(at)) return {found, rest.native()};
+        if (!at.has_relative_path()) return {std::nullopt, whole.native()};
+        const fs::path name = at.filename();
+        if (!name.empty()) rest = rest.empty() ? name : name / rest;
+    }
+}
+
+}  // namespace
+
+bool same_file(const std::string& a, const std::string& b) {
+    const LocatedPath la = located(a), lb = located(b);
+    // File names on Windows are the same in any case.
+    return la.found == lb.found &&
+           CompareStringOrdinal(la.rest.c_str(), -1, lb.rest.c_str(), -1, TRUE) == CSTR_EQUAL;
+}
+
 #else
 
 std::FILE* open_file(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
@@ -175,8 +234,6 @@ std::string environment(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
 }
-
-#endif
 
 bool same_file(const std::string& a, const std::string& b) {
     namespace fs = std::filesystem;
@@ -193,6 +250,18 @@ bool same_file(const std::string& a, const std::string& b) {
     };
     fs::path ra, rb;
     return resolved(pa, ra) && resolved(pb, rb) && ra == rb;
+}
+
+#endif
+
+std::filesystem::file_status path_status(const std::string& path, std::error_code& ec) {
+#ifdef _WIN32
+    if (is_windows_device_name(path)) {
+        ec.clear();
+        return std::filesystem::file_status(std::filesystem::file_type::character);
+    }
+#endif
+    return std::filesystem::status(fs_path(path), ec);
 }
 
 }  // namespace vorblix::files

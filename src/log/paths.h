@@ -24,11 +24,20 @@ int rename_path(const std::string& from, const std::string& to);
 // The environment variable's value as UTF-8; empty when it is not set.
 std::string environment(const char* name);
 
-// True when the two paths name one file: the same device and inode (or file
-// index) when both exist, also through links and different spellings; else
-// the same path once made absolute and resolved as far as it exists, so a
-// file not made yet matches the path another option will make it at.
+// True when the two paths name one file: the same device and inode (on
+// Windows the volume's serial number and the file index) when both exist,
+// also through links, different spellings and, on Windows, other drive
+// letters for the same folder (a subst drive, a second mapping of a share);
+// else the same path once made absolute and resolved as far as it exists
+// (on Windows: the same existing folder by its identity and the same names
+// after it, in any case), so a file not made yet matches the path another
+// option will make it at.
 bool same_file(const std::string& a, const std::string& b);
+
+// std::filesystem::status of the UTF-8 path, except that on Windows a device
+// name (is_windows_device_name) counts as a character device whatever the
+// system's own look says of it, which may be that nothing is there.
+std::filesystem::file_status path_status(const std::string& path, std::error_code& ec);
 
 // True when the last part of path is a name that Windows keeps for a device
 // (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case, with or

@@ -16,12 +16,13 @@ namespace {
 constexpr int max_choices = 50;
 
 // A candidate is taken when it is a regular file that opens, and also when
-// something else stands under its name (a folder, a pipe): the loader then
-// refuses it and says why, rather than the name being passed over in silence.
+// something else stands under its name (a folder, a pipe, a device): the
+// loader then refuses it and says why, rather than the name being passed
+// over in silence.
 // Nothing here opens anything but a regular file, so no pipe can block.
 bool can_open(const std::string& path) {
     std::error_code ec;
-    const auto status = std::filesystem::status(files::fs_path(path), ec);
+    const auto status = files::path_status(path, ec);
     if (!std::filesystem::exists(status)) return false;
     if (!std::filesystem::is_regular_file(status)) return true;
     std::FILE* f = files::open_regular_file(path);

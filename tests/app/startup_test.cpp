@@ -26,11 +26,17 @@ TEST(Startup, RomCandidatesFollowTheProgramFolder) {
 
 TEST(Startup, EveryTestOptionForbidsDialogs) {
     EXPECT_TRUE(app::dialogs_allowed(Options{}));
+    // The paths are assigned as strings: a literal assigned here makes GCC 12
+    // for Windows at -O3 warn of an overlapping copy (wrongly, its bug 105329).
     const std::vector<void (*)(Options&)> changes = {
-        [](Options& o) { o.no_dialog = 1; },        [](Options& o) { o.dump_frames = 1; },
-        [](Options& o) { o.measure_seconds = 0.5; }, [](Options& o) { o.tick_limit = 1; },
-        [](Options& o) { o.replay_path = "r"; },    [](Options& o) { o.shot_path = "s"; },
-        [](Options& o) { o.hashlog_path = "h"; },   [](Options& o) { o.scripted = 1; },
+        [](Options& o) { o.no_dialog = 1; },
+        [](Options& o) { o.dump_frames = 1; },
+        [](Options& o) { o.measure_seconds = 0.5; },
+        [](Options& o) { o.tick_limit = 1; },
+        [](Options& o) { o.replay_path = std::string("r"); },
+        [](Options& o) { o.shot_path = std::string("s"); },
+        [](Options& o) { o.hashlog_path = std::string("h"); },
+        [](Options& o) { o.scripted = 1; },
         [](Options& o) { o.autoplay_seconds = 1; },  // headless: nobody is there to answer
     };
     for (size_t i = 0; i < changes.size(); ++i) {
@@ -201,9 +207,13 @@ TEST(Startup, ConfigPathMustBeAFileOrMissing) {
         {dir.file("controls.cfg"), nullptr},
         {dir.file("new/controls.cfg"), nullptr},
         {dir.path.string(), "it is not a file"},
-#ifndef _WIN32  // no named pipes or /dev there
+#ifdef _WIN32  // a device name opens the device wherever it stands
+        {"NUL", "it is not a file"},
+        {dir.file("com1.cfg"), "it is not a file"},
+#else  // no named pipes or /dev there; NUL is an ordinary name
         {dir.file("pipe"), "it is not a file"},
         {"/dev/null", "it is not a file"},
+        {dir.file("NUL"), nullptr},
 #endif
     };
     for (const auto& c : cases) {

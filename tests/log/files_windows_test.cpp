@@ -1,6 +1,6 @@
 // The Windows side of the file checks and of the atomic writer: device
-// names and folders refused, and the old file kept whole when another
-// program holds it open.
+// names and folders refused, the old file kept whole when another program
+// holds it open, and one file known as such through another drive letter.
 #ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,6 +13,7 @@
 #include "log/file_start.h"
 #include "log/files.h"
 #include "log/paths.h"
+#include "support/other_drive.h"
 #include "support/temp_dir.h"
 
 namespace vorblix {
@@ -68,6 +69,38 @@ TEST(WindowsFiles, AFileHeldOpenKeepsItsOldContent) {
     release.join();
     EXPECT_TRUE(written) << error;
     EXPECT_EQ(test::read_file(path), "new");
+}
+
+// A second drive letter for one folder (a subst drive, a share mapped
+// twice): the file's identity decides, and for a file not made yet that of
+// its folder with the name after it, in any case.
+TEST(WindowsFiles, ADriveLetterOfItsOwnIsTheSameFile) {
+    test::TempDir dir;
+    const std::string folder = dir.file("GulpoPort");
+    fs::create_directory(files::fs_path(folder));
+    const std::string file = folder + "\\settings.cfg", other = folder + "\\highscore.txt";
+    test::write_file(file, "scanlines on\n");
+    test::write_file(other, "high_score = 10\n");
+    const std::string z = test::through_drive_z(folder);
+    if (z.empty()) GTEST_SKIP() << "no second drive letter for " << folder;
+    const struct {
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {file, z + "\\settings.cfg", true},
+        {file, z + "/SETTINGS.CFG", true},
+        {folder, z + "\\", true},
+        {folder + "\\new.cfg", z + "\\New.cfg", true},
+        {folder + "\\new.cfg", z + "\\missing\\..\\new.cfg", true},
+        {other, z + "\\settings.cfg", false},
+        {file, z + "\\settings.cfg.tmp", false},
+        {folder + "\\new.cfg", z + "\\old.cfg", false},
+        {folder, z + "\\settings.cfg", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(files::same_file(c.a, c.b), c.same) << c.a << " and " << c.b;
+        EXPECT_EQ(files::same_file(c.b, c.a), c.same) << c.b << " and " << c.a;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,96 @@
+// The built Windows program with what only Windows has: names that open a
+// device wherever they stand (NUL, CON, COM1.cfg), given to --config and
+// --rom, and a second drive letter for the settings folder, through which an
+// output names one of its files.
+#ifdef _WIN32
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/program_fixture.h"
+#include "support/other_drive.h"
+
+namespace vorblix {
+namespace {
+
+namespace fs = std::filesystem;
+using test::lines_in_order;
+
+std::vector<std::string> device_names(const test::ProgramSandbox& box, const char* extension) {
+    return {"NUL", "CON", std::string("COM1") + extension, std::string("aux") + extension,
+            box.dir.file(std::string("lpt2") + extension), box.dir.file("nul")};
+}
+
+// The folder of a device is no settings folder: the run ends before the ROM
+// zip is looked for, and no menu change writes settings.cfg anywhere.
+TEST(ProgramWindows, ConfigNamingADeviceIsRefused) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    for (const std::string& path : device_names(box, ".cfg")) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(box.run({"--config", path, "--ticks", "60", "--cmd-at", "10:scanlines"}), 2) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {"--config needs the path of the controls file; " + path +
+                                               " cannot be one (it is not a file)"}));
+        EXPECT_EQ(box.out().find("ROM: using"), std::string::npos) << box.out();
+        EXPECT_FALSE(fs::exists(box.dir.path / "settings.cfg"));
+    }
+}
+
+// As on Linux for /dev/null: the zip is there but is not a file, which is
+// said as such and not as a file moved or deleted.
+TEST(ProgramWindows, RomNamingADeviceIsNotAFile) {
+    test::ProgramSandbox box;
+    for (const std::string& path : device_names(box, ".zip")) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(box.run({"--rom", path, "--ticks", "1"}), 2) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {"ROM: This file cannot be used:", path,
+                                               "The file could not be opened (it is not a file).",
+                                               "Details: Cannot open the ROM zip \"" + path +
+                                                   "\" (it is not a file). Put your own gulpo.zip there."}));
+        EXPECT_EQ(box.out().find("moved or deleted"), std::string::npos) << box.out();
+    }
+}
+
+// %APPDATA% on C: and the same folder through Z:: an output there that names
+// a file of the settings folder ends the run before anything is written, and
+// the file keeps what it held. A file of its own there is written.
+TEST(ProgramWindows, AnOutputThroughAnotherDriveLetterLeavesTheSettingsFolderAlone) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string appdata = box.dir.file("AppData\\Roaming"), folder = appdata + "\\GulpoPort";
+    fs::create_directories(files::fs_path(folder));
+    const std::string z = test::through_drive_z(folder);
+    if (z.empty()) GTEST_SKIP() << "no second drive letter for " << folder;
+    const struct {
+        const char* option;
+        const char* file;
+        std::string name;  // as the line names the file
+        std::string content;
+    } cases[] = {
+        {"--report", "settings.cfg", "settings.cfg in the settings folder", "scanlines on\n"},
+        {"--stats", "highscore.txt", "highscore.txt in the settings folder", "high_score = 1234\n"},
+        {"--events", "controls.cfg", "the controls file", "up = W\n"},
+        {"--hashlog", "records.cfg", "records.cfg in the settings folder", "# records\n"},
+        {"--shot", "achievements.cfg", "achievements.cfg in the settings folder", "# achievements\n"},
+        {"--dump-end", "quicksave.sav", "quicksave.sav in the settings folder", "state"},
+    };
+    for (const auto& c : cases) test::write_file(folder + "\\" + c.file, c.content);
+    const std::vector<std::string> env = {"APPDATA=" + appdata};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        const std::string through_z = z + "\\" + c.file;
+        EXPECT_EQ(box.run({"--ticks", "5", c.option, through_z}, env), 2) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {std::string(c.option) + " and " + c.name + " name the same file (" +
+                                               through_z + "); nothing was written"}));
+        for (const auto& kept : cases) EXPECT_EQ(test::read_file(folder + "\\" + kept.file), kept.content) << kept.file;
+    }
+    const std::string stats = z + "\\stats.txt";
+    EXPECT_EQ(box.run({"--ticks", "5", "--stats", stats}, env), 0) << box.out();
+    EXPECT_TRUE(fs::is_regular_file(files::fs_path(folder + "\\stats.txt")));
+}
+
+}  // namespace
+}  // namespace vorblix
+#endif
