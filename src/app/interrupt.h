@@ -19,6 +19,11 @@ void ignore_broken_pipes();
 // The signal that asked the run to end, 0 when none came.
 int interrupt_signal();
 
+// True once the run is asked to stop: a signal came or the window was closed
+// (a quit event waiting in SDL's queue). What waits on the main thread (a
+// test freeze, a file lock) ends at once then.
+bool stop_requested();
+
 // A run's exit code: exit_code as it stands when it is not 0 or no signal
 // came, else 130 after SIGINT and 143 after SIGTERM.
 int interrupted_exit_code(int exit_code);

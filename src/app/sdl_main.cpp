@@ -17,6 +17,7 @@
 #include "app/run.h"
 #include "app/run_files.h"
 #include "app/startup.h"
+#include "log/shared_file.h"
 #include "log/log.h"
 #include "logic/rules_file.h"
 
@@ -42,6 +43,7 @@ int SDL_main(int argc, char** argv) {
 #endif
     log::fatal_hook = log::write_fatal_report;
     app::catch_interrupts();
+    files::set_stop_check(app::stop_requested);
     app::ignore_broken_pipes();
     // The run's records are large (machine, drawing state): they live on the heap.
     auto run = std::make_unique<app::Run>();

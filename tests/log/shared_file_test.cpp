@@ -95,7 +95,7 @@ TEST(MergeIntoFile, SaversAtTheSameTimeLoseNothing) {
                         merged = now + line;
                         return files::Merge::write;
                     },
-                    &error))
+                    &error, files::Unreadable::keep, 5000))
                     << error;
             }
         });

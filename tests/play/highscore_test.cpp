@@ -253,7 +253,9 @@ TEST(HighScoreTick, GamesAndAssists) {
          5000, "", none},
         {"a record that cannot be written stays in memory", 10, 0, 0,
          {{3, 0, 0, 0}, {3, 20, 0, 0}, {1, 20, 0, 0}}, &blocked, none, 20,
-         "High score: could not save (cannot lock " + blocked + ".lock: Not a directory)", none},
+         "High score: could not save the new record 20 (cannot lock " + blocked +
+             ".lock: Not a directory); it is kept to be saved later",
+         none},
         {"a new game clears the flags", 1000, 0, 0,
          {{1, 0, 0, assist_cheat_help}, {3, 0, 0, 0}, {3, 1100, 0, 0}, {1, 1100, 0, 0}}, &path, none,
          1100, "High score: new record 1100 saved to " + path, 1100},

@@ -118,8 +118,10 @@ TEST(PersonalBests, TickStepRewritesTheFileOnImprovement) {
     taken = {{1, 4, 100, 10}};
     play::tick_personal_bests(c);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log::text.starts_with("Records: could not save " + path + " (")) << log::text;
-    EXPECT_EQ(log::text.find('\n'), log::text.size() - 1) << "once";
+    EXPECT_EQ(log::text, "Records: could not save " + path + " (cannot read " + path +
+                             " to add to it (it is not a file)); the personal bests are kept to be saved later\n"
+                             "Records: saved the kept personal bests to " + path + "\n")
+        << "the failure once, with its reason";
     EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests)) << "the next improvement wrote it all";
     EXPECT_EQ(bests.save_failed, 0);
 
