@@ -37,8 +37,7 @@ bool stop_requested() {
 
 // The calls that differ between the systems: open the lock file (made when
 // missing; for reading only when this user may not write it), try the lock
-// once without waiting, tell whether the file locked still has its name,
-// and let it go.
+// once without waiting, and let it go.
 #ifdef _WIN32
 
 intptr_t open_lock_file(const std::string& path, int& error_number) {
@@ -70,10 +69,6 @@ int try_lock(intptr_t handle, int& error_number) {
     error_number = error_number_of(error);
     return -1;
 }
-
-// A file open here cannot be replaced under its name: the new one cannot be
-// made while the old one is open.
-bool still_named(intptr_t, const std::string&) { return true; }
 
 void release(intptr_t handle) {
     OVERLAPPED at{};
@@ -111,12 +106,6 @@ int try_lock(intptr_t handle, int& error_number) {
     if (errno == EWOULDBLOCK || errno == EINTR) return 0;
     error_number = errno;
     return -1;
-}
-
-bool still_named(intptr_t handle, const std::string& path) {
-    struct stat held {}, named {};
-    return ::fstat(static_cast<int>(handle), &held) == 0 && ::lstat(path.c_str(), &named) == 0 &&
-           held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void release(intptr_t handle) {
@@ -168,17 +157,15 @@ bool lock_file(FileLock& lock, const std::string& path, std::string* error, int 
         const intptr_t handle = open_or_replace(lock_path, error_number);
         if (handle == -1) return fail(system_reason(error_number));
         const int got = try_lock(handle, error_number);
-        if (got == 1 && still_named(handle, lock_path)) {
+        if (got == 1) {
             lock.handle = handle;
             return true;
         }
-        // Held by another, or replaced by another copy since it was opened
-        // here: the file of that name is tried again.
         release(handle);
         if (got < 0) return fail(system_reason(error_number));
         if (std::chrono::steady_clock::now() >= give_up) return fail("another program keeps it locked");
         if (stop_requested()) return fail("another program keeps it locked, and the run was asked to stop");
-        if (got == 0) std::this_thread::sleep_for(lock_poll);
+        std::this_thread::sleep_for(lock_poll);
     }
 }
 

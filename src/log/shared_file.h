@@ -15,9 +15,8 @@ namespace vorblix::files {
 // Windows, both released by the system when the program ends in any way, so
 // a crash leaves no stale lock. The lock file itself stays (removing it
 // would let a copy that opened it just before lock a file nobody else sees);
-// only one that nobody of this user can open is replaced, and a lock taken
-// counts only while its file still has the name (POSIX), so that a copy that
-// locked the old one tries again on the new.
+// only one that this user cannot open at all is replaced, as no copy of this
+// user can hold it.
 struct FileLock {
     FileLock() = default;
     ~FileLock();
