@@ -17,8 +17,8 @@
 #include "app/run.h"
 #include "app/run_files.h"
 #include "app/startup.h"
-#include "log/shared_file.h"
 #include "log/log.h"
+#include "log/shared_file.h"
 #include "logic/rules_file.h"
 
 namespace {
