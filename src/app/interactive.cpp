@@ -393,6 +393,7 @@ int shut_down(Run& r) {
         if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
         r.game.keeper.message.clear();
     }
+    save_kept_records(r);
     const double seconds = pacing::run_seconds(r.pacing, r.clock.counter());
     if (!r.options.dump_end_path.empty()) write_machine_picture(r.options.dump_end_path);
     log::write_line(machine_exit_line(r.game.machine.board));

@@ -1,5 +1,7 @@
 #include "app/interrupt.h"
 
+#include <SDL.h>
+
 #include <csignal>
 
 namespace vorblix::app {
@@ -33,6 +35,8 @@ void ignore_failing_write_signals() {
 }
 
 int interrupt_signal() { return caught; }
+
+bool stop_requested() { return caught != 0 || SDL_QuitRequested(); }
 
 int interrupted_exit_code(int exit_code) {
     if (exit_code != 0) return exit_code;

@@ -22,6 +22,11 @@ void ignore_failing_write_signals();
 // The signal that asked the run to end, 0 when none came.
 int interrupt_signal();
 
+// True once the run is asked to stop: a signal came or the window was closed
+// (a quit event waiting in SDL's queue). What waits on the main thread (a
+// test freeze, a file lock) ends at once then.
+bool stop_requested();
+
 // A run's exit code: exit_code as it stands when it is not 0 or no signal
 // came, else 130 after SIGINT, 143 after SIGTERM and 129 after SIGHUP.
 int interrupted_exit_code(int exit_code);

@@ -1,5 +1,7 @@
 #include "app/records.h"
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 
 #include "app/menu_model.h"
@@ -124,6 +126,19 @@ bool close_summary_page(Run& r, uint32_t now_ms) {
     r.flags.redraw = 1;
     log::write_line("Stats: summary page closed (a key was pressed)");
     return true;
+}
+
+void save_kept_records(Run& r) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(files::exit_wait_ms);
+    const auto left_ms = [&] {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        return static_cast<int>(std::max<int64_t>(left.count(), 0));
+    };
+    records::save_pending_high_score(r.game.keeper, left_ms());
+    if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
+    r.game.keeper.message.clear();
+    achievements::save_at_exit(r.game.achievements, r.game.achievements_path, left_ms());
+    records::save_personal_bests_at_exit(r.game.personal_bests, r.game.records_path, left_ms());
 }
 
 void write_stats_and_events(Run& r) {

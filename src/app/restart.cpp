@@ -24,8 +24,7 @@ void restart_game(Run& r, const std::string& reason) {
     // A RULES choice made in the menu takes effect here.
     r.game.machine.routines = native::set_rules_mode(f.purist != 0, r.game.readable_rules != 0);
     sound::chip_reset(r.game.chip, r.game.roms.regions[romset::sound_prom]);
-    const std::string high_score_path = r.game.keeper.path;  // the keeper is cleared before it reads the path
-    records::init_high_score_keeper(r.game.keeper, high_score_path);  // no assists any more
+    records::restart_high_score_keeper(r.game.keeper);  // no assists any more
     r.game.one_button = OneButtonStart{};
     states::rewind_clear(r.game.rewind);  // no rewinding into the previous game
     r.game.dip_in_force = r.game.chosen_dip;

@@ -173,7 +173,7 @@ void freeze(int32_t ms) {
     constexpr uint32_t step_ms = 10;
     const uint64_t end = SDL_GetTicks64() + static_cast<uint64_t>(std::max(ms, 0));
     for (uint64_t now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) {
-        if (SDL_QuitRequested() || interrupt_signal()) return;
+        if (stop_requested()) return;
         SDL_Delay(static_cast<uint32_t>(std::min<uint64_t>(end - now, step_ms)));
     }
 }

@@ -18,6 +18,7 @@
 #include "app/run_files.h"
 #include "app/startup.h"
 #include "log/log.h"
+#include "log/shared_file.h"
 #include "logic/rules_file.h"
 
 namespace {
@@ -42,6 +43,7 @@ int SDL_main(int argc, char** argv) {
 #endif
     log::fatal_hook = log::write_fatal_report;
     app::catch_interrupts();
+    files::set_stop_check(app::stop_requested);
     app::ignore_failing_write_signals();
     // The run's records are large (machine, drawing state): they live on the heap.
     auto run = std::make_unique<app::Run>();

@@ -1,5 +1,7 @@
 #include "log/shared_file.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include "log/file_read.h"
 #include "log/file_start.h"
 #include "log/files.h"
+#include "log/log.h"
 #include "log/paths.h"
 
 namespace vorblix::files {
@@ -25,16 +28,31 @@ namespace {
 
 constexpr auto lock_poll = std::chrono::milliseconds(10);
 
+std::atomic<StopCheck> stop_check{nullptr};
+
+bool stop_requested() {
+    const StopCheck check = stop_check.load();
+    return check && check();
+}
+
 // The calls that differ between the systems: open the lock file (made when
-// missing), try the lock once without waiting, and let it go.
+// missing; for reading only when this user may not write it), try the lock
+// once without waiting, and let it go.
 #ifdef _WIN32
 
 intptr_t open_lock_file(const std::string& path, int& error_number) {
-    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+    const std::wstring name = wide(path);
+    constexpr DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE h = CreateFileW(name.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_ALWAYS,
                            FILE_ATTRIBUTE_NORMAL, nullptr);
+    DWORD error = h == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (error == ERROR_ACCESS_DENIED) {
+        // LockFileEx takes a handle opened for reading as well.
+        h = CreateFileW(name.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_NOT_FOUND) error = GetLastError();
+    }
     if (h == INVALID_HANDLE_VALUE) {
-        error_number = error_number_of(GetLastError());
+        error_number = error_number_of(error);
         return -1;
     }
     return reinterpret_cast<intptr_t>(h);
@@ -62,7 +80,14 @@ void release(intptr_t handle) {
 
 intptr_t open_lock_file(const std::string& path, int& error_number) {
     // Never through a link, and never a pipe or device that would block.
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    constexpr int care = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | care, 0666);
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+        // flock needs no write access.
+        const int denied = errno;
+        fd = ::open(path.c_str(), O_RDONLY | care);
+        if (fd < 0 && errno == ENOENT) errno = denied;  // not there, and it cannot be made
+    }
     if (fd < 0) {
         error_number = errno;
         return -1;
@@ -90,6 +115,21 @@ void release(intptr_t handle) {
 
 #endif
 
+// The lock file opened; one that this user cannot open at all (made by
+// another user's run, for that user alone) is removed and made again when it
+// is a plain file, never a link, a pipe or a device. Another copy that found
+// it so too may have made the new one meanwhile: that one is opened first.
+intptr_t open_or_replace(const std::string& path, int& error_number) {
+    const intptr_t handle = open_lock_file(path, error_number);
+    if (handle != -1 || (error_number != EACCES && error_number != EPERM)) return handle;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fs_path(path), ec))) return -1;
+    int again = 0;
+    const intptr_t reopened = open_lock_file(path, again);
+    if (reopened != -1 || remove_file(path) != 0) return reopened;
+    return open_lock_file(path, error_number);
+}
+
 void set_error(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
@@ -98,6 +138,8 @@ void set_error(std::string* error, std::string message) {
 
 FileLock::~FileLock() { unlock_file(*this); }
 
+void set_stop_check(StopCheck check) { stop_check = check; }
+
 bool lock_file(FileLock& lock, const std::string& path, std::string* error, int wait_ms) {
     unlock_file(lock);
     const std::string lock_path = path + ".lock";
@@ -105,26 +147,26 @@ bool lock_file(FileLock& lock, const std::string& path, std::string* error, int 
     const std::filesystem::path parent = fs_path(lock_path).parent_path();
     // A failure here shows in the open below.
     if (!parent.empty()) std::filesystem::create_directories(parent, ec);
-    int error_number = 0;
-    const intptr_t handle = open_lock_file(lock_path, error_number);
-    if (handle == -1) {
-        set_error(error, "cannot lock " + lock_path + ": " + system_reason(error_number));
+    const auto fail = [&](const std::string& reason) {
+        set_error(error, "cannot lock " + lock_path + ": " + reason);
         return false;
-    }
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+    };
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
     for (;;) {
+        int error_number = 0;
+        const intptr_t handle = open_or_replace(lock_path, error_number);
+        if (handle == -1) return fail(system_reason(error_number));
         const int got = try_lock(handle, error_number);
-        if (got == 1) break;
-        if (got < 0 || std::chrono::steady_clock::now() >= give_up) {
-            release(handle);
-            set_error(error, "cannot lock " + lock_path + ": " +
-                                 (got < 0 ? system_reason(error_number) : "another program keeps it locked"));
-            return false;
+        if (got == 1) {
+            lock.handle = handle;
+            return true;
         }
+        release(handle);
+        if (got < 0) return fail(system_reason(error_number));
+        if (std::chrono::steady_clock::now() >= give_up) return fail("another program keeps it locked");
+        if (stop_requested()) return fail("another program keeps it locked, and the run was asked to stop");
         std::this_thread::sleep_for(lock_poll);
     }
-    lock.handle = handle;
-    return true;
 }
 
 void unlock_file(FileLock& lock) {
@@ -134,13 +176,13 @@ void unlock_file(FileLock& lock) {
 }
 
 bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& merge, std::string* error,
-                     Unreadable unreadable) {
+                     Unreadable unreadable, int wait_ms) {
     if (path.empty()) {
         set_error(error, "no settings folder found");
         return false;
     }
     FileLock lock;
-    if (!lock_file(lock, path, error)) return false;
+    if (!lock_file(lock, path, error, wait_ms)) return false;
     std::string now, why;
     const ReadStatus status = read_whole_file(path, cap, now, &why);
     if (status != ReadStatus::read && status != ReadStatus::missing) {
@@ -157,6 +199,22 @@ bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& m
         case Merge::write: break;
     }
     return write_atomically(path, merged, error);
+}
+
+void log_kept_save(const char* who, const char* what, const std::string& path, bool saved, const std::string& error,
+                   bool at_exit, uint8_t& failed) {
+    const std::string start = std::string(who) + ": ";
+    if (saved) {
+        if (failed) log::write_line(start + "saved the kept " + what + " to " + path);
+        failed = 0;
+        return;
+    }
+    if (at_exit)
+        log::write_line(start + "the new " + what + " were not saved to " + path + " (" + error + ")");
+    else if (!failed)
+        log::write_line(start + "could not save " + path + " (" + error + "); the " + what +
+                        " are kept to be saved later");
+    failed = 1;
 }
 
 }  // namespace vorblix::files

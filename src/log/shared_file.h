@@ -14,7 +14,9 @@ namespace vorblix::files {
 // An advisory lock on path + ".lock": flock on a POSIX system, LockFileEx on
 // Windows, both released by the system when the program ends in any way, so
 // a crash leaves no stale lock. The lock file itself stays (removing it
-// would let a copy that opened it just before lock a file nobody else sees).
+// would let a copy that opened it just before lock a file nobody else sees);
+// only one that this user cannot open at all is replaced, as no copy of this
+// user can hold it.
 struct FileLock {
     FileLock() = default;
     ~FileLock();
@@ -23,10 +25,28 @@ struct FileLock {
     intptr_t handle = -1;  // the open lock file while the lock is held
 };
 
+// How long a save waits for another copy's lock. During play only a moment,
+// so that the game never stands still for it (another copy saving takes far
+// less; one stopped with Ctrl+Z holds it for good): what is not saved stays
+// in memory for a later save. At exit a few seconds for everything left
+// together.
+inline constexpr int play_wait_ms = 20;
+inline constexpr int exit_wait_ms = 3000;
+
+// The program's answer to "has the run been asked to stop?" (a signal, the
+// window closed), set once at start-up; a lock wait ends at once when it
+// says yes. Without one, a wait always runs its time.
+using StopCheck = bool (*)();
+void set_stop_check(StopCheck check);
+
 // Takes the lock of path, making its folder when missing, and waits up to
-// wait_ms for another copy of the program to release it. False with
-// "cannot lock " + path + ".lock: " + the reason in *error (when given).
-bool lock_file(FileLock& lock, const std::string& path, std::string* error = nullptr, int wait_ms = 5000);
+// wait_ms (0: one try) for another copy of the program to release it, less
+// when a stop is asked for. A lock file this user may not write (made by a
+// run with sudo) is opened for reading, which the lock needs no more than;
+// one that cannot be opened at all is replaced when it is a plain file (never
+// a link, a pipe or a device) and the folder lets this user remove it. False
+// with "cannot lock " + path + ".lock: " + the reason in *error (when given).
+bool lock_file(FileLock& lock, const std::string& path, std::string* error = nullptr, int wait_ms = play_wait_ms);
 // Releases the lock (nothing when it is not held).
 void unlock_file(FileLock& lock);
 
@@ -46,12 +66,22 @@ enum class Unreadable {
     replace,  // merged as if empty (a file whose content is of no use unread)
 };
 
-// Under the lock of path: reads the file (at most cap bytes), lets merge
-// decide, and writes the result through a temporary file. True when the file
-// was written or kept; false with the reason in *error: an empty path ("no
-// settings folder found"), the lock, a file that is there but cannot be read
-// (unless it is to be replaced), the merge's own error, or the writer's.
+// Under the lock of path (waiting up to wait_ms for it): reads the file (at
+// most cap bytes), lets merge decide, and writes the result through a
+// temporary file. True when the file was written or kept; false with the
+// reason in *error: an empty path ("no settings folder found"), the lock, a
+// file that is there but cannot be read (unless it is to be replaced), the
+// merge's own error, or the writer's.
 bool merge_into_file(const std::string& path, size_t cap, const MergeFunction& merge, std::string* error = nullptr,
-                     Unreadable unreadable = Unreadable::keep);
+                     Unreadable unreadable = Unreadable::keep, int wait_ms = play_wait_ms);
+
+// The log lines of a save of records kept in memory until they are saved
+// (who: "Achievements", what: "unlocks"): a failure during the run says
+// "who: could not save PATH (reason); the what are kept to be saved later"
+// once until a save succeeds, which then says "who: saved the kept what to
+// PATH"; a failure at exit, the last try, says "who: the new what were not
+// saved to PATH (reason)". failed is set while the last save failed.
+void log_kept_save(const char* who, const char* what, const std::string& path, bool saved, const std::string& error,
+                   bool at_exit, uint8_t& failed);
 
 }  // namespace vorblix::files

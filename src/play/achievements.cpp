@@ -110,6 +110,54 @@ int key_index(const char* key) {
     return -1;
 }
 
+// The save itself: merged with the file under its lock, waiting up to
+// wait_ms, the record clean once written. False with the reason.
+bool save_now(Achievements& a, const std::string& path, int wait_ms, std::string& error) {
+    std::string set_aside_as;
+    size_t left_out = 0;
+    const bool saved = files::merge_into_file(
+        path, max_file_bytes,
+        [&](const std::string& now, std::string& merged, std::string& why) {
+            Achievements there;
+            if (read_text(there, now)) {
+                // What another copy of the program unlocked since this one
+                // read the file stays.
+                merge_unlocked(a, there);
+            } else {
+                // Nothing in it reads: kept aside for the user to look at,
+                // as at start-up, and the run's unlocks written.
+                set_aside_as = files::set_aside(path, ".bad");
+                if (set_aside_as.empty()) {
+                    why = "it is damaged and could not be set aside";
+                    return files::Merge::fail;
+                }
+            }
+            // The kept lines must not grow the file past what its reader
+            // takes, or every unlock would be lost at the next start.
+            left_out = fit_kept_lines(a);
+            merged = file_text(a);
+            return files::Merge::write;
+        },
+        &error, files::Unreadable::keep, wait_ms);
+    if (!set_aside_as.empty())
+        log::write_line("Achievements: the file " + path + " was damaged; it was set aside as " +
+                        files::utf8_path(files::fs_path(set_aside_as).filename()));
+    if (saved && left_out > 0)
+        log::write_line("Achievements: " + path + " would have grown past 1 MB: left out the oldest " +
+                        std::to_string(left_out) + (left_out == 1 ? " line" : " lines") +
+                        " of achievements this version does not know");
+    if (saved) a.dirty = 0;
+    return saved;
+}
+
+// A dirty record saved, and the save's log lines; at_exit: the last try.
+void save_and_log(Achievements& a, const std::string& path, int wait_ms, bool at_exit) {
+    if (!a.dirty || path.empty()) return;
+    std::string error;
+    const bool saved = save_now(a, path, wait_ms, error);
+    files::log_kept_save("Achievements", "unlocks", path, saved, error, at_exit, a.save_failed);
+}
+
 }  // namespace
 
 const std::array<AchievementDef, achievement_total>& table() {
@@ -225,49 +273,9 @@ void merge_unlocked(Achievements& a, const Achievements& there) {
         if (held.insert(key_of(line)).second) a.kept_lines.push_back(line);
 }
 
-void save_if_dirty(Achievements& a, const std::string& path) {
-    if (!a.dirty || path.empty()) return;
-    std::string set_aside_as, error;
-    size_t left_out = 0;
-    const bool saved = files::merge_into_file(
-        path, max_file_bytes,
-        [&](const std::string& now, std::string& merged, std::string& why) {
-            Achievements there;
-            if (read_text(there, now)) {
-                // What another copy of the program unlocked since this one
-                // read the file stays.
-                merge_unlocked(a, there);
-            } else {
-                // Nothing in it reads: kept aside for the user to look at,
-                // as at start-up, and the run's unlocks written.
-                set_aside_as = files::set_aside(path, ".bad");
-                if (set_aside_as.empty()) {
-                    why = "it is damaged and could not be set aside";
-                    return files::Merge::fail;
-                }
-            }
-            // The kept lines must not grow the file past what its reader
-            // takes, or every unlock would be lost at the next start.
-            left_out = fit_kept_lines(a);
-            merged = file_text(a);
-            return files::Merge::write;
-        },
-        &error);
-    if (!set_aside_as.empty())
-        log::write_line("Achievements: the file " + path + " was damaged; it was set aside as " +
-                        files::utf8_path(files::fs_path(set_aside_as).filename()));
-    if (saved && left_out > 0)
-        log::write_line("Achievements: " + path + " would have grown past 1 MB: left out the oldest " +
-                        std::to_string(left_out) + (left_out == 1 ? " line" : " lines") +
-                        " of achievements this version does not know");
-    if (saved) {
-        a.dirty = 0;
-        a.save_failed = 0;
-        return;
-    }
-    if (!a.save_failed) log::write_line("Achievements: could not save " + path);
-    a.save_failed = 1;
-}
+void save_if_dirty(Achievements& a, const std::string& path, int wait_ms) { save_and_log(a, path, wait_ms, false); }
+
+void save_at_exit(Achievements& a, const std::string& path, int wait_ms) { save_and_log(a, path, wait_ms, true); }
 
 // >>the rules
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "log/shared_file.h"
 #include "play/stats.h"
 #include "video/canvas.h"
 
@@ -38,6 +39,7 @@ struct Achievements {
     std::vector<std::string> kept_lines;  // unknown keys of the file: key, a blank and the time
     uint8_t dirty = 0;                    // the file must be written
     uint8_t save_failed = 0;              // the last write failed and was logged
+    uint64_t retry_tick = 0;              // while dirty after a failure: the tick of the next try
 
     std::vector<int32_t> unlocked_this_tick;
     std::vector<int32_t> unlocked_by_event;
@@ -72,14 +74,18 @@ std::string file_text(const Achievements& a);
 // Another copy's unlocks into a: every achievement unlocked in either (the
 // earlier time when both), and the kept lines of keys a does not hold yet.
 void merge_unlocked(Achievements& a, const Achievements& there);
-// When the record is dirty and the path is not empty: under the file's lock,
-// merges what the file holds now into the record (another copy of the
-// program may have unlocked more since this one read it) and writes the
-// result through a temporary file. A file in which no line reads is set
-// aside as at start-up (logged). A failure keeps it dirty (tried again next
-// time) and logs "Achievements: could not save " + path once
-// until a write succeeds.
-void save_if_dirty(Achievements& a, const std::string& path);
+// When the record is dirty and the path is not empty: under the file's lock
+// (waiting up to wait_ms for it), merges what the file holds now into the
+// record (another copy of the program may have unlocked more since this one
+// read it) and writes the result through a temporary file. A file in which
+// no line reads is set aside as at start-up (logged). A failure keeps it
+// dirty (tried again next time) and logs "Achievements: could not save " +
+// path with the reason once until a write succeeds, which then says so.
+void save_if_dirty(Achievements& a, const std::string& path, int wait_ms = files::play_wait_ms);
+// At exit: a dirty record saved once more, waiting up to wait_ms for the
+// lock; when that fails too, the log says the new unlocks are not saved and
+// why.
+void save_at_exit(Achievements& a, const std::string& path, int wait_ms);
 
 // The rule of one achievement for one event, on the record after the
 // event's update; false for ids outside 0..21.

@@ -91,6 +91,23 @@ std::string after_assist(uint32_t flags) {
     return "the game " + assist_reason(flags);
 }
 
+std::string new_record_line(const HighScoreKeeper& keeper, uint32_t value) {
+    return "High score: new record " + std::to_string(value) + " saved to " + keeper.path;
+}
+
+// Saves the pending record, waiting up to wait_ms for the lock: 1 when it
+// wrote it, 0 when the file holds as much already (another copy saved it),
+// either way no longer pending and the stored score the higher of the two;
+// -1 with the reason while it stays pending.
+int save_pending(HighScoreKeeper& keeper, int wait_ms, std::string& error) {
+    const uint32_t value = keeper.pending;
+    uint32_t on_disk = 0;
+    if (!records::save_high_score_merged(keeper.path, value, on_disk, error, wait_ms)) return -1;
+    keeper.pending = 0;
+    keeper.stored = std::max({keeper.stored, value, on_disk});
+    return on_disk >= value ? 0 : 1;
+}
+
 }  // namespace
 
 namespace play {
@@ -149,6 +166,14 @@ void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path) {
     if (!path.empty() && read_high_score_file(path, value, &keeper.read_problem)) keeper.stored = value;
 }
 
+void restart_high_score_keeper(HighScoreKeeper& keeper) {
+    const std::string path = keeper.path;  // the keeper is cleared before it reads the path
+    const uint32_t pending = keeper.pending;
+    init_high_score_keeper(keeper, path);
+    keeper.pending = pending;
+    keeper.stored = std::max(keeper.stored, pending);
+}
+
 std::string high_score_start_line(const HighScoreKeeper& keeper) {
     if (keeper.stored != 0) return "High score: " + std::to_string(keeper.stored) + " in " + keeper.path;
     // A file that is there but unreadable is not called "no score": it is
@@ -178,7 +203,8 @@ bool write_high_score_file(const std::string& path, uint32_t value, std::string&
     return is_score(value, error) && files::write_atomically(path, high_score_text(value), &error);
 }
 
-bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& on_disk, std::string& error) {
+bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& on_disk, std::string& error,
+                            int wait_ms) {
     on_disk = 0;
     if (!is_score(value, error)) return false;
     // A file that does not read holds no score: the record replaces it.
@@ -194,7 +220,7 @@ bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& o
             merged = high_score_text(value);
             return files::Merge::write;
         },
-        &error, files::Unreadable::replace);
+        &error, files::Unreadable::replace, wait_ms);
 }
 
 void high_score_tick(HighScoreKeeper& keeper, Machine& m) {
@@ -219,6 +245,11 @@ void high_score_tick(HighScoreKeeper& keeper, Machine& m) {
     } else if (s == playing) {
         keeper.flags = 0;
         keeper.best = better_score(m);
+        // A record whose save failed (said then) is tried again.
+        const uint32_t value = keeper.pending;
+        std::string error;
+        if (value != 0 && save_pending(keeper, files::play_wait_ms, error) > 0)
+            keeper.message = new_record_line(keeper, value);
     }
     keeper.previous_state = s;
 }
@@ -232,18 +263,20 @@ uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m) 
     const uint32_t counted = keeper.best;
     const uint32_t g = better_score(m);
     if (keeper.stored < counted) {
+        // Pending until it is in the file; without a settings folder it
+        // never will be.
+        keeper.pending = counted;
         std::string error;
-        uint32_t on_disk = 0;
-        const bool saved = save_high_score_merged(keeper.path, counted, on_disk, error);
-        if (saved && on_disk >= counted) {
-            // Another copy of the program saved a higher one meanwhile.
-            keeper.stored = on_disk;
-        } else {
+        const int saved = save_pending(keeper, files::play_wait_ms, error);
+        // 0: another copy of the program saved as much meanwhile.
+        if (saved != 0) {
             keeper.stored = counted;
-            if (saved)
-                keeper.message = "High score: new record " + std::to_string(counted) + " saved to " + keeper.path;
+            if (keeper.path.empty()) keeper.pending = 0;
+            if (saved > 0)
+                keeper.message = new_record_line(keeper, counted);
             else
-                keeper.message = "High score: could not save (" + error + ")";
+                keeper.message = "High score: could not save the new record " + std::to_string(counted) + " (" +
+                                 error + ")" + (keeper.pending ? "; it is kept to be saved later" : "");
             if (keeper.flags != 0 && counted < g)
                 keeper.message += " (the " + std::to_string(g) + " reached after " + after_assist(keeper.flags) +
                                   " does not count)";
@@ -256,6 +289,18 @@ uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m) 
         return 0;
     }
     return keeper.stored;
+}
+
+void save_pending_high_score(HighScoreKeeper& keeper, int wait_ms) {
+    const uint32_t value = keeper.pending;
+    if (value == 0) return;
+    std::string error;
+    const int saved = save_pending(keeper, wait_ms, error);
+    if (saved > 0)
+        keeper.message = new_record_line(keeper, value);
+    else if (saved < 0)
+        keeper.message = "High score: the new record " + std::to_string(value) + " was not saved to " + keeper.path +
+                         " (" + error + ")";
 }
 
 }  // namespace records

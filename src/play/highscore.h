@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "log/shared_file.h"
 #include "machine/machine.h"
 
 namespace vorblix {
@@ -42,6 +43,8 @@ struct HighScoreKeeper {
     uint32_t flags = 0;           // AssistFlags of the running game
     uint32_t previous_state = 0;  // RAM 0x4E00 at the last tick
     std::string read_problem;     // why a file at path could not be read; empty when it was or is missing
+    uint32_t pending = 0;         // a record its save could not write yet (0 = none): tried again at the
+                                  // next game's start and at exit
 };
 
 namespace play {
@@ -62,6 +65,10 @@ const std::array<AssistFlagInfo, 9>& assist_flag_table();
 
 // Keeps path, clears everything else, and reads the stored score from path.
 void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path);
+// A game restart: the keeper starts again on its path as init does, but a
+// pending record stays pending, and stays the score shown when the file
+// holds less.
+void restart_high_score_keeper(HighScoreKeeper& keeper);
 // The value of the first "high_score" line; false when the file cannot be
 // read or that line is not a number 0..999,999, with *why (when given) the
 // reason, left empty when there is no file at all.
@@ -74,18 +81,25 @@ bool write_high_score_file(const std::string& path, uint32_t value, std::string&
 // Saves value as the new record unless the file holds as much already (set
 // there by another copy of the program since this one read it): then the
 // file is left as it is and on_disk is its score. Read and replace happen
-// under the file's lock. False with the reason.
-bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& on_disk, std::string& error);
+// under the file's lock, waiting up to wait_ms for it. False with the reason.
+bool save_high_score_merged(const std::string& path, uint32_t value, uint32_t& on_disk, std::string& error,
+                            int wait_ms = files::play_wait_ms);
 // Once per tick: shows the stored score at the first attract screen and
-// follows the games (start clears the flags, end saves).
+// follows the games (start clears the flags and tries a pending record
+// again, end saves).
 void high_score_tick(HighScoreKeeper& keeper, Machine& m);
 // Judges the running game as ended: saves a new record or explains why not
 // (the refusal names the assists that hold). Only the game's own best
 // before any assist counts, never the machine's high-score bytes, and only a
 // score of valid BCD bytes. Nothing when no game is running (the one that
 // ended was judged then). Returns 0 when a message was produced, else the
-// stored score.
+// stored score. A record that cannot be saved (another copy holding the
+// lock past files::play_wait_ms) is the stored score from then on and stays
+// pending.
 uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m);
+// At exit: a pending record once more, waiting up to wait_ms for the lock;
+// the message says it was saved, or that it is not and why.
+void save_pending_high_score(HighScoreKeeper& keeper, int wait_ms);
 
 }  // namespace records
 }  // namespace vorblix

@@ -5,7 +5,6 @@
 #include <sstream>
 
 #include "log/files.h"
-#include "log/log.h"
 #include "log/shared_file.h"
 
 namespace vorblix::records {
@@ -23,6 +22,15 @@ void merge_entry(PersonalBest& mine, const PersonalBest& there) {
     mine.best_score = std::max(mine.best_score, there.best_score);
     if (there.fewest_frames != 0 && (mine.fewest_frames == 0 || there.fewest_frames < mine.fewest_frames))
         mine.fewest_frames = there.fewest_frames;
+}
+
+// Unsaved bests saved, and the save's log lines; at_exit: the last try.
+void save_unsaved(PersonalBests& bests, const std::string& path, int wait_ms, bool at_exit) {
+    if (!bests.unsaved || path.empty()) return;
+    std::string error;
+    const bool saved = save_personal_bests_merged(bests, path, error, wait_ms);
+    bests.unsaved = saved ? 0 : 1;
+    files::log_kept_save("Records", "personal bests", path, saved, error, at_exit, bests.save_failed);
 }
 
 }  // namespace
@@ -78,7 +86,7 @@ void merge_personal_bests(PersonalBests& bests, const PersonalBests& there) {
     for (size_t i = 0; i < bests.levels.size(); ++i) merge_entry(bests.levels[i], there.levels[i]);
 }
 
-bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, std::string& error) {
+bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, std::string& error, int wait_ms) {
     return files::merge_into_file(
         path, files::small_text_cap,
         [&](const std::string& now, std::string& merged, std::string&) {
@@ -88,18 +96,16 @@ bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, s
             merged = personal_bests_text(bests);
             return files::Merge::write;
         },
-        &error);
+        &error, files::Unreadable::keep, wait_ms);
 }
 
 void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames) {
-    if (!fold_level_result(bests, level, score, frames) || path.empty()) return;
-    std::string error;
-    if (save_personal_bests_merged(bests, path, error)) {
-        bests.save_failed = 0;
-        return;
-    }
-    if (!bests.save_failed) log::write_line("Records: could not save " + path + " (" + error + ")");
-    bests.save_failed = 1;
+    if (fold_level_result(bests, level, score, frames)) bests.unsaved = 1;
+    save_unsaved(bests, path, files::play_wait_ms, false);
+}
+
+void save_personal_bests_at_exit(PersonalBests& bests, const std::string& path, int wait_ms) {
+    save_unsaved(bests, path, wait_ms, true);
 }
 
 }  // namespace vorblix::records

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "log/file_read.h"
+#include "log/shared_file.h"
 
 namespace vorblix {
 
@@ -18,6 +19,7 @@ struct PersonalBest {
 struct PersonalBests {
     std::array<PersonalBest, 21> levels;  // index = level - 1
     uint8_t save_failed = 0;  // the last write failed and was logged
+    uint8_t unsaved = 0;      // a best is not in the file yet (its save failed)
 };
 
 namespace records {
@@ -46,13 +48,20 @@ void read_personal_bests_text(PersonalBests& bests, const std::string& text);
 void merge_personal_bests(PersonalBests& bests, const PersonalBests& there);
 // Under the file's lock: merges what the file holds now into bests (another
 // copy of the program may have saved since this one read it) and writes the
-// result. False with the reason; bests keep the merged values either way.
-bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, std::string& error);
+// result, waiting up to wait_ms for the lock. False with the reason; bests
+// keep the merged values either way.
+bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, std::string& error,
+                                int wait_ms = files::play_wait_ms);
 
-// Folds a finished level in and, when it improved a best and path is not
-// empty, saves the table merged with the file at once. A failed write is logged once until a
-// write succeeds again; the next improvement tries again.
+// Folds a finished level in and, when it improved a best (or one is still
+// unsaved) and path is not empty, saves the table merged with the file at
+// once. A failed write is logged once, with its reason, until a write
+// succeeds again; the bests stay unsaved and the next level result tries
+// again.
 void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames);
+// At exit: unsaved bests saved once more, waiting up to wait_ms for the
+// lock; when that fails too, the log says they are not saved and why.
+void save_personal_bests_at_exit(PersonalBests& bests, const std::string& path, int wait_ms);
 
 }  // namespace records
 }  // namespace vorblix

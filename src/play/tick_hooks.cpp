@@ -149,6 +149,12 @@ void tick_test_clear_result(TickContext& c, const TestClearEntry& entry) {
 
 // >>achievements
 
+namespace {
+
+constexpr uint64_t achievement_retry_ticks = 60;
+
+}  // namespace
+
 void tick_achievements(TickContext& c) {
     // A state load is the one assist that still lets a game count.
     const uint32_t assists = c.game->keeper.flags;
@@ -161,7 +167,14 @@ void tick_achievements(TickContext& c) {
         log::write_line(std::string("Achievement unlocked: ") + achievements::title_of(id) + " at machine frame " +
                         std::to_string(*c.board.tick_count));
     }
-    achievements::save_if_dirty(a, c.game->achievements_path);
+    // A save that failed (another copy holding the lock, say) is tried
+    // again with the next unlock, else once a second without waiting, so
+    // that play never waits on it tick after tick.
+    const uint64_t tick = *c.board.tick_count;
+    const bool unlocked = !a.unlocked_this_tick.empty();
+    if (!a.dirty || (!unlocked && tick < a.retry_tick)) return;
+    achievements::save_if_dirty(a, c.game->achievements_path, unlocked ? files::play_wait_ms : 0);
+    if (a.dirty) a.retry_tick = tick + achievement_retry_ticks;
 }
 
 void tick_personal_bests(TickContext& c) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "play/achievements.h"
 #include "support/graphics_encoder.h"
 #include "support/png_reader.h"
 #include "support/run_program.h"
@@ -79,6 +80,17 @@ inline std::vector<std::string> lines_of(const std::string& text) {
         at = end + 1;
     }
     return lines;
+}
+
+// The keys of the achievements that a run's log says it unlocked, in the
+// order of its lines.
+inline std::vector<std::string> unlocked_keys(const std::string& out) {
+    std::vector<std::string> keys;
+    for (const std::string& line : lines_of(out))
+        for (const AchievementDef& d : achievements::table())
+            if (line.starts_with(std::string("Achievement unlocked: ") + d.title + " at machine frame "))
+                keys.push_back(d.key);
+    return keys;
 }
 
 // Each wanted line appears in text, in this order, as a whole line; a wanted

@@ -8,7 +8,6 @@
 #include <thread>
 #include <vector>
 
-#include "play/achievements.h"
 #include "program_fixture.h"
 #include "support/steered_game.h"
 
@@ -23,16 +22,6 @@ long number_in(const std::string& text, const std::string& start, const std::str
             return std::strtol(line.c_str() + at + what.size(), nullptr, 10);
     }
     return -1;
-}
-
-// The keys of the achievements that a run's log says it unlocked.
-std::vector<std::string> unlocked_keys(const std::string& out) {
-    std::vector<std::string> keys;
-    for (const std::string& line : test::lines_of(out))
-        for (const AchievementDef& d : achievements::table())
-            if (line.starts_with(std::string("Achievement unlocked: ") + d.title + " at machine frame "))
-                keys.push_back(d.key);
-    return keys;
 }
 
 // The steered game played by both: one copy in real time that stops early
@@ -68,7 +57,7 @@ TEST(ProgramSharedRecords, TwoCopiesOnOneSettingsFolderLoseNothing) {
     // Every achievement that either unlocked is in the file; the two runs
     // unlocked different ones.
     const std::string kept = test::read_file(box.settings_folder() + "/achievements.cfg");
-    const std::vector<std::string> slow_keys = unlocked_keys(slow_log), fast_keys = unlocked_keys(fast_log);
+    const std::vector<std::string> slow_keys = test::unlocked_keys(slow_log), fast_keys = test::unlocked_keys(fast_log);
     ASSERT_FALSE(slow_keys.empty()) << slow_log;
     EXPECT_GT(fast_keys.size(), slow_keys.size()) << fast_log;
     for (const std::vector<std::string>* keys : {&slow_keys, &fast_keys})

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -10,6 +13,12 @@
 #include <vector>
 
 #include "support/temp_dir.h"
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace vorblix {
 namespace {
@@ -36,6 +45,119 @@ TEST(FileLock, OneHolderAtATimeAndReleasedWithItsRecord) {
     EXPECT_FALSE(files::lock_file(again, dir.file("plain") + "/x.cfg", &error, 50));
     EXPECT_TRUE(error.starts_with("cannot lock " + dir.file("plain") + "/x.cfg.lock: ")) << error;
 }
+
+// A stop request ends a wait for a held lock at once, with its reason; a
+// lock that is free is still taken then, so a save at exit goes through.
+TEST(FileLock, AStopRequestEndsTheWait) {
+    test::TempDir dir;
+    const std::string path = dir.file("records.cfg");
+    static std::atomic<int> checks{0};
+    files::set_stop_check([] { return ++checks > 3; });
+    std::string error;
+    files::FileLock free_one;
+    EXPECT_TRUE(files::lock_file(free_one, dir.file("other.cfg"), &error, 60000)) << error;
+    files::FileLock held, waiting;
+    ASSERT_TRUE(files::lock_file(held, path, &error)) << error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(files::lock_file(waiting, path, &error, 60000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10)) << "not the minute";
+    files::set_stop_check(nullptr);
+    EXPECT_EQ(error, "cannot lock " + path + ".lock: another program keeps it locked, and the run was asked to stop");
+    EXPECT_GT(checks, 3) << "asked while it waited";
+}
+
+#ifndef _WIN32
+// Runs what in a child process of the user uid (the test runs as root); its
+// result, with what it put into error.
+bool as_user(uid_t uid, const std::function<bool(std::string&)>& what, std::string& error) {
+    int ends[2];
+    if (::pipe(ends) != 0) return false;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(ends[0]);
+        std::string text;
+        const bool ok = ::setgid(uid) == 0 && ::setuid(uid) == 0 && what(text);
+        const bool told = ::write(ends[1], text.data(), text.size()) == ssize_t(text.size());
+        ::_exit(ok && told ? 0 : 1);
+    }
+    ::close(ends[1]);
+    error.clear();
+    char buffer[512];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) error.append(buffer, size_t(n));
+    ::close(ends[0]);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Lock files that another user's run (one with sudo) left in the user's own
+// settings folder: one the user may read is locked as it is, one the user
+// cannot open at all is replaced; never a link or a pipe, and never in a
+// folder the user may not change.
+TEST(FileLock, ALockFileTheUserCannotWrite) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to make files the user cannot write";
+    constexpr uid_t user = 4242;
+    test::TempDir dir;
+    const struct {
+        const char* name;
+        std::function<void(const std::string& lock)> make;  // as root
+        bool folder_writable;
+        bool saved;
+        uid_t owner_after;  // of the lock file; what it names for a link
+        const char* error;  // after "cannot lock LOCK: "
+    } cases[] = {
+        {"root's, mode 644", [](const std::string& lock) { test::write_file(lock, ""); ::chmod(lock.c_str(), 0644); },
+         true, true, 0, ""},
+        {"root's, mode 600", [](const std::string& lock) { test::write_file(lock, ""); ::chmod(lock.c_str(), 0600); },
+         true, true, user, ""},
+        {"root's, mode 600, in a folder of root's",
+         [](const std::string& lock) { test::write_file(lock, ""); ::chmod(lock.c_str(), 0600); }, false, false, 0,
+         "Permission denied"},
+        {"a link to a file of root's",
+         [&](const std::string& lock) {
+             test::write_file(dir.file("root_only"), "");
+             ::chmod(dir.file("root_only").c_str(), 0600);
+             ::symlink(dir.file("root_only").c_str(), lock.c_str());
+         },
+         true, false, 0, "Too many levels of symbolic links"},
+        {"a pipe of root's", [](const std::string& lock) { ::mkfifo(lock.c_str(), 0600); }, true, false, 0,
+         "Permission denied"},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = dir.file("settings" + std::to_string(++n));
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(::chmod(folder.c_str(), 0755), 0);
+        const std::string path = folder + "/records.cfg", lock = path + ".lock";
+        c.make(lock);
+        if (c.folder_writable) {
+            ASSERT_EQ(::chown(folder.c_str(), user, user), 0);
+        }
+        std::string error;
+        const bool saved = as_user(
+            user,
+            [&](std::string& why) {
+                return files::merge_into_file(
+                    path, 100,
+                    [](const std::string& now, std::string& merged, std::string&) {
+                        merged = now + "saved\n";
+                        return files::Merge::write;
+                    },
+                    &why);
+            },
+            error);
+        EXPECT_EQ(saved, c.saved) << error;
+        if (c.saved) {
+            EXPECT_EQ(test::read_file(path), "saved\n");
+        } else {
+            EXPECT_EQ(error, "cannot lock " + lock + ": " + c.error);
+        }
+        struct stat info {};
+        ASSERT_EQ(::stat(lock.c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, c.owner_after);
+    }
+}
+#endif
 
 TEST(MergeIntoFile, WhatTheMergeDecidesAndWhatIsNeverReplaced) {
     test::TempDir dir;
@@ -95,7 +217,7 @@ TEST(MergeIntoFile, SaversAtTheSameTimeLoseNothing) {
                         merged = now + line;
                         return files::Merge::write;
                     },
-                    &error))
+                    &error, files::Unreadable::keep, 5000))
                     << error;
             }
         });

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -254,10 +255,18 @@ TEST(AchievementsFile, AWriteFailureIsLoggedOnceAndTriedAgain) {
     achievements::save_if_dirty(a, bad);
     achievements::save_if_dirty(a, bad);
     testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log::text, "Achievements: could not save " + bad + "\n");
+    // Once, with its reason (the system's words for a folder that is a file).
+    EXPECT_TRUE(log::text.starts_with("Achievements: could not save " + bad + " (cannot lock " + bad + ".lock: "))
+        << log::text;
+    EXPECT_TRUE(log::text.ends_with("); the unlocks are kept to be saved later\n")) << log::text;
+    EXPECT_EQ(std::count(log::text.begin(), log::text.end(), '\n'), 1) << log::text;
     EXPECT_TRUE(a.dirty);
     const std::string good = dir.file("achievements.cfg");
+    log::text.clear();
+    testing::internal::CaptureStdout();
     achievements::save_if_dirty(a, good);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(log::text, "Achievements: saved the kept unlocks to " + good + "\n");
     EXPECT_FALSE(a.dirty);
     EXPECT_TRUE(std::filesystem::exists(good));
     a.dirty = 1;

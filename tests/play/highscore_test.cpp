@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "log/shared_file.h"
 #include "machine/ram_map.h"
 #include "support/machine_fixture.h"
 #include "support/temp_dir.h"
@@ -253,7 +255,9 @@ TEST(HighScoreTick, GamesAndAssists) {
          5000, "", none},
         {"a record that cannot be written stays in memory", 10, 0, 0,
          {{3, 0, 0, 0}, {3, 20, 0, 0}, {1, 20, 0, 0}}, &blocked, none, 20,
-         "High score: could not save (cannot lock " + blocked + ".lock: Not a directory)", none},
+         "High score: could not save the new record 20 (cannot lock " + blocked +
+             ".lock: Not a directory); it is kept to be saved later",
+         none},
         {"a new game clears the flags", 1000, 0, 0,
          {{1, 0, 0, assist_cheat_help}, {3, 0, 0, 0}, {3, 1100, 0, 0}, {1, 1100, 0, 0}}, &path, none,
          1100, "High score: new record 1100 saved to " + path, 1100},
@@ -304,6 +308,55 @@ TEST(HighScoreTick, GamesAndAssists) {
     std::string error;
     EXPECT_FALSE(records::write_high_score_file(path, 1666665, error));
     EXPECT_EQ(error, "1666665 is not a score (0 to 999999)");
+}
+
+// A record whose file another copy keeps locked: the game end does not wait
+// for it, the record stays pending (through a restart too) and is saved at
+// the next game's start once the lock is let go; at exit it is given up
+// with its reason while the lock is still held.
+TEST(HighScoreTick, ARecordWhoseFileIsLockedStaysPendingUntilItIsSaved) {
+    test::TempDir dir;
+    const std::string path = dir.file("highscore.txt");
+    const std::string held = "(cannot lock " + path + ".lock: another program keeps it locked)";
+    files::FileLock other;
+    ASSERT_TRUE(files::lock_file(other, path));
+    Machine m = test::machine_with_program({});
+    HighScoreKeeper keeper;
+    records::init_high_score_keeper(keeper, path);
+    keeper.stored = 1000;
+    keeper.poked = 1;
+    const auto tick = [&](uint8_t state, uint32_t score) {
+        m.board.ram[0x200] = state;
+        set_bcd(m, ram::score_1, score);
+        keeper.message.clear();
+        records::high_score_tick(keeper, m);
+    };
+    tick(3, 0);
+    tick(3, 2500);
+    const auto ended_at = std::chrono::steady_clock::now();
+    tick(1, 2500);
+    EXPECT_LT(std::chrono::steady_clock::now() - ended_at, std::chrono::milliseconds(2000)) << "not 5 s";
+    EXPECT_EQ(keeper.message,
+              "High score: could not save the new record 2500 " + held + "; it is kept to be saved later");
+    EXPECT_EQ(keeper.stored, 2500u) << "the score shown";
+    EXPECT_EQ(keeper.pending, 2500u);
+
+    records::save_pending_high_score(keeper, 0);  // an exit now
+    EXPECT_EQ(keeper.message, "High score: the new record 2500 was not saved to " + path + " " + held);
+    records::restart_high_score_keeper(keeper);
+    EXPECT_EQ(keeper.pending, 2500u);
+    EXPECT_EQ(keeper.stored, 2500u);
+    keeper.poked = 1;
+    tick(3, 0);  // the next game: still locked, nothing more said
+    EXPECT_EQ(keeper.message, "");
+    tick(1, 300);
+    files::unlock_file(other);
+    tick(3, 0);
+    EXPECT_EQ(keeper.message, "High score: new record 2500 saved to " + path);
+    EXPECT_EQ(keeper.pending, 0u);
+    uint32_t in_file = 0;
+    EXPECT_TRUE(records::read_high_score_file(path, in_file));
+    EXPECT_EQ(in_file, 2500u);
 }
 
 TEST(HighScore, AssistFlagTable) {

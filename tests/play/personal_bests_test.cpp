@@ -5,6 +5,7 @@
 #include <string>
 
 #include "log/log.h"
+#include "log/shared_file.h"
 #include "play/personal_bests.h"
 #include "play/tick.h"
 #include "support/temp_dir.h"
@@ -118,8 +119,10 @@ TEST(PersonalBests, TickStepRewritesTheFileOnImprovement) {
     taken = {{1, 4, 100, 10}};
     play::tick_personal_bests(c);
     testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(log::text.starts_with("Records: could not save " + path + " (")) << log::text;
-    EXPECT_EQ(log::text.find('\n'), log::text.size() - 1) << "once";
+    EXPECT_EQ(log::text, "Records: could not save " + path + " (cannot read " + path +
+                             " to add to it (it is not a file)); the personal bests are kept to be saved later\n"
+                             "Records: saved the kept personal bests to " + path + "\n")
+        << "the failure once, with its reason";
     EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests)) << "the next improvement wrote it all";
     EXPECT_EQ(bests.save_failed, 0);
 
@@ -128,6 +131,33 @@ TEST(PersonalBests, TickStepRewritesTheFileOnImprovement) {
     taken = {{2, 5, 700, 99}};
     play::tick_personal_bests(c);
     EXPECT_EQ(bests.levels[4].best_score, 700);
+}
+
+// A best whose file another copy keeps locked stays unsaved: the next level
+// result saves it even when it improves nothing, and at exit, with the lock
+// still held, it is given up with its reason.
+TEST(PersonalBests, ABestWhoseFileIsLockedIsSavedWithTheNextLevelResult) {
+    test::TempDir dir;
+    const std::string path = dir.file("records.cfg");
+    files::FileLock other;
+    ASSERT_TRUE(files::lock_file(other, path));
+    PersonalBests bests;
+    log::text.clear();
+    testing::internal::CaptureStdout();
+    records::keep_level_result(bests, path, 1, 2400, 4000);
+    records::save_personal_bests_at_exit(bests, path, 0);
+    EXPECT_EQ(bests.unsaved, 1);
+    files::unlock_file(other);
+    records::keep_level_result(bests, path, 1, 100, 9000);  // no better
+    testing::internal::GetCapturedStdout();
+    const std::string held = " (cannot lock " + path + ".lock: another program keeps it locked)";
+    EXPECT_EQ(log::text,
+              "Records: could not save " + path + held + "; the personal bests are kept to be saved later\n" +
+                  "Records: the new personal bests were not saved to " + path + held + "\n" +
+                  "Records: saved the kept personal bests to " + path + "\n");
+    EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests));
+    EXPECT_EQ(bests.levels[0].best_score, 2400);
+    EXPECT_EQ(bests.unsaved, 0);
 }
 
 // A save merges the file as it is now, which another copy of the program

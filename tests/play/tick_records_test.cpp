@@ -1,13 +1,19 @@
 // The tick's statistics and achievement steps over a machine whose game RAM
 // the test plays: a counted game from its start to its GAMEOVER line and
 // summary page, an unlock with its toast and log line, a cleared round taken
-// out for the personal bests, and an assisted game.
+// out for the personal bests, an assisted game, and an unlock whose file is
+// locked by another copy.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 #include "log/log.h"
+#include "log/shared_file.h"
 #include "machine/ram_map.h"
 #include "play/tick.h"
 #include "play/tick_hooks.h"
+#include "support/temp_dir.h"
 
 namespace vorblix {
 namespace {
@@ -186,6 +192,35 @@ TEST_F(TickRecords, AStateLoadStillCountsForAchievementsButNotANonStandardGame) 
     tick();
     EXPECT_EQ(toasts.size(), 1u);
     EXPECT_FALSE(achievements.run_counts);
+}
+
+// An unlock whose file another copy keeps locked: the unlock stays kept and
+// its save is tried again without making ticks wait at every one, until
+// the lock is let go (then within a second of play).
+TEST_F(TickRecords, AnUnlockWhoseFileIsLockedIsSavedOnceTheLockIsLetGo) {
+    test::TempDir dir;
+    const std::string path = game.achievements_path = dir.file("achievements.cfg");
+    files::FileLock other;
+    ASSERT_TRUE(files::lock_file(other, path));
+    start_game();
+    set(ram::dots_eaten, 1);  // an energizer: POWER UP
+    score(50);
+    tick();
+    EXPECT_NE(log::text.find("Achievements: could not save " + path + " (cannot lock " + path +
+                             ".lock: another program keeps it locked); the unlocks are kept to be saved later\n"),
+              std::string::npos)
+        << log::text;
+    // Two seconds of play with the lock held: a wait for the lock at every
+    // tick would take 2.4 s more.
+    const auto held_from = std::chrono::steady_clock::now();
+    for (int i = 0; i < 120; ++i) tick();
+    EXPECT_LT(std::chrono::steady_clock::now() - held_from, std::chrono::milliseconds(1500));
+    EXPECT_FALSE(std::filesystem::exists(path));
+
+    files::unlock_file(other);
+    for (int i = 0; i < 60; ++i) tick();
+    EXPECT_NE(test::read_file(path).find("\nunlocked first_pellet "), std::string::npos);
+    EXPECT_TRUE(log::text.ends_with("Achievements: saved the kept unlocks to " + path + "\n")) << log::text;
 }
 
 }  // namespace
