@@ -93,5 +93,31 @@ TEST(Shutdown, ASoundCardThatDoesNotCloseIsGivenUpAndTheExitCodeFollows) {
     EXPECT_FALSE(r.sdl_started);
 }
 
+#ifndef _WIN32
+// The whole program with that close: it exits with its exit code, without
+// waiting for the close, and its report and kept files are whole.
+TEST(Shutdown, TheProgramExitsWhileItsSoundCardCloseWaits) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string report = box.dir.file("report.txt");
+    const std::string wav = box.dir.file("out.wav");
+    const std::string hashes = box.dir.file("hash.log");
+    const auto began = std::chrono::steady_clock::now();
+    const int exit_code = test::run_program_build(
+        STUCK_CLOSE_EXE, {"--ticks", "30", "--report", report, "--audio-capture", wav, "--hashlog", hashes, "--no-dialog"},
+        box.out_path(), box.dir.file("stderr.txt"), box.folder(), box.environment());
+    const auto took = std::chrono::steady_clock::now() - began;
+    const std::string out = box.out();
+    EXPECT_EQ(exit_code, 0) << out << test::read_file(box.dir.file("stderr.txt"));
+    EXPECT_LT(took, std::chrono::seconds(60));
+    EXPECT_TRUE(test::lines_in_order(out, {"Machine hash after ...", "Saved the audio handed to the sound card: " + wav,
+                                           "Audio: the sound device did not close within 2 s and is left open; the "
+                                           "shutdown goes on without waiting for it"}));
+    EXPECT_EQ(test::read_file(report), out);
+    EXPECT_FALSE(test::read_wav_samples(wav).empty());
+    EXPECT_FALSE(test::read_file(hashes).empty());
+}
+#endif
+
 }  // namespace
 }  // namespace vorblix
