@@ -409,7 +409,6 @@ int shut_down(Run& r) {
     log::write_line(pacing::tick_rate_line(r.pacing, seconds));
     log::write_line(pacing::stats_report(r.pacing_stats));
     log::write_line(play::machine_hash_line(r.pacing.tick_count, r.game.machine.board));
-    sound::finish_audio(r.device, r.audio, play::pump_figures(r.game.pump), r.options.audio_capture_path);
     // A hash log that failed on the way ends the run as one that could not
     // be made: a comparison of runs must not take the old file for this one.
     std::string error;
@@ -418,6 +417,9 @@ int shut_down(Run& r) {
         log::write_line("Could not write " + r.options.hashlog_path + " (" + error + ")");
         exit_code = 2;
     }
+    // Last of what is kept, with the capture before the close: a close that
+    // waits on a stopped sound server is given up after 2 s and costs no file.
+    sound::finish_audio(r.device, r.audio, play::pump_figures(r.game.pump), r.options.audio_capture_path);
     release(r);
     return end_run(exit_code);
 }

@@ -16,7 +16,8 @@ namespace vorblix::app {
 int run_interactive(Run& run);
 
 // After the main loop: the high score saved, the --dump-end picture, the
-// exit report lines, the sound card closed and the capture written,
+// exit report lines, the --hashlog file finished, the audio report and the
+// capture written, then the sound card closed (given up after 2 s),
 // everything released, the report file. Returns 0, or 2 when the --hashlog
 // file could not be written whole (the old file then stays).
 int shut_down(Run& run);

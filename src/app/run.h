@@ -124,7 +124,7 @@ struct Run {
     // callback's record and the game it reads go)
     AudioCallbackData audio;
     AudioDevice device;
-    sound::DeviceCloser device_closer{device};
+    sound::DeviceCloser device_closer{device, audio};
 
     // >>pacing
     PacingState pacing;  // also the tick count, pictures drawn and start counter
@@ -145,7 +145,9 @@ struct Run {
 
 // Closes the sound card, the textures, the renderer and the window, and
 // shuts SDL down; what is already released is skipped. A hash log still
-// open (an error exit) is dropped, the old file left as it was.
+// open (an error exit) is dropped, the old file left as it was. After a
+// sound card close that was given up, SDL's audio is left as it is (its
+// shutdown would wait on the same close) and the rest of SDL shut down.
 void release(Run& run);
 
 }  // namespace vorblix::app

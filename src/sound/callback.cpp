@@ -1,4 +1,5 @@
 #include <cstring>
+#include <thread>
 
 #include "sound/audio.h"
 #include "sound/ring.h"
@@ -21,13 +22,10 @@ void keep_min(std::atomic<uint64_t>& counter, uint64_t value) {
     }
 }
 
-}  // namespace
-
-void audio_callback(void* userdata, uint8_t* stream, int length) {
-    auto& data = *static_cast<AudioCallbackData*>(userdata);
+// One buffer of a callback that is not stopped.
+void play_buffer(AudioCallbackData& data, uint8_t* stream, size_t bytes) {
     AudioStats& stats = audio_stats;
     SampleRing& ring = sample_ring();
-    const size_t bytes = length > 0 ? static_cast<size_t>(length) : 0;
     stats.callbacks.fetch_add(1, std::memory_order_relaxed);
     if (data.started.load(std::memory_order_acquire) == 0) {
         std::memset(stream, 0, bytes);
@@ -53,6 +51,28 @@ void audio_callback(void* userdata, uint8_t* stream, int length) {
 
     if (data.capture_limit != 0 && want != 0 && data.capture.size() + want <= data.capture_limit)
         data.capture.insert(data.capture.end(), samples, samples + want);
+}
+
+}  // namespace
+
+void audio_callback(void* userdata, uint8_t* stream, int length) {
+    auto& data = *static_cast<AudioCallbackData*>(userdata);
+    const size_t bytes = length > 0 ? static_cast<size_t>(length) : 0;
+    // Busy is marked before stopped is read and stop_callback sets stopped
+    // before it reads busy, all four sequentially consistent: either this
+    // call sees the stop, or the stop sees it busy and waits for its end,
+    // whose release store hands the capture over.
+    data.busy.store(1);
+    if (data.stopped.load() == 0)
+        play_buffer(data, stream, bytes);
+    else
+        std::memset(stream, 0, bytes);
+    data.busy.store(0, std::memory_order_release);
+}
+
+void stop_callback(AudioCallbackData& data) {
+    data.stopped.store(1);
+    while (data.busy.load() != 0) std::this_thread::yield();
 }
 
 }  // namespace vorblix::sound

@@ -35,7 +35,7 @@ TEST(AudioEndToEnd, TicksReachTheCardInOrder) {
 
     AudioDevice device;
     AudioCallbackData data;
-    sound::DeviceCloser closer(device);
+    sound::DeviceCloser closer(device, data);
     ASSERT_TRUE(sound::open_device(device, data, true));
     AudioPump pump;
     play::init_pump(pump, device.id, device.rate, machine, chip, data.started);

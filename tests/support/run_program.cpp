@@ -137,18 +137,18 @@ bool program_on_path(const std::string& name) {
 
 namespace {
 
-// Starts vorblix with args, its standard output as out_action sets it up,
-// and waits for it as run_program does. SIGPIPE and SIGXFSZ start at their
-// defaults, as a shell starts the program, even when this test run ignores
-// them (a FileSizeLimit does).
-int spawn_and_wait(const std::vector<std::string>& args,
+// Starts the program with args, its standard output as out_action sets it
+// up, and waits for it as run_program does. SIGPIPE and SIGXFSZ start at
+// their defaults, as a shell starts the program, even when this test run
+// ignores them (a FileSizeLimit does).
+int spawn_and_wait(const char* program, const std::vector<std::string>& args,
                    const std::function<void(posix_spawn_file_actions_t&)>& out_action,
                    const std::string& err_path, const std::string& cwd, const std::vector<std::string>& env) {
     std::vector<std::string> entries = child_environment(env);
     std::vector<char*> envp;
     for (std::string& entry : entries) envp.push_back(entry.data());
     envp.push_back(nullptr);
-    std::vector<char*> argv = {const_cast<char*>(VORBLIX_EXE)};
+    std::vector<char*> argv = {const_cast<char*>(program)};
     for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
@@ -166,7 +166,7 @@ int spawn_and_wait(const std::vector<std::string>& args,
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, VORBLIX_EXE, &actions, &attributes, argv.data(), envp.data());
+    const int spawned = posix_spawn(&pid, program, &actions, &attributes, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     if (spawned != 0) return -1;
@@ -191,13 +191,19 @@ int spawn_and_wait(const std::vector<std::string>& args,
 
 }  // namespace
 
-int run_program(const std::vector<std::string>& args, const std::string& out_path,
-                const std::string& err_path, const std::string& cwd,
-                const std::vector<std::string>& env) {
+int run_program_build(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& out_path, const std::string& err_path, const std::string& cwd,
+                      const std::vector<std::string>& env) {
     const auto to_file = [&](posix_spawn_file_actions_t& actions) {
         posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     };
-    return spawn_and_wait(args, to_file, err_path, cwd, env);
+    return spawn_and_wait(program.c_str(), args, to_file, err_path, cwd, env);
+}
+
+int run_program(const std::vector<std::string>& args, const std::string& out_path,
+                const std::string& err_path, const std::string& cwd,
+                const std::vector<std::string>& env) {
+    return run_program_build(VORBLIX_EXE, args, out_path, err_path, cwd, env);
 }
 
 int run_program_into_closed_pipe(const std::vector<std::string>& args, const std::string& err_path,
@@ -208,7 +214,7 @@ int run_program_into_closed_pipe(const std::vector<std::string>& args, const std
     const auto to_pipe = [&](posix_spawn_file_actions_t& actions) {
         posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
     };
-    const int code = spawn_and_wait(args, to_pipe, err_path, cwd, env);
+    const int code = spawn_and_wait(VORBLIX_EXE, args, to_pipe, err_path, cwd, env);
     ::close(ends[1]);
     return code;
 }

@@ -24,6 +24,11 @@ int run_program(const std::vector<std::string>& args, const std::string& out_pat
 // write there fails (or, with SIGPIPE at its default, ends the program).
 int run_program_into_closed_pipe(const std::vector<std::string>& args, const std::string& err_path = "",
                                  const std::string& cwd = "", const std::vector<std::string>& env = {});
+// run_program with another build of the program, at program (a test
+// build of it with a seam set).
+int run_program_build(const std::string& program, const std::vector<std::string>& args,
+                      const std::string& out_path, const std::string& err_path = "", const std::string& cwd = "",
+                      const std::vector<std::string>& env = {});
 #endif
 
 // The path of the built program.
