@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <string_view>
@@ -103,8 +104,19 @@ int run_program(const std::vector<std::string>& args, const std::string& out_pat
     startup.hStdError = err != INVALID_HANDLE_VALUE ? err : GetStdHandle(STD_ERROR_HANDLE);
     PROCESS_INFORMATION process{};
     const std::wstring folder = files::wide(cwd);
-    const bool started = CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
-                                        block.data(), cwd.empty() ? nullptr : folder.c_str(), &startup, &process);
+    const auto start = [&] {
+        return CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT,
+                              block.data(), cwd.empty() ? nullptr : folder.c_str(), &startup, &process);
+    };
+    bool started = start();
+    if (!started) {
+        // Seen once under Wine on a loaded machine: the start failed before
+        // the program ran. Said, and tried once more, so that the test
+        // judges the program and not the start.
+        std::fprintf(stderr, "run_program: CreateProcessW failed (error %lu); trying again\n", GetLastError());
+        Sleep(200);
+        started = start();
+    }
     for (HANDLE h : {out, err, in})
         if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     if (!started) return -1;
