@@ -3,6 +3,8 @@
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #ifdef _WIN32
@@ -65,5 +67,14 @@ int SDL_main(int argc, char** argv) {
     if (!app::load_game(options, run->game.roms, run->game.machine, exit_code)) return exit_code;
     const int headless = app::run_headless(options, run->game.roms, run->game.machine);
     if (headless >= 0) return app::interrupted_exit_code(headless);
-    return app::interrupted_exit_code(app::run_interactive(*run));
+    const int code = app::interrupted_exit_code(app::run_interactive(*run));
+    if (run->device.left_open) {
+        // The sound card's thread is still in SDL and may call the audio
+        // callback once the sound server answers again: the records it was
+        // given must outlive it, so the process ends here, everything kept
+        // already saved, without freeing them.
+        std::fflush(nullptr);
+        std::_Exit(code);
+    }
+    return code;
 }
