@@ -30,14 +30,6 @@ namespace {
 
 int replace_file(const char* from, const char* to) { return rename_path(from, to); }
 
-// True when something that is not a regular file stands at path: a folder,
-// or a device, which a name like NUL or COM1.txt opens anywhere.
-bool holds_other_than_a_file(const std::string& path) {
-    if (is_windows_device_name(path)) return true;
-    const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 int create_new_file(const std::string& path) { return create_new_descriptor(path); }
 
 long write_some(int fd, const uint8_t* data, size_t size) {
@@ -65,11 +57,6 @@ int flush_descriptor(int fd) {
 #else
 
 int replace_file(const char* from, const char* to) { return ::rename(from, to); }
-
-bool holds_other_than_a_file(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
-}
 
 int create_new_file(const std::string& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -107,6 +94,15 @@ int flush_descriptor(int fd) {
 }
 
 #endif
+
+// True when something that is not a regular file stands at path: a folder,
+// a pipe, or a device (on Windows also a name like NUL or COM1.txt, which
+// opens one anywhere).
+bool holds_other_than_a_file(const std::string& path) {
+    std::error_code ec;
+    const fs::file_status status = path_status(path, ec);
+    return fs::exists(status) && !fs::is_regular_file(status);
+}
 
 }  // namespace
 

@@ -24,12 +24,11 @@ void merge_entry(PersonalBest& mine, const PersonalBest& there) {
         mine.fewest_frames = there.fewest_frames;
 }
 
-// Unsaved bests saved, and the save's log lines; at_exit: the last try.
-void save_unsaved(PersonalBests& bests, const std::string& path, int wait_ms, bool at_exit) {
-    if (!bests.unsaved || path.empty()) return;
+// The bests saved, and the save's log lines; at_exit: the last try.
+void save_bests(PersonalBests& bests, const std::string& path, int wait_ms, bool at_exit) {
+    if (path.empty()) return;
     std::string error;
     const bool saved = save_personal_bests_merged(bests, path, error, wait_ms);
-    bests.unsaved = saved ? 0 : 1;
     files::log_kept_save("Records", "personal bests", path, saved, error, at_exit, bests.save_failed);
 }
 
@@ -100,12 +99,13 @@ bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, s
 }
 
 void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames) {
-    if (fold_level_result(bests, level, score, frames)) bests.unsaved = 1;
-    save_unsaved(bests, path, files::play_wait_ms, false);
+    // A best whose save failed is saved with the next result, better or not.
+    if (fold_level_result(bests, level, score, frames) || bests.save_failed)
+        save_bests(bests, path, files::play_wait_ms, false);
 }
 
 void save_personal_bests_at_exit(PersonalBests& bests, const std::string& path, int wait_ms) {
-    save_unsaved(bests, path, wait_ms, true);
+    if (bests.save_failed) save_bests(bests, path, wait_ms, true);
 }
 
 }  // namespace vorblix::records

@@ -18,8 +18,7 @@ struct PersonalBest {
 
 struct PersonalBests {
     std::array<PersonalBest, 21> levels;  // index = level - 1
-    uint8_t save_failed = 0;  // the last write failed and was logged
-    uint8_t unsaved = 0;      // a best is not in the file yet (its save failed)
+    uint8_t save_failed = 0;  // the last write failed (logged): a best is not in the file yet
 };
 
 namespace records {

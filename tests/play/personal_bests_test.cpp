@@ -146,7 +146,7 @@ TEST(PersonalBests, ABestWhoseFileIsLockedIsSavedWithTheNextLevelResult) {
     testing::internal::CaptureStdout();
     records::keep_level_result(bests, path, 1, 2400, 4000);
     records::save_personal_bests_at_exit(bests, path, 0);
-    EXPECT_EQ(bests.unsaved, 1);
+    EXPECT_EQ(bests.save_failed, 1);
     files::unlock_file(other);
     records::keep_level_result(bests, path, 1, 100, 9000);  // no better
     testing::internal::GetCapturedStdout();
@@ -157,7 +157,7 @@ TEST(PersonalBests, ABestWhoseFileIsLockedIsSavedWithTheNextLevelResult) {
                   "Records: saved the kept personal bests to " + path + "\n");
     EXPECT_EQ(test::read_file(path), records::personal_bests_text(bests));
     EXPECT_EQ(bests.levels[0].best_score, 2400);
-    EXPECT_EQ(bests.unsaved, 0);
+    EXPECT_EQ(bests.save_failed, 0);
 }
 
 // A save merges the file as it is now, which another copy of the program
