@@ -202,9 +202,7 @@ void write_controls_logged(const std::string& path, const Bindings& b, SaveLog& 
         log_save(save_log, false, "", "Controls: not saved: " + path + " could not be read when the run began");
         return;
     }
-    std::string error;
-    const bool ok = write_controls_file(path, b, &error);
-    log_save(save_log, ok, "Controls: saved to " + path, "Controls: could not save (" + error + ")");
+    save_text_logged(path, controls_file_text(b), save_log, "Controls: saved to " + path, "Controls");
 }
 
 }  // namespace vorblix::settings

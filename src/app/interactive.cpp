@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "app/controls_file.h"
+#include "app/interrupt.h"
 #include "app/main_loop.h"
 #include "app/menu_events.h"
 #include "app/records.h"
@@ -16,6 +17,7 @@
 #include "controls/test_pad.h"
 #include "log/log.h"
 #include "log/paths.h"
+#include "log/saver.h"
 #include "log/sdl/ticks.h"
 #include "logic/rules.h"
 #include "machine/ram_map.h"
@@ -374,6 +376,8 @@ int run_interactive(Run& r) {
     r.loop.panel_shown = f.help_panel;
     if (r.display.borderless) SDL_SetWindowBordered(r.window, SDL_FALSE);
 
+    // From here on the file work of play runs on the saver's thread.
+    files::start_saver();
     run_main_loop(r);
     return shut_down(r);
 }
@@ -388,6 +392,13 @@ std::string machine_exit_line(const Board& board) {
 }
 
 int shut_down(Run& r) {
+    // A stop signal that came so far is this end of the run, whatever ended
+    // the main loop: the waits below are given their time, and only a
+    // further signal cuts them short.
+    take_stop_signals();
+    // The sound card plays no more: the waits for the saves below are not
+    // counted as sound that the run failed to deliver.
+    if (r.device.id != 0) sound::stop_callback(r.audio);
     if (r.flags.keeper_in_use) {
         records::save_high_score_at_game_end(r.game.keeper, r.game.machine);
         if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);

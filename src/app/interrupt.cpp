@@ -8,8 +8,14 @@ namespace vorblix::app {
 namespace {
 
 volatile std::sig_atomic_t caught = 0;
+// Signals come, and how many of them the shutdown has taken as its start.
+volatile std::sig_atomic_t signals_come = 0;
+std::sig_atomic_t signals_taken = 0;
 
-void note_signal(int signal_number) { caught = signal_number; }
+void note_signal(int signal_number) {
+    if (caught == 0) caught = signal_number;
+    signals_come = signals_come + 1;
+}
 
 #ifdef _WIN32  // no SIGHUP there: closing the console ends the process
 constexpr int stop_signals[] = {SIGINT, SIGTERM};
@@ -36,7 +42,9 @@ void ignore_failing_write_signals() {
 
 int interrupt_signal() { return caught; }
 
-bool stop_requested() { return caught != 0 || SDL_QuitRequested(); }
+bool stop_requested() { return signals_come != signals_taken || SDL_QuitRequested(); }
+
+void take_stop_signals() { signals_taken = signals_come; }
 
 int interrupted_exit_code(int exit_code) {
     if (exit_code != 0) return exit_code;

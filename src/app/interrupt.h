@@ -22,10 +22,16 @@ void ignore_failing_write_signals();
 // The signal that asked the run to end, 0 when none came.
 int interrupt_signal();
 
-// True once the run is asked to stop: a signal came or the window was closed
-// (a quit event waiting in SDL's queue). What waits on the main thread (a
-// test freeze, a file lock) ends at once then.
+// True once the run is asked to stop: a signal came that the shutdown has
+// not taken as its start (take_stop_signals), or the window was closed (a
+// quit event waiting in SDL's queue). What waits on the main thread (a test
+// freeze, a file lock) ends at once then.
 bool stop_requested();
+// The shutdown begins: the signals come so far are the run's normal end
+// from here on, as the window's close is once its event is handled, so the
+// shutdown's wait for the records is given its time; only a further signal
+// (or close) ends that wait.
+void take_stop_signals();
 
 // A run's exit code: exit_code as it stands when it is not 0 or no signal
 // came, else 130 after SIGINT, 143 after SIGTERM and 129 after SIGHUP.

@@ -13,6 +13,7 @@
 #include "app/startup.h"
 #include "app/title.h"
 #include "log/log.h"
+#include "log/saver.h"
 #include "machine/ram_map.h"
 #include "video/canvas.h"
 #include "video/frame_plan.h"
@@ -399,9 +400,13 @@ void run_pass(Run& r) {
     const bool panel_wanted = update_window_width(r);
     const uint8_t menu_open = r.menu.open;
 
+    // What the saves finished since the last pass came to reaches the
+    // records (and the log) before this pass's ticks.
+    files::collect_saves();
     SDL_Event event;
     while (SDL_PollEvent(&event)) handle_event(r, event, SDL_GetTicks());
-    // Ctrl+C or SIGTERM: the pass runs to its end, then the shutdown.
+    // Ctrl+C, SIGTERM or SIGHUP: the pass runs to its end, then the
+    // shutdown, which saves as after any other end of the run.
     if (interrupt_signal()) r.flags.running = 0;
     run_scripts(r);
 

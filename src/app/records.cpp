@@ -8,11 +8,17 @@
 #include "app/settings.h"
 #include "log/files.h"
 #include "log/log.h"
+#include "log/saver.h"
+#include "log/shared_file.h"
 #include "machine/ram_map.h"
 #include "video/graphics.h"
 
 namespace vorblix::app {
 namespace {
+
+// How long past the exit's bound the saves still have to report a lock
+// wait that the bound ended.
+constexpr int outcome_grace_ms = 500;
 
 // A key press this soon after the summary page appeared is one the player
 // meant for the game.
@@ -129,16 +135,27 @@ bool close_summary_page(Run& r, uint32_t now_ms) {
 }
 
 void save_kept_records(Run& r) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(files::exit_wait_ms);
+    using clock = std::chrono::steady_clock;
+    const auto end = clock::now() + std::chrono::milliseconds(files::exit_wait_ms);
     const auto left_ms = [&] {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now());
         return static_cast<int>(std::max<int64_t>(left.count(), 0));
     };
-    records::save_pending_high_score(r.game.keeper, left_ms());
+    // One bound for everything: no lock wait, on either thread, goes past it.
+    files::set_lock_deadline(end);
+    // The saves under way first (the game's end judged just now among
+    // them), so that the last tries see what they came to.
+    files::wait_for_saves(left_ms());
     if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
     r.game.keeper.message.clear();
-    achievements::save_at_exit(r.game.achievements, r.game.achievements_path, left_ms());
-    records::save_personal_bests_at_exit(r.game.personal_bests, r.game.records_path, left_ms());
+    records::save_pending_high_score(r.game.keeper, files::exit_wait_ms);
+    achievements::save_at_exit(r.game.achievements, r.game.achievements_path, files::exit_wait_ms);
+    records::save_personal_bests_at_exit(r.game.personal_bests, r.game.records_path, files::exit_wait_ms);
+    // A lock wait that ends at the bound still reports its own reason.
+    files::finish_saves(left_ms() + outcome_grace_ms);
+    files::set_lock_deadline({});
+    if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
+    r.game.keeper.message.clear();
 }
 
 void write_stats_and_events(Run& r) {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "log/files.h"
 #include "log/log.h"
 #include "log/paths.h"
+#include "log/saver.h"
 
 namespace vorblix::settings {
 namespace {
@@ -229,6 +231,21 @@ bool write_settings_file(const std::string& path, const Settings& s, std::string
         return false;
     }
     return files::write_atomically(path, settings_file_text(s), error);
+}
+
+void save_text_logged(const std::string& path, std::string text, SaveLog& save_log, const std::string& ok_line,
+                      const std::string& area) {
+    struct Outcome {
+        bool ok = false;
+        std::string error;
+    };
+    const auto out = std::make_shared<Outcome>();
+    files::queue_save(
+        [out, path, text = std::move(text)] { out->ok = files::write_atomically(path, text, &out->error); },
+        [&save_log, out, ok_line, area] {
+            log_save(save_log, out->ok, ok_line, area + ": could not save (" + out->error + ")");
+        },
+        [area](const std::string& reason) { log::write_line(area + ": could not save (" + reason + ")"); });
 }
 
 void log_save(SaveLog& save_log, bool ok, const std::string& ok_line, const std::string& failure_line) {

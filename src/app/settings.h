@@ -91,6 +91,11 @@ std::string unread_line(const std::string& path, const std::string& why);
 // After a write: ok logs ok_line (when not empty) and forgets the failure;
 // a failure logs failure_line unless it is the line logged last time.
 void log_save(SaveLog& log, bool ok, const std::string& ok_line, const std::string& failure_line);
+// Writes text as the whole file at path away from the game loop (the
+// saver) and then logs the outcome with log_save: ok_line, or area + ":
+// could not save (" + the reason + ")".
+void save_text_logged(const std::string& path, std::string text, SaveLog& save_log, const std::string& ok_line,
+                      const std::string& area);
 
 }  // namespace settings
 }  // namespace vorblix

@@ -29,9 +29,7 @@ void save_settings(app::Run& r) {
                  "Settings: not saved: " + r.paths.settings + " could not be read when the run began");
         return;
     }
-    std::string error;
-    const bool ok = write_settings_file(r.paths.settings, s, &error);
-    log_save(r.settings_save_log, ok, "", "Settings: could not save (" + error + ")");
+    save_text_logged(r.paths.settings, settings_file_text(s), r.settings_save_log, "", "Settings");
 }
 
 void save_controls(app::Run& r) {

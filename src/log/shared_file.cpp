@@ -29,11 +29,12 @@ namespace {
 constexpr auto lock_poll = std::chrono::milliseconds(10);
 
 std::atomic<StopCheck> stop_check{nullptr};
-
-bool stop_requested() {
-    const StopCheck check = stop_check.load();
-    return check && check();
-}
+// The thread that set the stop check, the only one that asks it (it may look
+// at the window's events); a wait on another thread ends when told to.
+std::thread::id checking_thread;
+std::atomic<bool> other_waits_end{false};
+// No lock wait goes past this (steady clock ticks; 0: none).
+std::atomic<int64_t> wait_deadline{0};
 
 // The calls that differ between the systems: open the lock file (made when
 // missing; for reading only when this user may not write it), try the lock
@@ -138,7 +139,22 @@ void set_error(std::string* error, std::string message) {
 
 FileLock::~FileLock() { unlock_file(*this); }
 
-void set_stop_check(StopCheck check) { stop_check = check; }
+void set_stop_check(StopCheck check) {
+    checking_thread = std::this_thread::get_id();
+    stop_check = check;
+}
+
+bool stop_requested() {
+    if (std::this_thread::get_id() != checking_thread) return other_waits_end.load();
+    const StopCheck check = stop_check.load();
+    return check && check();
+}
+
+void end_lock_waits(bool on) { other_waits_end = on; }
+
+void set_lock_deadline(std::chrono::steady_clock::time_point deadline) {
+    wait_deadline = deadline.time_since_epoch().count();
+}
 
 bool lock_file(FileLock& lock, const std::string& path, std::string* error, int wait_ms) {
     unlock_file(lock);
@@ -151,7 +167,9 @@ bool lock_file(FileLock& lock, const std::string& path, std::string* error, int 
         set_error(error, "cannot lock " + lock_path + ": " + reason);
         return false;
     };
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(wait_ms, 0));
+    if (const int64_t deadline = wait_deadline.load(); deadline != 0)
+        give_up = std::min(give_up, std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(deadline)));
     for (;;) {
         int error_number = 0;
         const intptr_t handle = open_or_replace(lock_path, error_number);

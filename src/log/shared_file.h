@@ -4,6 +4,7 @@
 // each save reads what is in the file now, merges its own values into it and
 // replaces it, all under a lock, so that neither copy writes over what the
 // other saved since it started.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -34,10 +35,19 @@ inline constexpr int play_wait_ms = 20;
 inline constexpr int exit_wait_ms = 3000;
 
 // The program's answer to "has the run been asked to stop?" (a signal, the
-// window closed), set once at start-up; a lock wait ends at once when it
-// says yes. Without one, a wait always runs its time.
+// window closed), set once at start-up on the main thread, the only one
+// that asks it; a lock wait there ends at once when it says yes. Without
+// one, a wait always runs its time.
 using StopCheck = bool (*)();
 void set_stop_check(StopCheck check);
+// The stop check's answer on the thread that set it; on any other thread
+// (the saver's), whether end_lock_waits is on.
+bool stop_requested();
+// While on, a lock wait on a thread other than the stop check's ends at once.
+void end_lock_waits(bool on);
+// No lock wait, on any thread, goes on past the deadline (the exit's bound
+// for everything it saves); the clock's zero time: none.
+void set_lock_deadline(std::chrono::steady_clock::time_point deadline);
 
 // Takes the lock of path, making its folder when missing, and waits up to
 // wait_ms (0: one try) for another copy of the program to release it, less

@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <memory>
 #include <unordered_set>
 
 #include "log/file_read.h"
 #include "log/files.h"
 #include "log/log.h"
 #include "log/paths.h"
+#include "log/saver.h"
 #include "log/shared_file.h"
 
 namespace vorblix::achievements {
@@ -110,12 +112,21 @@ int key_index(const char* key) {
     return -1;
 }
 
-// The save itself: merged with the file under its lock, waiting up to
-// wait_ms, the record clean once written. False with the reason.
-bool save_now(Achievements& a, const std::string& path, int wait_ms, std::string& error) {
-    std::string set_aside_as;
-    size_t left_out = 0;
-    const bool saved = files::merge_into_file(
+// What a save came to, for the main thread to take in.
+struct SaveOutcome {
+    Achievements record;       // the record saved, with what the file held merged in
+    bool saved = false;
+    std::string error;
+    std::string set_aside_as;  // the damaged file was set aside under this name
+    size_t left_out = 0;       // kept lines left out to fit the file's cap
+};
+
+// The save itself, on the record of the outcome: merged with the file under
+// its lock, waiting up to wait_ms. Touches nothing else: it may run on the
+// saver's thread.
+void save_now(SaveOutcome& out, const std::string& path, int wait_ms) {
+    Achievements& a = out.record;
+    out.saved = files::merge_into_file(
         path, max_file_bytes,
         [&](const std::string& now, std::string& merged, std::string& why) {
             Achievements there;
@@ -126,36 +137,64 @@ bool save_now(Achievements& a, const std::string& path, int wait_ms, std::string
             } else {
                 // Nothing in it reads: kept aside for the user to look at,
                 // as at start-up, and the run's unlocks written.
-                set_aside_as = files::set_aside(path, ".bad");
-                if (set_aside_as.empty()) {
+                out.set_aside_as = files::set_aside(path, ".bad");
+                if (out.set_aside_as.empty()) {
                     why = "it is damaged and could not be set aside";
                     return files::Merge::fail;
                 }
             }
             // The kept lines must not grow the file past what its reader
             // takes, or every unlock would be lost at the next start.
-            left_out = fit_kept_lines(a);
+            out.left_out = fit_kept_lines(a);
             merged = file_text(a);
             return files::Merge::write;
         },
-        &error, files::Unreadable::keep, wait_ms);
-    if (!set_aside_as.empty())
-        log::write_line("Achievements: the file " + path + " was damaged; it was set aside as " +
-                        files::utf8_path(files::fs_path(set_aside_as).filename()));
-    if (saved && left_out > 0)
-        log::write_line("Achievements: " + path + " would have grown past 1 MB: left out the oldest " +
-                        std::to_string(left_out) + (left_out == 1 ? " line" : " lines") +
-                        " of achievements this version does not know");
-    if (saved) a.dirty = 0;
-    return saved;
+        &out.error, files::Unreadable::keep, wait_ms);
 }
 
-// A dirty record saved, and the save's log lines; at_exit: the last try.
+// The outcome taken into the record, with the save's log lines; at_exit:
+// the last try.
+void take_outcome(Achievements& a, const SaveOutcome& out, const std::string& path, bool at_exit) {
+    if (!out.set_aside_as.empty())
+        log::write_line("Achievements: the file " + path + " was damaged; it was set aside as " +
+                        files::utf8_path(files::fs_path(out.set_aside_as).filename()));
+    if (out.saved && out.left_out > 0)
+        log::write_line("Achievements: " + path + " would have grown past 1 MB: left out the oldest " +
+                        std::to_string(out.left_out) + (out.left_out == 1 ? " line" : " lines") +
+                        " of achievements this version does not know");
+    if (out.saved) {
+        // What other copies had saved comes in; the record is clean unless
+        // something was unlocked while the save was under way, which is
+        // then saved at the next tick.
+        bool newer = false;
+        for (size_t i = 0; i < a.unlocked.size(); ++i) newer |= a.unlocked[i] && !out.record.unlocked[i];
+        merge_unlocked(a, out.record);
+        // The kept lines as written, the oldest left out to fit.
+        a.kept_lines = out.record.kept_lines;
+        if (newer)
+            a.retry_tick = 0;
+        else
+            a.dirty = 0;
+    }
+    files::log_kept_save("Achievements", "unlocks", path, out.saved, out.error, at_exit, a.save_failed);
+}
+
+// A dirty record saved away from the game loop.
 void save_and_log(Achievements& a, const std::string& path, int wait_ms, bool at_exit) {
     if (!a.dirty || path.empty()) return;
-    std::string error;
-    const bool saved = save_now(a, path, wait_ms, error);
-    files::log_kept_save("Achievements", "unlocks", path, saved, error, at_exit, a.save_failed);
+    const auto out = std::make_shared<SaveOutcome>();
+    out->record = a;
+    ++a.saving;
+    files::queue_save([out, path, wait_ms] { save_now(*out, path, wait_ms); },
+                      [&a, out, path, at_exit] {
+                          --a.saving;
+                          take_outcome(a, *out, path, at_exit);
+                      },
+                      [&a, path](const std::string& reason) {
+                          --a.saving;
+                          log::write_line("Achievements: the new unlocks were not saved to " + path + " (" + reason +
+                                          ")");
+                      });
 }
 
 }  // namespace
@@ -275,7 +314,10 @@ void merge_unlocked(Achievements& a, const Achievements& there) {
 
 void save_if_dirty(Achievements& a, const std::string& path, int wait_ms) { save_and_log(a, path, wait_ms, false); }
 
-void save_at_exit(Achievements& a, const std::string& path, int wait_ms) { save_and_log(a, path, wait_ms, true); }
+void save_at_exit(Achievements& a, const std::string& path, int wait_ms) {
+    // A save still under way says itself how it ends.
+    if (a.saving == 0) save_and_log(a, path, wait_ms, true);
+}
 
 // >>the rules
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <sstream>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "log/files.h"
 #include "log/file_start.h"
 #include "log/paths.h"
+#include "log/log.h"
+#include "log/saver.h"
 #include "log/shared_file.h"
 #include "machine/ram_map.h"
 
@@ -95,17 +99,52 @@ std::string new_record_line(const HighScoreKeeper& keeper, uint32_t value) {
     return "High score: new record " + std::to_string(value) + " saved to " + keeper.path;
 }
 
-// Saves the pending record, waiting up to wait_ms for the lock: 1 when it
-// wrote it, 0 when the file holds as much already (another copy saved it),
-// either way no longer pending and the stored score the higher of the two;
-// -1 with the reason while it stays pending.
-int save_pending(HighScoreKeeper& keeper, int wait_ms, std::string& error) {
+// A message for the tick to log; one still waiting there is logged first,
+// so that two saves that report in one pass both reach the log.
+void say(HighScoreKeeper& keeper, std::string text) {
+    if (!keeper.message.empty()) log::write_line(keeper.message);
+    keeper.message = std::move(text);
+}
+
+// What a save of a pending record came to: 1 it wrote it, 0 the file holds
+// as much already (another copy saved it), either way no longer pending and
+// the stored score the higher of the two; -1 with the reason while it stays
+// pending.
+using SaveOutcome = std::function<void(HighScoreKeeper& keeper, uint32_t value, int result, const std::string& error)>;
+
+// Saves the pending record away from the game loop, waiting up to wait_ms
+// for the lock, and hands the outcome to said on the main thread. A save
+// that the run's end leaves unfinished is said as not saved.
+void save_pending(HighScoreKeeper& keeper, int wait_ms, SaveOutcome said) {
+    struct Outcome {
+        bool saved = false;
+        uint32_t on_disk = 0;
+        std::string error;
+    };
+    const auto out = std::make_shared<Outcome>();
     const uint32_t value = keeper.pending;
-    uint32_t on_disk = 0;
-    if (!records::save_high_score_merged(keeper.path, value, on_disk, error, wait_ms)) return -1;
-    keeper.pending = 0;
-    keeper.stored = std::max({keeper.stored, value, on_disk});
-    return on_disk >= value ? 0 : 1;
+    const std::string path = keeper.path;
+    ++keeper.saving;
+    files::queue_save(
+        [out, path, value, wait_ms] {
+            out->saved = records::save_high_score_merged(path, value, out->on_disk, out->error, wait_ms);
+        },
+        [&keeper, out, value, said] {
+            --keeper.saving;
+            int result = -1;
+            if (out->saved) {
+                // A later game's higher record stays pending for its own save.
+                if (keeper.pending <= value) keeper.pending = 0;
+                keeper.stored = std::max({keeper.stored, value, out->on_disk});
+                result = out->on_disk >= value ? 0 : 1;
+            }
+            said(keeper, value, result, out->error);
+        },
+        [&keeper, path, value](const std::string& reason) {
+            --keeper.saving;
+            log::write_line("High score: the new record " + std::to_string(value) + " was not saved to " + path +
+                            " (" + reason + ")");
+        });
 }
 
 }  // namespace
@@ -168,9 +207,10 @@ void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path) {
 
 void restart_high_score_keeper(HighScoreKeeper& keeper) {
     const std::string path = keeper.path;  // the keeper is cleared before it reads the path
-    const uint32_t pending = keeper.pending;
+    const uint32_t pending = keeper.pending, saving = keeper.saving;
     init_high_score_keeper(keeper, path);
     keeper.pending = pending;
+    keeper.saving = saving;
     keeper.stored = std::max(keeper.stored, pending);
 }
 
@@ -245,11 +285,13 @@ void high_score_tick(HighScoreKeeper& keeper, Machine& m) {
     } else if (s == playing) {
         keeper.flags = 0;
         keeper.best = better_score(m);
-        // A record whose save failed (said then) is tried again.
-        const uint32_t value = keeper.pending;
-        std::string error;
-        if (value != 0 && save_pending(keeper, files::play_wait_ms, error) > 0)
-            keeper.message = new_record_line(keeper, value);
+        // A record whose save failed (said then) is tried again, unless a
+        // save of it is still under way.
+        if (keeper.pending != 0 && keeper.saving == 0)
+            save_pending(keeper, files::play_wait_ms,
+                         [](HighScoreKeeper& k, uint32_t value, int result, const std::string&) {
+                             if (result > 0) say(k, new_record_line(k, value));
+                         });
     }
     keeper.previous_state = s;
 }
@@ -263,25 +305,32 @@ uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m) 
     const uint32_t counted = keeper.best;
     const uint32_t g = better_score(m);
     if (keeper.stored < counted) {
-        // Pending until it is in the file; without a settings folder it
-        // never will be.
+        // Pending until it is in the file; the save says how it went once
+        // it is done. Without a settings folder it never will be.
         keeper.pending = counted;
-        std::string error;
-        const int saved = save_pending(keeper, files::play_wait_ms, error);
-        // 0: another copy of the program saved as much meanwhile.
-        if (saved != 0) {
-            keeper.stored = counted;
-            if (keeper.path.empty()) keeper.pending = 0;
-            if (saved > 0)
-                keeper.message = new_record_line(keeper, counted);
-            else
-                keeper.message = "High score: could not save the new record " + std::to_string(counted) + " (" +
-                                 error + ")" + (keeper.pending ? "; it is kept to be saved later" : "");
-            if (keeper.flags != 0 && counted < g)
-                keeper.message += " (the " + std::to_string(g) + " reached after " + after_assist(keeper.flags) +
-                                  " does not count)";
-            return 0;
-        }
+        keeper.stored = counted;
+        const uint32_t flags = keeper.flags;
+        const std::string not_counted =
+            flags != 0 && counted < g ? " (the " + std::to_string(g) + " reached after " + after_assist(flags) +
+                                            " does not count)"
+                                      : "";
+        save_pending(keeper, files::play_wait_ms,
+                     [not_counted, flags, g](HighScoreKeeper& k, uint32_t value, int result, const std::string& error) {
+                         if (k.path.empty()) k.pending = 0;
+                         if (result > 0) {
+                             say(k, new_record_line(k, value) + not_counted);
+                         } else if (result < 0) {
+                             say(k, "High score: could not save the new record " + std::to_string(value) + " (" +
+                                        error + ")" + (k.pending ? "; it is kept to be saved later" : "") +
+                                        not_counted);
+                         } else if (flags != 0 && k.stored < g) {
+                             // Another copy saved as much meanwhile, still less
+                             // than what this game reached after its assist.
+                             say(k, "High score: this game " + assist_reason(flags) + ", so its " +
+                                        std::to_string(g) + " is not saved");
+                         }
+                     });
+        return 0;
     }
     if (keeper.flags != 0 && keeper.stored < g) {
         keeper.message = "High score: this game " + assist_reason(keeper.flags) + ", so its " + std::to_string(g) +
@@ -292,15 +341,19 @@ uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m) 
 }
 
 void save_pending_high_score(HighScoreKeeper& keeper, int wait_ms) {
-    const uint32_t value = keeper.pending;
-    if (value == 0) return;
-    std::string error;
-    const int saved = save_pending(keeper, wait_ms, error);
-    if (saved > 0)
-        keeper.message = new_record_line(keeper, value);
-    else if (saved < 0)
-        keeper.message = "High score: the new record " + std::to_string(value) + " was not saved to " + keeper.path +
-                         " (" + error + ")";
+    // A save still under way says itself how it ends.
+    if (keeper.pending == 0 || keeper.saving != 0) return;
+    // The last try: what it came to is logged at once, in its place among
+    // the other files' last lines.
+    save_pending(keeper, wait_ms, [](HighScoreKeeper& k, uint32_t value, int result, const std::string& error) {
+        if (result > 0)
+            say(k, new_record_line(k, value));
+        else if (result < 0)
+            say(k, "High score: the new record " + std::to_string(value) + " was not saved to " + k.path + " (" +
+                       error + ")");
+        if (!k.message.empty()) log::write_line(k.message);
+        k.message.clear();
+    });
 }
 
 }  // namespace records

@@ -43,8 +43,9 @@ struct HighScoreKeeper {
     uint32_t flags = 0;           // AssistFlags of the running game
     uint32_t previous_state = 0;  // RAM 0x4E00 at the last tick
     std::string read_problem;     // why a file at path could not be read; empty when it was or is missing
-    uint32_t pending = 0;         // a record its save could not write yet (0 = none): tried again at the
-                                  // next game's start and at exit
+    uint32_t pending = 0;         // a record not in the file yet (0 = none): its save is under way, or
+                                  // failed and is tried again at the next game's start and at exit
+    uint32_t saving = 0;          // saves of a pending record under way (their outcome not yet taken in)
 };
 
 namespace play {
@@ -97,8 +98,9 @@ void high_score_tick(HighScoreKeeper& keeper, Machine& m);
 // lock past files::play_wait_ms) is the stored score from then on and stays
 // pending.
 uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m);
-// At exit: a pending record once more, waiting up to wait_ms for the lock;
-// the message says it was saved, or that it is not and why.
+// At exit: a pending record once more (unless a save of it is still under
+// way), waiting up to wait_ms for the lock; its line, logged once the save
+// is done, says it was saved, or that it is not and why.
 void save_pending_high_score(HighScoreKeeper& keeper, int wait_ms);
 
 }  // namespace records

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 
 #include "log/files.h"
+#include "log/log.h"
+#include "log/saver.h"
 #include "log/shared_file.h"
 
 namespace vorblix::records {
@@ -24,12 +27,32 @@ void merge_entry(PersonalBest& mine, const PersonalBest& there) {
         mine.fewest_frames = there.fewest_frames;
 }
 
-// The bests saved, and the save's log lines; at_exit: the last try.
+// The bests saved away from the game loop, and the save's log lines;
+// at_exit: the last try.
 void save_bests(PersonalBests& bests, const std::string& path, int wait_ms, bool at_exit) {
     if (path.empty()) return;
-    std::string error;
-    const bool saved = save_personal_bests_merged(bests, path, error, wait_ms);
-    files::log_kept_save("Records", "personal bests", path, saved, error, at_exit, bests.save_failed);
+    struct Outcome {
+        PersonalBests saved_bests;  // with what the file held merged in
+        bool saved = false;
+        std::string error;
+    };
+    const auto out = std::make_shared<Outcome>();
+    out->saved_bests = bests;
+    ++bests.saving;
+    files::queue_save(
+        [out, path, wait_ms] {
+            out->saved = save_personal_bests_merged(out->saved_bests, path, out->error, wait_ms);
+        },
+        [&bests, out, path, at_exit] {
+            --bests.saving;
+            merge_personal_bests(bests, out->saved_bests);
+            files::log_kept_save("Records", "personal bests", path, out->saved, out->error, at_exit,
+                                 bests.save_failed);
+        },
+        [&bests, path](const std::string& reason) {
+            --bests.saving;
+            log::write_line("Records: the new personal bests were not saved to " + path + " (" + reason + ")");
+        });
 }
 
 }  // namespace
@@ -105,7 +128,8 @@ void keep_level_result(PersonalBests& bests, const std::string& path, int32_t le
 }
 
 void save_personal_bests_at_exit(PersonalBests& bests, const std::string& path, int wait_ms) {
-    if (bests.save_failed) save_bests(bests, path, wait_ms, true);
+    // A save still under way says itself how it ends.
+    if (bests.save_failed && bests.saving == 0) save_bests(bests, path, wait_ms, true);
 }
 
 }  // namespace vorblix::records

@@ -6,9 +6,11 @@
 #include <chrono>
 #include <ctime>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "log/files.h"
+#include "log/saver.h"
 #include "log/file_read.h"
 #include "log/file_start.h"
 #include "log/paths.h"
@@ -204,28 +206,43 @@ bool save_to_slot(SlotStore& store, int slot) {
     write_state(m, *store.chip, blob, store.keeper->flags != 0 ? 1 : 0);
     make_slot_container(m, blob, static_cast<int64_t>(std::time(nullptr)), file);
 
-    std::string error;
-    const bool written = files::write_atomically(slot_file_path(store.folder, slot), file, &error);
-    if (written)
-        store.memory[slot].clear();
-    else
-        store.memory[slot] = std::move(file);
+    // The memory copy serves (the menu shows it, a load takes it) until the
+    // file holds the same game; a save that cannot write it leaves it there
+    // for the rest of the run.
+    store.memory[slot] = file;
+    struct Outcome {
+        std::vector<uint8_t> file;
+        bool written = false;
+        std::string error;
+    };
+    const auto out = std::make_shared<Outcome>();
+    out->file = std::move(file);
+    const std::string path = slot_file_path(store.folder, slot);
+    files::queue_save(
+        [out, path] { out->written = files::write_atomically(path, out->file, &out->error); },
+        [&store, out, slot] {
+            const bool written = out->written;
+            const std::string& error = out->error;
+            // A later save of the slot keeps its own copy until it is done.
+            if (written && store.memory[slot] == out->file) store.memory[slot].clear();
+            refresh_slot_infos(store);
+            const std::string n = std::to_string(slot);
+            const SlotInfo& info = store.infos[slot];
+            log::write_line("State: slot " + n +
+                            (written ? " saved" : " kept in memory only (the file could not be written: " + error + ")") +
+                            " (" + label_text(slot, info) + ", lives " + std::to_string(info.lives) + ")");
+            if (slot == 1)
+                show(store, written ? "saved (F4 loads it)"
+                                    : "kept in memory only, the file could not be written (" + error + ")");
+            else
+                show(store, "saved to slot " + n + (written ? "" : " (memory only: the file could not be written)"));
+        },
+        [slot, path](const std::string& reason) {
+            log::write_line("State: slot " + std::to_string(slot) + " was not saved to " + path + " (" + reason + ")");
+        });
     refresh_slot_infos(store);
-
-    const std::string n = std::to_string(slot);
-    const SlotInfo& info = store.infos[slot];
-    log::write_line("State: slot " + n +
-                    (written
-                         ? " saved"
-                         : " kept in memory only (the file could not be written: " + error + ")") +
-                    " (" + label_text(slot, info) + ", lives " + std::to_string(info.lives) + ")");
-    if (slot == 1)
-        show(store, written ? "saved (F4 loads it)"
-                            : "kept in memory only, the file could not be written (" + error + ")");
-    else
-        show(store, "saved to slot " + n +
-                        (written ? "" : " (memory only: the file could not be written)"));
-    return written;
+    // Known here when the save ran at once; a save under way counts as written.
+    return out->written || files::saves_outstanding() > 0;
 }
 
 bool load_from_slot(SlotStore& store, int slot, bool* was_empty) {

@@ -168,13 +168,14 @@ void tick_achievements(TickContext& c) {
                         std::to_string(*c.board.tick_count));
     }
     // A save that failed (another copy holding the lock, say) is tried
-    // again with the next unlock, else once a second without waiting, so
-    // that play never waits on it tick after tick.
+    // again with the next unlock, else once a second without waiting for
+    // the lock; never while one is under way (an unlock meanwhile is saved
+    // once it is done).
     const uint64_t tick = *c.board.tick_count;
     const bool unlocked = !a.unlocked_this_tick.empty();
-    if (!a.dirty || (!unlocked && tick < a.retry_tick)) return;
+    if (!a.dirty || a.saving != 0 || (!unlocked && tick < a.retry_tick)) return;
+    a.retry_tick = tick + achievement_retry_ticks;
     achievements::save_if_dirty(a, c.game->achievements_path, unlocked ? files::play_wait_ms : 0);
-    if (a.dirty) a.retry_tick = tick + achievement_retry_ticks;
 }
 
 void tick_personal_bests(TickContext& c) {

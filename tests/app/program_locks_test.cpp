@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "log/saver.h"
 #include "program_fixture.h"
 #include "support/steered_game.h"
 
@@ -33,6 +34,9 @@ struct LockedSandbox {
     std::string log = box.dir.file("log.txt");
     std::string script_path = box.dir.file("run.sh");
     std::string script = "trap 'kill $holder0 $holder1 $holder2 2>/dev/null' EXIT\n";
+    std::string program = test::program_path();
+    std::string environment;   // more NAME=value words for the program's environment
+    bool with_replay = true;   // the steered game; else the attract screen
 
     LockedSandbox() {
         test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
@@ -53,23 +57,38 @@ struct LockedSandbox {
         script += "kill $holder" + std::to_string(n) + "; wait $holder" + std::to_string(n) + " 2>/dev/null\n";
     }
     // The replay in the background (run_as: the command that runs it, such
-    // as setpriv), its log in log, ended after two minutes; the clock starts.
-    void start(const std::vector<std::string>& args, const std::string& run_as = "") {
+    // as setpriv), its log in log_of(copy), ended after two minutes; the
+    // clock starts. Copy 0's process is $pid, copy n's $pidn.
+    void start(const std::vector<std::string>& args, const std::string& run_as = "", int copy = 0) {
         script += "cd '" + box.folder() + "' && timeout -s KILL 120 env HOME='" + box.dir.file("home") +
                   "' XDG_CONFIG_HOME='" + box.dir.file("config") + "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " +
-                  run_as + "'" + test::program_path() + "' --no-dialog --replay '" + replay + "' --fast";
+                  environment + " " + run_as + "'" + program + "' --no-dialog" +
+                  (with_replay ? " --replay '" + replay + "'" : "") + " --fast";
         for (const std::string& arg : args) script += " '" + arg + "'";
-        script += " > '" + log + "' 2>&1 &\npid=$!\n";
+        script += " > '" + log_of(copy) + "' 2>&1 &\n" + pid_of(copy) + "=$!\n";
         mark();
     }
+    std::string log_of(int copy) const {
+        return copy == 0 ? log : box.dir.file("log" + std::to_string(copy) + ".txt");
+    }
+    static std::string pid_of(int copy) { return copy == 0 ? "pid" : "pid" + std::to_string(copy); }
+    // Waits for copy n (not 0) to end; its exit code goes to the file code_of(n).
+    void wait_copy(int copy) {
+        script += "wait $" + pid_of(copy) + "\necho $? > '" + code_of(copy) + "'\n";
+    }
+    std::string code_of(int copy) const { return box.dir.file("code" + std::to_string(copy) + ".txt"); }
     // The clock starts again.
     void mark() { script += "start=$(date +%s%N)\n"; }
     // Waits (up to 60 s) for a line of the log that starts with the text.
-    void wait_for(const std::string& start_of_line) {
-        script += "for i in $(seq 1200); do grep -q '^" + start_of_line + "' '" + log +
+    void wait_for(const std::string& start_of_line, int copy = 0) {
+        script += "for i in $(seq 1200); do grep -q '^" + start_of_line + "' '" + log_of(copy) +
                   "' && break; sleep 0.05; done\n";
     }
     void send(const std::string& signal) { script += "kill -" + signal + " $pid\n"; }
+    // The same straight to the program, not through timeout (which passes
+    // on only the first signal it gets).
+    void send_to_program(const std::string& signal) { script += "pkill -" + signal + " -P $pid\n"; }
+    void pause_ms(int ms) { script += "sleep " + std::to_string(ms / 1000.0) + "\n"; }
     // Runs the script to the program's end: its exit code, and in ms how
     // long it ran (from start, or from the last mark).
     int finish(long& ms) {
@@ -133,10 +152,11 @@ TEST(ProgramLocks, WhatAHeldLockKeptIsSavedOnceItIsLetGo) {
               "Achievements: could not save " + s.file("achievements.cfg") + " (cannot lock " +
                   s.file("achievements.cfg") + reason + "; the unlocks are kept to be saved later",
               "Achievements: saved the kept unlocks to " + s.file("achievements.cfg"), "Stats: game over..."}));
+    // The game's end, at tick 7111, is said once its save is done, before or
+    // after the freeze; the exit saves the record.
     EXPECT_TRUE(test::lines_in_order(
         out, {"High score: could not save the new record 4320 (cannot lock " + s.file("highscore.txt") + reason +
                   "; it is kept to be saved later",
-              "Test: freezing for 3000 ms at tick 7190",
               "High score: new record 4320 saved to " + s.file("highscore.txt"), "Machine at exit: ..."}));
     EXPECT_EQ(out.find("not saved"), std::string::npos) << out;
     expect_all_kept(s, out);
@@ -151,14 +171,15 @@ TEST(ProgramLocks, WhatIsStillHeldAtExitIsGivenUpWithItsReason) {
     const struct {
         const char* name;
         std::vector<std::string> args;
-        const char* signal;  // sent once the run is frozen; nullptr: the run ends by itself
+        const char* signal;    // sent once the run is frozen; nullptr: the run ends by itself
+        bool signal_again;     // and once more during the exit's wait, which it ends
         int code;
-        std::string reason;
-        long most_ms;  // how long the run may take, from its start or from the signal
+        long least_ms, most_ms;  // how long the run may take, from its start or from the signal
     } cases[] = {
-        {"the run ends", {}, nullptr, 0, "another program keeps it locked", 30000},
-        {"SIGTERM", {"--stall", "7190:60000"}, "TERM", 143,
-         "another program keeps it locked, and the run was asked to stop", 15000},
+        {"the run ends", {}, nullptr, false, 0, 0, 30000},
+        // A stop signal is the run's normal end: the exit waits as always.
+        {"SIGTERM", {"--stall", "7190:60000"}, "TERM", false, 143, 3000, 15000},
+        {"SIGTERM twice", {"--stall", "7190:60000"}, "TERM", true, 143, 0, 15000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -171,10 +192,15 @@ TEST(ProgramLocks, WhatIsStillHeldAtExitIsGivenUpWithItsReason) {
             s.wait_for("Test: freezing for 60000 ms");
             s.mark();
             s.send(c.signal);
+            if (c.signal_again) {
+                s.pause_ms(1500);
+                s.send_to_program(c.signal);
+            }
         }
         long ms = 0;
         ASSERT_EQ(s.finish(ms), c.code) << test::read_file(s.log);
         const std::string out = test::read_file(s.log);
+        EXPECT_GE(ms, c.least_ms) << out;
         EXPECT_LT(ms, c.most_ms) << out;
         if (!c.signal) {
             // Three tries waited a moment each; a picture every 30 ticks.
@@ -191,13 +217,17 @@ TEST(ProgramLocks, WhatIsStillHeldAtExitIsGivenUpWithItsReason) {
               "High score: could not save the new record 4320 (cannot lock " + s.file("highscore.txt") + held +
                   "; it is kept to be saved later"})
             EXPECT_TRUE(test::lines_in_order(out, {line, "Machine at exit: ..."}));
+        const auto why = [&](const char* name) {
+            return c.signal_again ? std::string(files::save_stopped)
+                                  : "cannot lock " + s.file(name) + ".lock: another program keeps it locked";
+        };
         EXPECT_TRUE(test::lines_in_order(
-            out, {"High score: the new record 4320 was not saved to " + s.file("highscore.txt") + " (cannot lock " +
-                      s.file("highscore.txt") + ".lock: " + c.reason + ")",
-                  "Achievements: the new unlocks were not saved to " + s.file("achievements.cfg") + " (cannot lock " +
-                      s.file("achievements.cfg") + ".lock: " + c.reason + ")",
-                  "Records: the new personal bests were not saved to " + s.file("records.cfg") + " (cannot lock " +
-                      s.file("records.cfg") + ".lock: " + c.reason + ")",
+            out, {"High score: the new record 4320 was not saved to " + s.file("highscore.txt") + " (" +
+                      why("highscore.txt") + ")",
+                  "Achievements: the new unlocks were not saved to " + s.file("achievements.cfg") + " (" +
+                      why("achievements.cfg") + ")",
+                  "Records: the new personal bests were not saved to " + s.file("records.cfg") + " (" +
+                      why("records.cfg") + ")",
                   "Machine at exit: ..."}));
         for (const char* name : record_files) EXPECT_FALSE(std::filesystem::exists(s.file(name))) << name;
     }
@@ -243,6 +273,143 @@ TEST(ProgramLocks, LockFilesLeftByARunWithSudoStopNoSave) {
             EXPECT_EQ(info.st_uid, c.lock_owner_after) << name;
         }
     }
+}
+
+
+// The freezes the run's pacing noted, in ms.
+std::vector<long> freezes(const std::string& out) {
+    std::vector<long> ms;
+    const std::string key = "Note: the program was frozen for ";
+    for (const std::string& line : test::lines_of(out))
+        if (line.starts_with(key)) ms.push_back(std::strtol(line.c_str() + key.size(), nullptr, 10));
+    return ms;
+}
+
+// No save made play stand still for the 400 ms that each flush to disk
+// takes here (one did for every save before they left the game loop).
+void expect_no_save_freeze(const std::string& out) {
+    for (const long ms : freezes(out)) EXPECT_LT(ms, 400) << out;
+    const double gap = longest_present_gap(out);
+    EXPECT_GE(gap, 0) << out;
+    EXPECT_LT(gap, 400) << out;
+}
+
+long number_after(const std::string& out, const std::string& key) {
+    const size_t at = out.find(key);
+    return at == std::string::npos ? -1 : std::strtol(out.c_str() + at + key.size(), nullptr, 10);
+}
+
+size_t count_of(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// A disk that takes 400 ms for every flush, and one that also refuses to
+// replace achievements.cfg (as Windows refuses a read-only file or one that
+// another program keeps open): play never waits for a save; the refusal is
+// said once with its reason, tried again unseen and given up at exit with
+// the reason; everything else is kept.
+TEST(ProgramSaves, ASlowOrRefusingDiskNeverHoldsPlay) {
+    const struct {
+        const char* name;
+        const char* environment;
+        bool refused;
+    } cases[] = {
+        {"slow flushes", "VORBLIX_TEST_FLUSH_MS=400", false},
+        {"slow flushes and a refused rename", "VORBLIX_TEST_FLUSH_MS=400 VORBLIX_TEST_REFUSE_RENAME=achievements.cfg",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockedSandbox s;
+        s.program = SLOW_DISK_EXE;
+        s.environment = c.environment;
+        s.start({"--test-clear", "7,700,500"});
+        long ms = 0;
+        ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+        const std::string out = test::read_file(s.log);
+        expect_no_save_freeze(out);
+        if (!c.refused) {
+            expect_all_kept(s, out);
+            EXPECT_EQ(out.find("could not save"), std::string::npos) << out;
+            continue;
+        }
+        const std::string path = s.file("achievements.cfg");
+        const std::string reason = "cannot replace " + path + ": Permission denied";
+        EXPECT_EQ(count_of(out, "Achievements: could not save"), 1u) << out;
+        EXPECT_TRUE(test::lines_in_order(
+            out, {"Achievement unlocked: POWER UP at machine frame 1088",
+                  "Achievements: could not save " + path + " (" + reason + "); the unlocks are kept to be saved later",
+                  "Achievements: the new unlocks were not saved to " + path + " (" + reason + ")"}));
+        EXPECT_FALSE(std::filesystem::exists(path));
+        EXPECT_NE(test::read_file(s.file("highscore.txt")).find("\nhigh_score = 4320\n"), std::string::npos);
+        EXPECT_NE(test::read_file(s.file("records.cfg")).find("\nlevel 7 score 700 frames 500\n"), std::string::npos);
+    }
+}
+
+// A stop signal while another copy holds the high score's lock for a
+// moment, as for its own save: the exit's wait saves the running game's
+// record once the lock is free.
+TEST(ProgramSaves, AStopSignalKeepsTheRecordThatAMomentsWaitSaves) {
+    LockedSandbox s;
+    s.start({"--stall", "5000:60000"});
+    s.wait_for("Test: freezing for 60000 ms");
+    s.hold(0);
+    s.send("TERM");
+    s.pause_ms(300);
+    s.let_go(0);
+    long ms = 0;
+    ASSERT_EQ(s.finish(ms), 143) << test::read_file(s.log);
+    const std::string out = test::read_file(s.log);
+    const long record = number_after(out, "High score: new record ");
+    EXPECT_GT(record, 0) << out;
+    EXPECT_NE(test::read_file(s.file("highscore.txt")).find("\nhigh_score = " + std::to_string(record) + "\n"),
+              std::string::npos);
+    EXPECT_EQ(out.find("not saved"), std::string::npos) << out;
+}
+
+// Two copies in one settings folder, both in a game, ended by one SIGHUP (a
+// terminal closed): both save, and the file holds the better record.
+TEST(ProgramSaves, TwoCopiesEndedTogetherKeepTheBetterRecord) {
+    LockedSandbox s;
+    s.start({"--stall", "3500:60000"}, "", 0);
+    s.start({"--stall", "6500:60000"}, "", 1);
+    s.wait_for("Test: freezing for 60000 ms", 0);
+    s.wait_for("Test: freezing for 60000 ms", 1);
+    s.script += "kill -HUP $pid $pid1\n";
+    s.wait_copy(1);
+    long ms = 0;
+    ASSERT_EQ(s.finish(ms), 129) << test::read_file(s.log);
+    EXPECT_EQ(std::strtol(test::read_file(s.code_of(1)).c_str(), nullptr, 10), 129) << test::read_file(s.log_of(1));
+    const std::string out0 = test::read_file(s.log), out1 = test::read_file(s.log_of(1));
+    // Player 1's score as the exit found the game, in play.
+    const auto exit_score = [](const std::string& out) {
+        const size_t at = out.find("Machine at exit: main state 3,");
+        return at == std::string::npos ? -1 : number_after(out.substr(at), ", score ");
+    };
+    const long score0 = exit_score(out0), score1 = exit_score(out1);
+    ASSERT_GT(score0, 0) << out0;
+    ASSERT_GT(score1, score0) << out1;
+    EXPECT_NE(test::read_file(s.file("highscore.txt")).find("\nhigh_score = " + std::to_string(score1) + "\n"),
+              std::string::npos)
+        << out0 << out1;
+}
+
+// The exit's wait for a held lock comes after the sound card stopped
+// playing: the audio report counts none of it as sound that did not come.
+TEST(ProgramSaves, TheAudioReportLeavesOutTheExitsWait) {
+    LockedSandbox s;
+    s.with_replay = false;
+    s.hold(2);
+    s.start({"--ticks", "900", "--test-clear", "7,700,500"});
+    long ms = 0;
+    ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+    const std::string out = test::read_file(s.log);
+    ASSERT_NE(out.find("Records: the new personal bests were not saved to"), std::string::npos) << out;
+    const long underruns = number_after(out, " callbacks, ");
+    EXPECT_GE(underruns, 0) << out;
+    EXPECT_LT(underruns, 50) << out;
 }
 
 }  // namespace

@@ -128,8 +128,11 @@ TEST(ProgramWatchers, ASteeredGameShowsItsEventsStatisticsSummaryHighScoreAndPad
               "Vibration: EXTRA LIFE at machine frame 6604", "Light bar flash: extra life at machine frame 6604",
               "Vibration: LEVEL DONE at machine frame 6605", "Vibration: DEATH at machine frame 6834",
               "Light bar: 0,0,0 (dark (no game)) at machine frame 7111", "Stats: game over, summary page shown (counted)",
-              "High score: new record 4320 saved to " + highscore, "Shot: wrote " + summary + " (224x288)",
+              "Shot: wrote " + summary + " (224x288)",
               "Machine at exit: main state 1, lives 0, dots eaten 12, score 4320, credits 1.", "Vibration summary: ..."}));
+    // The save reports once it is done, in the shot's tick or a later one.
+    EXPECT_TRUE(lines_in_order(out, {"Stats: game over, summary page shown (counted)",
+                                     "High score: new record 4320 saved to " + highscore, "Machine at exit: ..."}));
     EXPECT_NE(out.find("; effects: COIN 1, DOT 252, ENERGIZER 4, GHOST EATEN 5, FRUIT 2, EXTRA LIFE 1, DEATH 4, "
                        "LEVEL DONE 1, FRIGHT END 3, GHOST NEAR 89\n"),
               std::string::npos);

@@ -5,12 +5,18 @@
 #ifdef _WIN32
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "app/program_fixture.h"
+#include "log/paths.h"
 #include "support/other_drive.h"
+#include "support/steered_game.h"
 
 namespace vorblix {
 namespace {
@@ -89,6 +95,53 @@ TEST(ProgramWindows, AnOutputThroughAnotherDriveLetterLeavesTheSettingsFolderAlo
     const std::string stats = z + "\\stats.txt";
     EXPECT_EQ(box.run({"--ticks", "5", "--stats", stats}, env), 0) << box.out();
     EXPECT_TRUE(fs::is_regular_file(files::fs_path(folder + "\\stats.txt")));
+}
+
+
+// The freezes the run's pacing noted, in ms, and the longest time between
+// two pictures.
+long longest_freeze_ms(const std::string& out) {
+    long longest = 0;
+    const std::string key = "Note: the program was frozen for ", gap = ", longest ";
+    for (const std::string& line : test::lines_of(out)) {
+        if (line.starts_with(key)) longest = std::max(longest, std::strtol(line.c_str() + key.size(), nullptr, 10));
+        if (line.starts_with("Pacing: time between presents") && line.find(gap) != std::string::npos)
+            longest = std::max(longest, std::strtol(line.c_str() + line.find(gap) + gap.size(), nullptr, 10));
+    }
+    return longest;
+}
+
+// achievements.cfg held open by another program without delete sharing (an
+// editor, a backup tool, a virus scanner), so that Windows refuses to
+// replace it: the steered game's unlocks fail to save, which is said once,
+// and play never waits for the second that each refused rename is tried.
+TEST(ProgramWindows, AnAchievementsFileHeldOpenHoldsNoPlay) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder(), test::SyntheticVariant::playing);
+    const std::string replay = box.dir.file("steered.replay");
+    test::write_file(replay, test::steered_game_replay(7200));
+    const std::string folder = box.dir.file("kept"), kept = folder + "\\achievements.cfg";
+    fs::create_directories(files::fs_path(folder));
+    test::write_file(kept, "unlocked round_17 5\n");
+    const HANDLE held = CreateFileW(files::fs_path(kept).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const int code = box.run({"--config", folder + "\\controls.cfg", "--replay", replay, "--fast", "--test-clear",
+                              "7,700,500"});
+    CloseHandle(held);
+    const std::string out = box.out();
+    ASSERT_EQ(code, 0) << out;
+    size_t failures = 0;
+    for (size_t at = out.find("Achievements: could not save"); at != std::string::npos;
+         at = out.find("Achievements: could not save", at + 1))
+        ++failures;
+    EXPECT_EQ(failures, 1u) << out;
+    EXPECT_TRUE(lines_in_order(out, {"Achievement unlocked: POWER UP at machine frame 1088",
+                                     "Achievements: could not save " + kept + " (cannot replace " + kept + ": ...",
+                                     "Achievements: the new unlocks were not saved to " + kept + " (..."}));
+    EXPECT_LT(longest_freeze_ms(out), 500) << out;
+    EXPECT_EQ(test::read_file(kept), "unlocked round_17 5\n");
+    EXPECT_NE(test::read_file(folder + "\\records.cfg").find("\nlevel 7 score 700 frames 500\n"), std::string::npos);
 }
 
 }  // namespace

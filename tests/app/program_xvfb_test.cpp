@@ -160,7 +160,7 @@ TEST(ProgramXvfb, KeysWriteTheSettingsFilesAndTheNextRunReadsThem) {
         {"Settings: no settings file yet (" + folder + "/settings.cfg), using the standard settings",
          "Controls: no settings file yet (" + config + "), using the standard controls",
          "Display: whole-number scaling, scanlines off, window frame on", "Display: scanlines on",
-         "Controls: saved to " + config, "Controls: back to the standard controls"}));
+         "Controls: back to the standard controls", "Controls: saved to " + config}));
     EXPECT_NE(test::read_file(folder + "/settings.cfg").find("\nscanlines on\n"), std::string::npos);
     EXPECT_NE(test::read_file(config).find("\nup = Up, W\n"), std::string::npos);
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "log/log.h"
 #include "log/shared_file.h"
 #include "machine/ram_map.h"
 #include "support/machine_fixture.h"
@@ -341,8 +342,11 @@ TEST(HighScoreTick, ARecordWhoseFileIsLockedStaysPendingUntilItIsSaved) {
     EXPECT_EQ(keeper.stored, 2500u) << "the score shown";
     EXPECT_EQ(keeper.pending, 2500u);
 
-    records::save_pending_high_score(keeper, 0);  // an exit now
-    EXPECT_EQ(keeper.message, "High score: the new record 2500 was not saved to " + path + " " + held);
+    keeper.message.clear();  // logged by the tick
+    log::text.clear();
+    records::save_pending_high_score(keeper, 0);  // an exit now: the line is logged at once
+    EXPECT_EQ(log::text, "High score: the new record 2500 was not saved to " + path + " " + held + "\n");
+    EXPECT_EQ(keeper.message, "");
     records::restart_high_score_keeper(keeper);
     EXPECT_EQ(keeper.pending, 2500u);
     EXPECT_EQ(keeper.stored, 2500u);
