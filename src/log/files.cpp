@@ -136,11 +136,10 @@ void set_error(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-// The file that path finally names, in target: a chain of symbolic links is
-// followed (also to a target that does not exist yet), so that writing
-// replaces the target and not the link. Each link is judged in the folder it
-// stands in (may_follow); false with the error set, and nothing written, at
-// the first that may not be followed.
+}  // namespace
+
+// Each link is judged in the folder it stands in (may_follow); nothing is
+// followed past the first that may not be.
 bool link_target(const std::string& path, std::string& target, std::string* error) {
     fs::path at = fs_path(path);
     std::error_code ec;
@@ -156,8 +155,6 @@ bool link_target(const std::string& path, std::string& target, std::string* erro
     target = utf8_path(at);
     return true;
 }
-
-}  // namespace
 
 #ifndef _WIN32
 void give_to_folder_owner(int fd, const std::string& path) {

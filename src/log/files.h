@@ -48,6 +48,13 @@ int flush_stream_to_disk(std::FILE* file);
 bool write_atomically(const std::string& path, const std::string& content,
                       std::string* error = nullptr, Folders folders = Folders::create);
 
+// The file that path finally names, in target: the chain of links that
+// write_atomically follows, by its rule for shared folders (also to a target
+// that does not exist yet; anything else at path is its own target). False
+// with "<link> is a link of another user in a shared folder" in *error (when
+// given) at the first link that may not be followed.
+bool link_target(const std::string& path, std::string& target, std::string* error = nullptr);
+
 #ifndef _WIN32
 // When the program runs as root (a run with sudo) and the folder of path
 // belongs to another user, gives the file that was just made at path, open

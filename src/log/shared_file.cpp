@@ -144,7 +144,14 @@ void set_stop_check(StopCheck check) { stop_check = check; }
 
 bool lock_file(FileLock& lock, const std::string& path, std::string* error, int wait_ms) {
     unlock_file(lock);
-    const std::string lock_path = path + ".lock";
+    // Beside the file a save writes, links followed as the writer follows
+    // them, so that every name of one file has the one lock.
+    std::string target, why;
+    if (!link_target(path, target, &why)) {
+        set_error(error, "cannot lock " + path + ".lock: " + why);
+        return false;
+    }
+    const std::string lock_path = target + ".lock";
     std::error_code ec;
     const std::filesystem::path parent = fs_path(lock_path).parent_path();
     // A failure here shows in the open below.

@@ -42,9 +42,11 @@ struct LockedSandbox {
     std::string file(const std::string& name) const { return box.settings_folder() + "/" + name; }
 
     // Another process takes the lock of the file (as the program does, with
-    // flock) and keeps it until let_go; the script goes on once it holds it.
-    void hold(int n) {
-        const std::string lock = file(record_files[n]) + ".lock", held = lock + ".held";
+    // flock; lock: its lock file when it is not the one in the settings
+    // folder) and keeps it until let_go; the script goes on once it holds it.
+    void hold(int n, std::string lock = "") {
+        if (lock.empty()) lock = file(record_files[n]) + ".lock";
+        const std::string held = lock + ".held";
         script += "( exec 7>>'" + lock + "'; flock -x 7; : > '" + held + "'; exec sleep 300 ) &\nholder" +
                   std::to_string(n) + "=$!\nfor i in $(seq 400); do [ -e '" + held +
                   "' ] && break; sleep 0.05; done\nrm -f '" + held + "'\n";
@@ -309,6 +311,32 @@ TEST(ProgramLocks, WhatARunWithSudoMakesStaysTheUsers) {
     EXPECT_EQ(out.find("could not"), std::string::npos) << out;
     EXPECT_TRUE(test::lines_in_order(out, {"High score: new record 4320 saved to " + s.file("highscore.txt")}));
     expect_all_kept(s, by_root + out);
+}
+
+// highscore.txt is the user's link to a file shared with another copy,
+// which saves it by its own name (--hiscore S.txt) and so locks S.txt.lock:
+// this copy locks the same file and waits for it, and once it is let go
+// saves through the link.
+TEST(ProgramLocks, ALinkedFileIsLockedBesideTheFileItNames) {
+    LockedSandbox s;
+    const std::string shared = s.box.dir.file("shared/S.txt");
+    std::filesystem::create_directories(s.box.dir.file("shared"));
+    test::write_file(shared, "high_score = 100\n");
+    std::filesystem::create_symlink("../../shared/S.txt", s.file("highscore.txt"));
+    s.hold(0, shared + ".lock");
+    s.start({"--stall", "7190:3000"});
+    s.wait_for("High score: could not save ");
+    s.let_go(0);
+    long ms = 0;
+    ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+    const std::string out = test::read_file(s.log);
+    EXPECT_TRUE(test::lines_in_order(
+        out, {"High score: could not save the new record 4320 (cannot lock " + s.box.settings_folder() +
+                  "/../../shared/S.txt.lock: another program keeps it locked); it is kept to be saved later",
+              "High score: new record 4320 saved to " + s.file("highscore.txt")}));
+    EXPECT_TRUE(std::filesystem::is_symlink(s.file("highscore.txt")));
+    EXPECT_NE(test::read_file(shared).find("\nhigh_score = 4320\n"), std::string::npos) << test::read_file(shared);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(s.file("highscore.txt") + ".lock")));
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "log/paths.h"
 #include "support/temp_dir.h"
 
 #ifndef _WIN32
@@ -299,6 +300,72 @@ TEST(FileLock, AHeldLockExcludesEveryOtherCopyWhoeverMadeIt) {
     }
 }
 
+// Two names of one file, the file and a link to it, lock one lock file,
+// beside the file: a lock taken through either keeps the other out.
+TEST(FileLock, ALinkAndItsFileShareOneLock) {
+    const struct {
+        const char* name;
+        const char* target;                 // under the test folder
+        std::vector<std::string> links;     // each a link to the next, the last to the target
+        std::vector<std::string> link_text;  // what each link holds
+        bool target_there;
+    } cases[] = {
+        {"a link beside its file", "settings/S.txt", {"settings/highscore.txt"}, {"S.txt"}, true},
+        {"a link to a file in another folder", "shared/S.txt", {"settings/highscore.txt"}, {"../shared/S.txt"}, true},
+        {"a link to a file not made yet", "shared/S.txt", {"settings/highscore.txt"}, {"../shared/S.txt"}, false},
+        {"a chain of two links",
+         "shared/S.txt",
+         {"settings/highscore.txt", "settings/middle.txt"},
+         {"middle.txt", "../shared/S.txt"},
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        std::filesystem::create_directories(dir.file("settings"));
+        std::filesystem::create_directories(dir.file("shared"));
+        const std::string target = dir.file(c.target);
+        if (c.target_there) test::write_file(target, "high_score = 50\n");
+        for (size_t k = 0; k < c.links.size(); ++k) std::filesystem::create_symlink(c.link_text[k], dir.file(c.links[k]));
+        const std::string link = dir.file(c.links[0]);
+        for (const bool link_first : {true, false}) {
+            SCOPED_TRACE(link_first ? "the link's lock first" : "the file's lock first");
+            const std::string first = link_first ? link : target, second = link_first ? target : link;
+            files::FileLock held, other;
+            std::string error;
+            ASSERT_TRUE(files::lock_file(held, first, &error, 0)) << error;
+            EXPECT_FALSE(files::lock_file(other, second, &error, 50));
+            // The lock file named is the one beside the file, however the
+            // links spell its folder.
+            const std::string start = "cannot lock ", end = ": another program keeps it locked";
+            ASSERT_TRUE(error.starts_with(start) && error.ends_with(end)) << error;
+            const std::string named = error.substr(start.size(), error.size() - start.size() - end.size());
+            EXPECT_TRUE(files::same_file(named, target + ".lock")) << error;
+        }
+        for (const std::string& name : c.links)
+            EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file(name) + ".lock"))) << name;
+        EXPECT_TRUE(std::filesystem::is_regular_file(target + ".lock"));
+    }
+}
+// Another user's link in a folder every user writes (as /tmp) is not
+// followed by the writer: the lock is not taken through it either, and no
+// lock file is made beside what it names.
+TEST(FileLock, ALinkTheWriterRefusesIsNotLockedThrough) {
+    if (::geteuid() != 0) GTEST_SKIP() << "a link of another user needs root to make";
+    test::TempDir dir;
+    const std::string folder = dir.file("shared"), link = folder + "/highscore.txt";
+    std::filesystem::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    std::filesystem::create_directory(dir.file("home"));
+    std::filesystem::create_symlink(dir.file("home/.profile"), link);
+    ASSERT_EQ(::lchown(link.c_str(), other_user, other_user), 0);
+    files::FileLock lock;
+    std::string error;
+    EXPECT_FALSE(files::lock_file(lock, link, &error, 0));
+    EXPECT_EQ(error, "cannot lock " + link + ".lock: " + link + " is a link of another user in a shared folder");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("home/.profile.lock")));
+    EXPECT_FALSE(std::filesystem::exists(link + ".lock"));
+}
 #endif
 
 TEST(MergeIntoFile, WhatTheMergeDecidesAndWhatIsNeverReplaced) {
