@@ -59,7 +59,9 @@ int flush_descriptor(int fd) {
 int replace_file(const char* from, const char* to) { return ::rename(from, to); }
 
 int create_new_file(const std::string& path) {
-    return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0) give_to_folder_owner(fd, path);
+    return fd;
 }
 
 long write_some(int fd, const uint8_t* data, size_t size) { return ::write(fd, data, size); }
@@ -134,11 +136,10 @@ void set_error(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
 
-// The file that path finally names, in target: a chain of symbolic links is
-// followed (also to a target that does not exist yet), so that writing
-// replaces the target and not the link. Each link is judged in the folder it
-// stands in (may_follow); false with the error set, and nothing written, at
-// the first that may not be followed.
+}  // namespace
+
+// Each link is judged in the folder it stands in (may_follow); nothing is
+// followed past the first that may not be.
 bool link_target(const std::string& path, std::string& target, std::string* error) {
     fs::path at = fs_path(path);
     std::error_code ec;
@@ -154,6 +155,21 @@ bool link_target(const std::string& path, std::string& target, std::string* erro
     target = utf8_path(at);
     return true;
 }
+
+#ifndef _WIN32
+void give_to_folder_owner(int fd, const std::string& path) {
+    if (::geteuid() != 0) return;
+    const fs::path folder = fs_path(path).parent_path();
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0 || info.st_uid == 0) return;
+    // A file system that keeps no owners refuses; the file then stays
+    // root's, and the user's run that cannot use it says why.
+    const int refused = ::fchown(fd, info.st_uid, info.st_gid);
+    (void)refused;
+}
+#endif
+
+namespace {
 
 // The checks and the temporary file: the descriptor of a fresh, empty
 // regular file at target + ".tmp" (target: the file that path names, links

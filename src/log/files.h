@@ -19,7 +19,9 @@ namespace vorblix::files {
 // shared folder" and nothing is written. Anything at path that is not a
 // regular file (a folder, a pipe, a device) is refused with "<path> is not a
 // file" and left alone. False with a message in *error (when given) on any
-// failure, the old file untouched and no temporary file left behind.
+// failure, the old file untouched and no temporary file left behind. A run
+// as root that writes into a folder of another user leaves the file to that
+// user and the folder's group (give_to_folder_owner; POSIX).
 // Missing folders above path are made unless the Folders say otherwise (a
 // file the user names on the command line goes only where folders exist).
 enum class Folders { create, existing };
@@ -45,6 +47,23 @@ int flush_stream_to_disk(std::FILE* file);
 // The same for text.
 bool write_atomically(const std::string& path, const std::string& content,
                       std::string* error = nullptr, Folders folders = Folders::create);
+
+// The file that path finally names, in target: the chain of links that
+// write_atomically follows, by its rule for shared folders (also to a target
+// that does not exist yet; anything else at path is its own target). False
+// with "<link> is a link of another user in a shared folder" in *error (when
+// given) at the first link that may not be followed.
+bool link_target(const std::string& path, std::string& target, std::string* error = nullptr);
+
+#ifndef _WIN32
+// When the program runs as root (a run with sudo) and the folder of path
+// belongs to another user, gives the file that was just made at path, open
+// as fd, to the folder's owner and group, so that the user's own runs can
+// still open and replace it. Only for a file this run made (O_EXCL): one
+// that was there may be a hard link to a file of root's. Every file the
+// writer makes and every lock file goes through it.
+void give_to_folder_owner(int fd, const std::string& path);
+#endif
 
 // A file written piece by piece over a run (the hash log) by the same rule:
 // the pieces go to a temporary file that replaces path only when the stream

@@ -79,10 +79,27 @@ void release(intptr_t handle) {
 
 #else
 
+// The lock file opened for reading and writing, made when missing. Only a
+// file this open made is given to the folder's owner (a run with sudo must
+// leave the user a lock file the user can open): O_EXCL tells it apart from
+// one that was there. -1 with errno set.
+int open_or_make(const std::string& path, int care) {
+    // Another copy may make the file between the two opens (and the user
+    // may remove it): each is tried again a few times.
+    for (int tries = 0; tries < 3; ++tries) {
+        int fd = ::open(path.c_str(), O_RDWR | care);
+        if (fd >= 0 || errno != ENOENT) return fd;
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | care, 0666);
+        if (fd >= 0) give_to_folder_owner(fd, path);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
 intptr_t open_lock_file(const std::string& path, int& error_number) {
     // Never through a link, and never a pipe or device that would block.
     constexpr int care = O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | care, 0666);
+    int fd = open_or_make(path, care);
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) {
         // flock needs no write access.
         const int denied = errno;
@@ -116,21 +133,6 @@ void release(intptr_t handle) {
 
 #endif
 
-// The lock file opened; one that this user cannot open at all (made by
-// another user's run, for that user alone) is removed and made again when it
-// is a plain file, never a link, a pipe or a device. Another copy that found
-// it so too may have made the new one meanwhile: that one is opened first.
-intptr_t open_or_replace(const std::string& path, int& error_number) {
-    const intptr_t handle = open_lock_file(path, error_number);
-    if (handle != -1 || (error_number != EACCES && error_number != EPERM)) return handle;
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(fs_path(path), ec))) return -1;
-    int again = 0;
-    const intptr_t reopened = open_lock_file(path, again);
-    if (reopened != -1 || remove_file(path) != 0) return reopened;
-    return open_lock_file(path, error_number);
-}
-
 void set_error(std::string* error, std::string message) {
     if (error) *error = std::move(message);
 }
@@ -158,7 +160,14 @@ void set_lock_deadline(std::chrono::steady_clock::time_point deadline) {
 
 bool lock_file(FileLock& lock, const std::string& path, std::string* error, int wait_ms) {
     unlock_file(lock);
-    const std::string lock_path = path + ".lock";
+    // Beside the file a save writes, links followed as the writer follows
+    // them, so that every name of one file has the one lock.
+    std::string target, why;
+    if (!link_target(path, target, &why)) {
+        set_error(error, "cannot lock " + path + ".lock: " + why);
+        return false;
+    }
+    const std::string lock_path = target + ".lock";
     std::error_code ec;
     const std::filesystem::path parent = fs_path(lock_path).parent_path();
     // A failure here shows in the open below.
@@ -172,7 +181,7 @@ bool lock_file(FileLock& lock, const std::string& path, std::string* error, int 
         give_up = std::min(give_up, std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(deadline)));
     for (;;) {
         int error_number = 0;
-        const intptr_t handle = open_or_replace(lock_path, error_number);
+        const intptr_t handle = open_lock_file(lock_path, error_number);
         if (handle == -1) return fail(system_reason(error_number));
         const int got = try_lock(handle, error_number);
         if (got == 1) {

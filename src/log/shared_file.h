@@ -12,12 +12,13 @@
 
 namespace vorblix::files {
 
-// An advisory lock on path + ".lock": flock on a POSIX system, LockFileEx on
-// Windows, both released by the system when the program ends in any way, so
-// a crash leaves no stale lock. The lock file itself stays (removing it
-// would let a copy that opened it just before lock a file nobody else sees);
-// only one that this user cannot open at all is replaced, as no copy of this
-// user can hold it.
+// An advisory lock on a ".lock" file beside the file that is written: flock
+// on a POSIX system, LockFileEx on Windows, both released by the system when
+// the program ends in any way, so a crash leaves no stale lock. The lock
+// file itself is never removed, not even one this user cannot open (another
+// user's copy or a run with sudo may hold it): a copy that opened it before
+// would hold a lock that nobody else sees, and two copies would write at
+// once.
 struct FileLock {
     FileLock() = default;
     ~FileLock();
@@ -51,11 +52,14 @@ void set_lock_deadline(std::chrono::steady_clock::time_point deadline);
 
 // Takes the lock of path, making its folder when missing, and waits up to
 // wait_ms (0: one try) for another copy of the program to release it, less
-// when a stop is asked for. A lock file this user may not write (made by a
-// run with sudo) is opened for reading, which the lock needs no more than;
-// one that cannot be opened at all is replaced when it is a plain file (never
-// a link, a pipe or a device) and the folder lets this user remove it. False
-// with "cannot lock " + path + ".lock: " + the reason in *error (when given).
+// when a stop is asked for. The lock file is the file that path names, links
+// followed (link_target, as the writer follows them), + ".lock", so that two
+// names of one file share it; made by a run as root in a folder of another
+// user, it is that user's (give_to_folder_owner). One this user may not
+// write (made by a run with sudo) is opened for reading, which the lock
+// needs no more than; one that cannot be opened at all, a link, a pipe or a
+// device is left as it is and the lock fails. False with "cannot lock " +
+// the lock file + ": " + the reason in *error (when given).
 bool lock_file(FileLock& lock, const std::string& path, std::string* error = nullptr, int wait_ms = play_wait_ms);
 // Releases the lock (nothing when it is not held).
 void unlock_file(FileLock& lock);

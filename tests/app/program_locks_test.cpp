@@ -46,9 +46,11 @@ struct LockedSandbox {
     std::string file(const std::string& name) const { return box.settings_folder() + "/" + name; }
 
     // Another process takes the lock of the file (as the program does, with
-    // flock) and keeps it until let_go; the script goes on once it holds it.
-    void hold(int n) {
-        const std::string lock = file(record_files[n]) + ".lock", held = lock + ".held";
+    // flock; lock: its lock file when it is not the one in the settings
+    // folder) and keeps it until let_go; the script goes on once it holds it.
+    void hold(int n, std::string lock = "") {
+        if (lock.empty()) lock = file(record_files[n]) + ".lock";
+        const std::string held = lock + ".held";
         script += "( exec 7>>'" + lock + "'; flock -x 7; : > '" + held + "'; exec sleep 300 ) &\nholder" +
                   std::to_string(n) + "=$!\nfor i in $(seq 400); do [ -e '" + held +
                   "' ] && break; sleep 0.05; done\nrm -f '" + held + "'\n";
@@ -233,48 +235,78 @@ TEST(ProgramLocks, WhatIsStillHeldAtExitIsGivenUpWithItsReason) {
     }
 }
 
+// The user of these tests' runs as another user (the test runs as root; no
+// such user needs to exist), and the command that runs a program as that user.
+constexpr uid_t user = 4242;
+std::string as_user() {
+    const std::string id = std::to_string(user);
+    return "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ";
+}
+
+// The settings folder and the rest of the sandbox given to the user.
+void give_to_user(const LockedSandbox& s) {
+    const std::string id = std::to_string(user);
+    ASSERT_EQ(std::system(("chown -R " + id + ":" + id + " '" + s.box.folder() + "'").c_str()), 0);
+}
+
 // A run with sudo left the three files and their locks owned by root in the
-// user's own settings folder. The next run of the user (here a uid of its
-// own) saves all three: a lock file of mode 644 is opened for reading and
-// stays; one of mode 600, which the user cannot open at all, is replaced.
-TEST(ProgramLocks, LockFilesLeftByARunWithSudoStopNoSave) {
+// user's own settings folder (as an older version did). The next run of the
+// user (here a uid of its own): a lock file of mode 644 is opened for
+// reading and stays, and every save goes through; one of mode 600, which the
+// user cannot open at all, is left where it is (a run with sudo may hold
+// it), and each save says why it failed and keeps its results for a later
+// save, up to the exit, which says what was not saved.
+TEST(ProgramLocks, LockFilesLeftByARunWithSudo) {
     if (geteuid() != 0) GTEST_SKIP() << "needs root, to leave files the user cannot write";
-    constexpr uid_t user = 4242;
-    const struct {
-        mode_t mode;
-        uid_t lock_owner_after;
-    } cases[] = {{0644, 0}, {0600, user}};
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+    for (const mode_t mode : {0644, 0600}) {
+        SCOPED_TRACE(mode);
         LockedSandbox s;
-        const std::string id = std::to_string(user);
-        ASSERT_EQ(std::system(("chown -R " + id + ":" + id + " '" + s.box.folder() + "'").c_str()), 0);
+        give_to_user(s);
         // Root's files: older results that the saves must keep.
-        test::write_file(s.file("highscore.txt"), "high_score = 100\n");
-        test::write_file(s.file("records.cfg"), "level 2 score 800 frames 900\n");
-        test::write_file(s.file("achievements.cfg"), "unlocked round_17 5\n");
-        for (const char* name : record_files) {
-            chmod(s.file(name).c_str(), 0644);
-            test::write_file(s.file(name) + ".lock", "");
-            chmod((s.file(name) + ".lock").c_str(), c.mode);
+        const std::vector<std::string> older = {"high_score = 100\n", "unlocked round_17 5\n",
+                                                "level 2 score 800 frames 900\n"};
+        for (int n = 0; n < 3; ++n) {
+            test::write_file(s.file(record_files[n]), older[size_t(n)]);
+            chmod(s.file(record_files[n]).c_str(), 0644);
+            test::write_file(s.file(record_files[n]) + ".lock", "");
+            chmod((s.file(record_files[n]) + ".lock").c_str(), mode);
         }
         s.script += "umask 022\n";
-        s.start({"--test-clear", "7,700,500"}, "setpriv --reuid=" + id + " --regid=" + id + " --clear-groups ");
+        s.start({"--test-clear", "7,700,500"}, as_user());
         long ms = 0;
         ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
         const std::string out = test::read_file(s.log);
-        EXPECT_EQ(out.find("could not save"), std::string::npos) << out;
-        expect_all_kept(s, out);
-        EXPECT_NE(test::read_file(s.file("records.cfg")).find("\nlevel 2 score 800 frames 900\n"), std::string::npos);
-        EXPECT_NE(test::read_file(s.file("achievements.cfg")).find("\nunlocked round_17 5\n"), std::string::npos);
+        if (mode == 0644) {
+            EXPECT_EQ(out.find("could not save"), std::string::npos) << out;
+            expect_all_kept(s, out);
+            EXPECT_NE(test::read_file(s.file("records.cfg")).find("\nlevel 2 score 800 frames 900\n"),
+                      std::string::npos);
+            EXPECT_NE(test::read_file(s.file("achievements.cfg")).find("\nunlocked round_17 5\n"), std::string::npos);
+        } else {
+            const std::string denied = ".lock: Permission denied)";
+            EXPECT_TRUE(test::lines_in_order(
+                out, {"Achievements: could not save " + s.file("achievements.cfg") + " (cannot lock " +
+                          s.file("achievements.cfg") + denied + "; the unlocks are kept to be saved later",
+                      "High score: could not save the new record 4320 (cannot lock " + s.file("highscore.txt") +
+                          denied + "; it is kept to be saved later",
+                      "High score: the new record 4320 was not saved to " + s.file("highscore.txt") +
+                          " (cannot lock " + s.file("highscore.txt") + denied,
+                      "Achievements: the new unlocks were not saved to " + s.file("achievements.cfg") +
+                          " (cannot lock " + s.file("achievements.cfg") + denied,
+                      "Records: the new personal bests were not saved to " + s.file("records.cfg") +
+                          " (cannot lock " + s.file("records.cfg") + denied}));
+            EXPECT_TRUE(test::lines_in_order(out, {"Records: could not save " + s.file("records.cfg") +
+                                                       " (cannot lock " + s.file("records.cfg") + denied +
+                                                       "; the personal bests are kept to be saved later"}));
+            for (int n = 0; n < 3; ++n) EXPECT_EQ(test::read_file(s.file(record_files[n])), older[size_t(n)]);
+        }
         for (const char* name : record_files) {
             struct stat info {};
             ASSERT_EQ(stat((s.file(name) + ".lock").c_str(), &info), 0) << name;
-            EXPECT_EQ(info.st_uid, c.lock_owner_after) << name;
+            EXPECT_EQ(info.st_uid, 0u) << name;
         }
     }
 }
-
 
 // The freezes the run's pacing noted, in ms.
 std::vector<long> freezes(const std::string& out) {
@@ -410,6 +442,67 @@ TEST(ProgramSaves, TheAudioReportLeavesOutTheExitsWait) {
     const long underruns = number_after(out, " callbacks, ");
     EXPECT_GE(underruns, 0) << out;
     EXPECT_LT(underruns, 50) << out;
+}
+
+// A run with sudo (root, umask 077) in the user's settings folder makes the
+// three files and their locks; they are the user's (owner and group), so
+// that the user's next run reads them and saves into all three.
+TEST(ProgramLocks, WhatARunWithSudoMakesStaysTheUsers) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as root and as the user";
+    LockedSandbox s;
+    give_to_user(s);
+    // Stopped early: a personal best, the first achievements and the score of
+    // the game under way, all beaten by the whole game after it.
+    s.script += "umask 077\n";
+    s.start({"--test-clear", "7,700,500", "--ticks", "1150"});
+    long ms = 0;
+    ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+    const std::string by_root = test::read_file(s.log);
+    EXPECT_EQ(by_root.find("could not save"), std::string::npos) << by_root;
+    for (const char* name : record_files) {
+        EXPECT_TRUE(std::filesystem::exists(s.file(name))) << name << "\n" << by_root;
+        EXPECT_TRUE(std::filesystem::exists(s.file(name) + ".lock")) << name;
+    }
+    for (const auto& entry : std::filesystem::directory_iterator(s.box.settings_folder())) {
+        struct stat info {};
+        ASSERT_EQ(lstat(entry.path().c_str(), &info), 0) << entry.path();
+        EXPECT_EQ(info.st_uid, user) << entry.path();
+        EXPECT_EQ(info.st_gid, user) << entry.path();
+    }
+
+    s.script = "umask 022\n";
+    s.start({"--test-clear", "7,700,500"}, as_user());
+    ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+    const std::string out = test::read_file(s.log);
+    EXPECT_EQ(out.find("could not"), std::string::npos) << out;
+    EXPECT_TRUE(test::lines_in_order(out, {"High score: new record 4320 saved to " + s.file("highscore.txt")}));
+    expect_all_kept(s, by_root + out);
+}
+
+// highscore.txt is the user's link to a file shared with another copy,
+// which saves it by its own name (--hiscore S.txt) and so locks S.txt.lock:
+// this copy locks the same file and waits for it, and once it is let go
+// saves through the link.
+TEST(ProgramLocks, ALinkedFileIsLockedBesideTheFileItNames) {
+    LockedSandbox s;
+    const std::string shared = s.box.dir.file("shared/S.txt");
+    std::filesystem::create_directories(s.box.dir.file("shared"));
+    test::write_file(shared, "high_score = 100\n");
+    std::filesystem::create_symlink("../../shared/S.txt", s.file("highscore.txt"));
+    s.hold(0, shared + ".lock");
+    s.start({"--stall", "7190:3000"});
+    s.wait_for("High score: could not save ");
+    s.let_go(0);
+    long ms = 0;
+    ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+    const std::string out = test::read_file(s.log);
+    EXPECT_TRUE(test::lines_in_order(
+        out, {"High score: could not save the new record 4320 (cannot lock " + s.box.settings_folder() +
+                  "/../../shared/S.txt.lock: another program keeps it locked); it is kept to be saved later",
+              "High score: new record 4320 saved to " + s.file("highscore.txt")}));
+    EXPECT_TRUE(std::filesystem::is_symlink(s.file("highscore.txt")));
+    EXPECT_NE(test::read_file(shared).find("\nhigh_score = 4320\n"), std::string::npos) << test::read_file(shared);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(s.file("highscore.txt") + ".lock")));
 }
 
 }  // namespace

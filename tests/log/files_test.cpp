@@ -224,6 +224,42 @@ TEST(WriteAtomically, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
     }
 }
 
+// A run with sudo (root under umask 077) that writes into a folder of a
+// user leaves each file it writes to that user and the folder's group, so
+// that the user's own runs still read and replace it; what it writes into a
+// folder of root's stays root's.
+TEST(WriteAtomically, ARunAsRootLeavesWhatItWritesToTheFolderOwner) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root";
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+    } cases[] = {
+        {"a user's folder", other_user, other_user},
+        {"a user's folder of another group", other_user, other_user + 1},
+        {"root's folder", 0, 0},
+    };
+    const mode_t mask = ::umask(077);
+    for (const auto& writer : writers) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(writer.name) + ", " + c.name);
+            test::TempDir dir;
+            const std::string folder = dir.file("settings"), path = folder + "/settings.cfg";
+            fs::create_directory(folder);
+            ASSERT_EQ(::chown(folder.c_str(), c.owner, c.group), 0);
+            test::write_file(path, "old");
+            std::string error;
+            ASSERT_TRUE(writer.write(path, error)) << error;
+            struct stat info {};
+            ASSERT_EQ(::stat(path.c_str(), &info), 0);
+            EXPECT_EQ(info.st_uid, c.owner);
+            EXPECT_EQ(info.st_gid, c.group);
+            EXPECT_EQ(info.st_mode & 0777, 0600u);
+        }
+    }
+    ::umask(mask);
+}
+
 TEST(WriteAtomically, AFullDiskKeepsTheOldFileAndLeavesNoTemporary) {
     test::TempDir dir;
     const std::string path = dir.file("quicksave.sav");
