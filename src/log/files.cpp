@@ -275,13 +275,24 @@ bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::stri
     return true;
 }
 
+bool write_to_stream(std::FILE* file, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), file) == text.size()) return true;
+    const int error_number = errno;
+    for (AtomicStream* stream : open_streams())
+        if (stream->file == file && stream->write_error == 0) stream->write_error = error_number;
+    errno = error_number;
+    return false;
+}
+
 bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
     if (!stream.file) return true;
     forget_stream(stream);
     std::FILE* f = stream.file;
     stream.file = nullptr;
     bool ok = std::ferror(f) == 0;
-    int error_number = ok ? 0 : EIO;
+    // The error flag keeps no reason: that of the first failed write, when
+    // noted, is the system's own ("File too large", "No space left on device").
+    int error_number = ok ? 0 : stream.write_error != 0 ? stream.write_error : EIO;
     if (ok && flush_stream_to_disk(f) != 0) {
         ok = false;
         error_number = errno;
