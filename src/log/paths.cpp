@@ -140,15 +140,33 @@ int remove_file(const std::string& path) {
     return -1;
 }
 
+namespace {
+
+// True when the file at path has the read-only attribute (restored from a
+// CD or a backup, or Explorer's "Read-only" box).
+bool is_read_only_file(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
 int rename_path(const std::string& from, const std::string& to) {
     // One step that replaces the old file or leaves it whole. A file that
     // another program holds open (a virus scanner, an editor, the search
     // indexer) refuses the replace for a moment: that is tried again for
-    // about a second before it counts as failed.
+    // about a second before it counts as failed. A read-only file is never
+    // replaced, and that does not pass: Windows refuses it as access denied
+    // (Wine would replace it), so it fails at once.
     const std::wstring source = wide(from), target = wide(to);
     DWORD error = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (attempt > 0) Sleep(50);
+        if (is_read_only_file(target)) {
+            error = ERROR_ACCESS_DENIED;
+            break;
+        }
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
         error = GetLastError();

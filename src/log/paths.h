@@ -17,8 +17,9 @@ std::string utf8_path(const std::filesystem::path& path);
 std::FILE* open_file(const std::string& path, const char* mode);
 // remove and rename for UTF-8 paths; 0 on success, else -1 with errno set.
 // The rename replaces a file at to in one step, on Windows too, where it
-// waits up to about a second for a program that holds that file open; the
-// old file stays whole when it fails.
+// waits up to about a second for a program that holds that file open, and
+// where a file with the read-only attribute at to is never replaced (EACCES
+// at once); the old file stays whole when it fails.
 int remove_file(const std::string& path);
 int rename_path(const std::string& from, const std::string& to);
 // The environment variable's value as UTF-8; empty when it is not set.

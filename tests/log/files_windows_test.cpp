@@ -1,6 +1,7 @@
 // The Windows side of the file checks and of the atomic writer: device
-// names and folders refused, the old file kept whole when another program
-// holds it open, and one file known as such through another drive letter.
+// names and folders refused, the old file kept whole when it is read-only or
+// another program holds it open, and one file known as such through another
+// drive letter.
 #ifdef _WIN32
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -37,6 +38,32 @@ TEST(WindowsFiles, DevicesAndFoldersAreNeitherReadNorReplaced) {
     std::string why;
     EXPECT_EQ(files::open_regular_file(dir.file("missing.zip"), &why), nullptr);
     EXPECT_EQ(why, "No such file or directory");
+}
+
+// A file with the read-only attribute is never replaced, by the whole-file
+// writer nor by the stream, and at once: no wait as for a file held open.
+// (Wine would replace it; Windows refuses.)
+TEST(WindowsFiles, AReadOnlyFileIsNeverReplaced) {
+    test::TempDir dir;
+    const std::string path = dir.file("highscore.txt");
+    test::write_file(path, "old");
+    ASSERT_TRUE(SetFileAttributesW(files::wide(path).c_str(), FILE_ATTRIBUTE_READONLY));
+    const auto started = std::chrono::steady_clock::now();
+    std::string error;
+    EXPECT_FALSE(files::write_atomically(path, std::string("new"), &error));
+    EXPECT_EQ(error, "cannot replace " + path + ": Permission denied");
+    files::AtomicStream stream;
+    ASSERT_TRUE(files::open_atomic_stream(stream, path, &error)) << error;
+    EXPECT_TRUE(files::write_to_stream(stream.file, "new\n"));
+    EXPECT_FALSE(files::finish_atomic_stream(stream, &error));
+    EXPECT_EQ(error, "cannot replace " + path + ": Permission denied");
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(500));
+    EXPECT_EQ(test::read_file(path), "old");
+    EXPECT_FALSE(fs::exists(path + ".tmp"));
+
+    ASSERT_TRUE(SetFileAttributesW(files::wide(path).c_str(), FILE_ATTRIBUTE_NORMAL));
+    EXPECT_TRUE(files::write_atomically(path, std::string("new"), &error)) << error;
+    EXPECT_EQ(test::read_file(path), "new");
 }
 
 // Another program holds the file open without letting it be replaced:
