@@ -39,6 +39,9 @@ int close_file(int fd) { return _close(fd); }
 std::FILE* stream_of(int fd) { return _fdopen(fd, "wb"); }
 int descriptor_of(std::FILE* file) { return _fileno(file); }
 
+// A temporary name may open a device where its file's name does not.
+bool opens_a_device(const std::string& path) { return names_a_device(path); }
+
 // Windows has no folder that all users write into under the sticky bit's
 // rule: every link is followed.
 bool may_follow(const fs::path&) { return true; }
@@ -85,6 +88,10 @@ bool may_follow(const fs::path& link) {
     const bool shared = (folder_info.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     return !shared || link_info.st_uid == folder_info.st_uid;
 }
+
+// Any name is a file name here: a device at a temporary name is passed
+// over as a name that is taken.
+bool opens_a_device(const std::string&) { return false; }
 
 int flush_descriptor(int fd) {
     int result = 0;
@@ -184,6 +191,10 @@ int open_temporary(const std::string& path, std::string& target, std::string& tm
     int fd = -1;
     for (int n = 1; n <= temporary_names && fd < 0; ++n) {
         tmp = n == 1 ? first : first + "." + std::to_string(n);
+        if (opens_a_device(tmp)) {
+            set_error(error, "cannot write " + tmp + ": " + not_a_file);
+            return -1;
+        }
         fd = create_new_file(tmp);
         if (fd < 0 && errno != EEXIST) break;
     }
