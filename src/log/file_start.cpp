@@ -31,13 +31,13 @@ std::string system_reason(int error_number) { return std::strerror(error_number)
 
 std::FILE* open_regular_file(const std::string& path, std::string* why) {
     // A device name opens the device wherever it stands (NUL, COM1.zip), so
-    // it is refused by name before anything is opened; the handle's type and
-    // attributes then show what was really opened.
+    // it is refused before anything is opened for reading; the handle's type
+    // and attributes then show what was really opened.
     if (path.empty()) {
         set_why(why, system_reason(ENOENT));
         return nullptr;
     }
-    if (is_windows_device_name(path)) {
+    if (names_a_device(path)) {
         set_why(why, not_a_file);
         return nullptr;
     }

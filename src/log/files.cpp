@@ -39,6 +39,9 @@ int close_file(int fd) { return _close(fd); }
 std::FILE* stream_of(int fd) { return _fdopen(fd, "wb"); }
 int descriptor_of(std::FILE* file) { return _fileno(file); }
 
+// A temporary name may open a device where its file's name does not.
+bool opens_a_device(const std::string& path) { return names_a_device(path); }
+
 // Windows has no folder that all users write into under the sticky bit's
 // rule: every link is followed.
 bool may_follow(const fs::path&) { return true; }
@@ -87,6 +90,10 @@ bool may_follow(const fs::path& link) {
     const bool shared = (folder_info.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
     return !shared || link_info.st_uid == folder_info.st_uid;
 }
+
+// Any name is a file name here: a device at a temporary name is passed
+// over as a name that is taken.
+bool opens_a_device(const std::string&) { return false; }
 
 int flush_descriptor(int fd) {
     int result = 0;
@@ -200,6 +207,10 @@ int open_temporary(const std::string& path, std::string& target, std::string& tm
     int fd = -1;
     for (int n = 1; n <= temporary_names && fd < 0; ++n) {
         tmp = n == 1 ? first : first + "." + std::to_string(n);
+        if (opens_a_device(tmp)) {
+            set_error(error, "cannot write " + tmp + ": " + not_a_file);
+            return -1;
+        }
         fd = create_new_file(tmp);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -291,13 +302,24 @@ bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::stri
     return true;
 }
 
+bool write_to_stream(std::FILE* file, std::string_view text) {
+    if (std::fwrite(text.data(), 1, text.size(), file) == text.size()) return true;
+    const int error_number = errno;
+    for (AtomicStream* stream : open_streams())
+        if (stream->file == file && stream->write_error == 0) stream->write_error = error_number;
+    errno = error_number;
+    return false;
+}
+
 bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
     if (!stream.file) return true;
     forget_stream(stream);
     std::FILE* f = stream.file;
     stream.file = nullptr;
     bool ok = std::ferror(f) == 0;
-    int error_number = ok ? 0 : EIO;
+    // The error flag keeps no reason: that of the first failed write, when
+    // noted, is the system's own ("File too large", "No space left on device").
+    int error_number = ok ? 0 : stream.write_error != 0 ? stream.write_error : EIO;
     if (ok && flush_stream_to_disk(f) != 0) {
         ok = false;
         error_number = errno;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace vorblix::files {
 
@@ -72,10 +73,16 @@ struct AtomicStream {
     std::FILE* file = nullptr;  // null when not open
     std::string path;           // where the finished file goes (links followed)
     std::string temporary;
+    int write_error = 0;  // errno of the first write that failed (write_to_stream); 0 when none did
 };
 // Opens the stream for path (its folder must exist); false with the same
 // messages as write_atomically.
 bool open_atomic_stream(AtomicStream& stream, const std::string& path, std::string* error = nullptr);
+// Writes text to file (an atomic stream's, or any other); false when the
+// write failed, with errno set. For an atomic stream the first failure's
+// errno is kept, so that finish_atomic_stream gives the system's reason and
+// not only that a write failed.
+bool write_to_stream(std::FILE* file, std::string_view text);
 // Closes the stream and removes what it wrote; the old file stays.
 void abandon_atomic_stream(AtomicStream& stream);
 // Closes the stream and moves the file into place; false (the old file

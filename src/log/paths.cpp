@@ -22,16 +22,52 @@ std::string utf8_path(const std::filesystem::path& path) {
     return std::string(text.begin(), text.end());
 }
 
+namespace {
+
+bool is_separator(char c) { return c == '/' || c == '\\'; }
+
+// \\.\ or \\?\ (with either slash): a path in the system's own name space.
+bool has_device_prefix(const std::string& path) {
+    return path.size() >= 4 && is_separator(path[0]) && is_separator(path[1]) && (path[2] == '.' || path[2] == '?') &&
+           is_separator(path[3]);
+}
+
+// "C:" followed by a separator: the folders of a drive, not the drive's
+// volume itself.
+bool is_drive_path(const std::string& rest) {
+    return rest.size() >= 3 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':' &&
+           is_separator(rest[2]);
+}
+
+std::string upper(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+}  // namespace
+
 bool is_windows_device_name(const std::string& path) {
-    if (path.rfind("\\\\.\\", 0) == 0 || path.rfind("\\\\?\\", 0) == 0 || path.rfind("//./", 0) == 0 ||
-        path.rfind("//?/", 0) == 0)
-        return true;
-    const size_t slash = path.find_last_of("/\\:");
-    std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-    // Windows drops an extension and the spaces before it: "nul .txt" is NUL.
-    name = name.substr(0, name.find('.'));
+    // After the prefix comes a drive path (\\?\C:\...), a share
+    // (\\?\UNC\server\share\...) or else a device: \\.\NUL, \\.\COM1,
+    // \\.\C: (the volume), \\?\GLOBALROOT\Device\Null.
+    std::string rest = path;
+    if (has_device_prefix(path)) {
+        rest = path.substr(4);
+        const std::string head = upper(rest.substr(0, 4));
+        if (!is_drive_path(rest) && head != "UNC\\" && head != "UNC/") return true;
+    }
+    size_t start = 0;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (is_separator(rest[i])) start = i + 1;
+    // "C:NUL" is NUL in the current folder of drive C:.
+    if (start == 0 && rest.size() >= 2 && std::isalpha(static_cast<unsigned char>(rest[0])) && rest[1] == ':')
+        start = 2;
+    // Windows ends a device name at the first dot or colon and drops the
+    // spaces before it: "nul .txt", "NUL:", "COM1:.tmp" and "lpt1:x" all
+    // open the device.
+    std::string name = rest.substr(start);
+    name = upper(name.substr(0, name.find_first_of(".:")));
     while (!name.empty() && name.back() == ' ') name.pop_back();
-    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     if (name == "CON" || name == "PRN" || name == "AUX" || name == "NUL" || name == "CONIN$" ||
         name == "CONOUT$")
         return true;
@@ -140,15 +176,33 @@ int remove_file(const std::string& path) {
     return -1;
 }
 
+namespace {
+
+// True when the file at path has the read-only attribute (restored from a
+// CD or a backup, or Explorer's "Read-only" box).
+bool is_read_only_file(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) &&
+           !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
 int rename_path(const std::string& from, const std::string& to) {
     // One step that replaces the old file or leaves it whole. A file that
     // another program holds open (a virus scanner, an editor, the search
     // indexer) refuses the replace for a moment: that is tried again for
-    // about a second before it counts as failed.
+    // about a second before it counts as failed. A read-only file is never
+    // replaced, and that does not pass: Windows refuses it as access denied
+    // (Wine would replace it), so it fails at once.
     const std::wstring source = wide(from), target = wide(to);
     DWORD error = 0;
     for (int attempt = 0; attempt < 20; ++attempt) {
         if (attempt > 0) Sleep(50);
+        if (is_read_only_file(target)) {
+            error = ERROR_ACCESS_DENIED;
+            break;
+        }
         if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return 0;
         error = GetLastError();
@@ -173,15 +227,21 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
-// The identity of what stands at path, links followed. It is opened for no
-// access, sharing everything, so that no program that holds it is hindered;
-// backup semantics let a folder open too. None when nothing is there, it
-// cannot be opened or is not on a disk, and for a device name, which is
-// never opened.
+// What stands at path, links followed, opened for no access and sharing
+// everything, so that no program that holds it is hindered; backup
+// semantics let a folder open too. INVALID_HANDLE_VALUE when it cannot be
+// opened. Never called for a device name, which would open the device.
+HANDLE open_to_look(const std::filesystem::path& path) {
+    return CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// The identity of what stands at path, links followed. None when nothing
+// is there, it cannot be opened or is not on a disk, and for a device name,
+// which is never opened.
 std::optional<FileIdentity> identity_of(const std::filesystem::path& path) {
     if (is_windows_device_name(utf8_path(path))) return std::nullopt;
-    const HANDLE handle = CreateFileW(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE handle = open_to_look(path);
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     BY_HANDLE_FILE_INFORMATION info{};
     const bool known = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info);
@@ -197,13 +257,28 @@ struct LocatedPath {
     std::wstring rest;
 };
 
+// text made absolute by the system, which also puts in its own separators
+// and takes out "." and "..". A \\?\ or \\.\ path goes to the system's call
+// itself: std::filesystem::absolute here takes its prefix for the folder
+// names of the current drive.
+std::filesystem::path absolute_path(const std::string& text) {
+    std::error_code ec;
+    if (!has_device_prefix(text)) {
+        const std::filesystem::path whole = std::filesystem::absolute(fs_path(text), ec);
+        return ec ? fs_path(text) : whole;
+    }
+    const std::wstring name = wide(text);
+    std::wstring whole(GetFullPathNameW(name.c_str(), 0, nullptr, nullptr), L'\0');
+    const DWORD length = whole.empty() ? 0 : GetFullPathNameW(name.c_str(), static_cast<DWORD>(whole.size()),
+                                                              whole.data(), nullptr);
+    if (length == 0 || length >= whole.size()) return fs_path(text);
+    whole.resize(length);
+    return whole;
+}
+
 LocatedPath located(const std::string& text) {
     namespace fs = std::filesystem;
-    std::error_code ec;
-    // Made absolute by the system, which also puts in its own separators
-    // and takes out "." and "..".
-    fs::path whole = fs::absolute(fs_path(text), ec);
-    if (ec) whole = fs_path(text);
+    const fs::path whole = absolute_path(text);
     fs::path rest;
     for (fs::path at = whole;; at = at.parent_path()) {
         if (const auto found = identity_of(at)) return {found, rest.native()};
@@ -214,6 +289,18 @@ LocatedPath located(const std::string& text) {
 }
 
 }  // namespace
+
+bool names_a_device(const std::string& path) {
+    if (is_windows_device_name(path)) return true;
+    // A \\?\ or \\.\ path that is no device by its name may still reach
+    // one (through a link, or Wine's Z:\dev): what opens there tells.
+    if (!has_device_prefix(path)) return false;
+    const HANDLE handle = open_to_look(fs_path(path));
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool device = GetFileType(handle) != FILE_TYPE_DISK;
+    CloseHandle(handle);
+    return device;
+}
 
 bool same_file(const std::string& a, const std::string& b) {
     const LocatedPath la = located(a), lb = located(b);
@@ -256,7 +343,7 @@ bool same_file(const std::string& a, const std::string& b) {
 
 std::filesystem::file_status path_status(const std::string& path, std::error_code& ec) {
 #ifdef _WIN32
-    if (is_windows_device_name(path)) {
+    if (names_a_device(path)) {
         ec.clear();
         return std::filesystem::file_status(std::filesystem::file_type::character);
     }

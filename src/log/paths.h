@@ -17,8 +17,9 @@ std::string utf8_path(const std::filesystem::path& path);
 std::FILE* open_file(const std::string& path, const char* mode);
 // remove and rename for UTF-8 paths; 0 on success, else -1 with errno set.
 // The rename replaces a file at to in one step, on Windows too, where it
-// waits up to about a second for a program that holds that file open; the
-// old file stays whole when it fails.
+// waits up to about a second for a program that holds that file open, and
+// where a file with the read-only attribute at to is never replaced (EACCES
+// at once); the old file stays whole when it fails.
 int remove_file(const std::string& path);
 int rename_path(const std::string& from, const std::string& to);
 // The environment variable's value as UTF-8; empty when it is not set.
@@ -35,18 +36,25 @@ std::string environment(const char* name);
 bool same_file(const std::string& a, const std::string& b);
 
 // std::filesystem::status of the UTF-8 path, except that on Windows a device
-// name (is_windows_device_name) counts as a character device whatever the
-// system's own look says of it, which may be that nothing is there.
+// (names_a_device) counts as a character device whatever the system's own
+// look says of it, which may be that nothing is there.
 std::filesystem::file_status path_status(const std::string& path, std::error_code& ec);
 
-// True when the last part of path is a name that Windows keeps for a device
-// (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$, in any case, with or
-// without an extension), or path is a Windows device path (\\.\ or \\?\).
-// Such a name opens the device on Windows wherever it stands; elsewhere it is
-// an ordinary file name, and only the Windows build refuses it.
+// True when path names a device on Windows by its name alone: the last part
+// is a name that Windows keeps for a device (CON, PRN, AUX, NUL, COM0-9,
+// LPT0-9, CONIN$, CONOUT$, in any case), up to its first dot or colon and
+// without the spaces before that ("nul.txt", "NUL:", "COM1:.tmp"), or path is
+// a \\.\ or \\?\ path to anything but a drive's folders or a share
+// (\\.\COM1, \\.\C:, \\?\GLOBALROOT\Device\Null). Such a name opens the
+// device on Windows wherever it stands; elsewhere it is an ordinary file
+// name, and only the Windows build refuses it.
 bool is_windows_device_name(const std::string& path);
 
 #ifdef _WIN32
+// True when path is a device: by its name (is_windows_device_name), or a
+// \\?\ or \\.\ path where what the system opens (for no access) is not a
+// file or folder on a disk.
+bool names_a_device(const std::string& path);
 // UTF-8 to UTF-16 and back (invalid sequences become U+FFFD).
 std::wstring wide(const std::string& utf8);
 std::string narrow(const std::wstring& text);

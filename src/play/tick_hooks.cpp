@@ -6,9 +6,11 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 #include "machine/dip_live.h"
 #include "machine/executor.h"
+#include "log/files.h"
 #include "log/log.h"
 #include "logic/rules.h"
 #include "machine/ram_map.h"
@@ -186,7 +188,9 @@ void tick_personal_bests(TickContext& c) {
 void tick_hash_log(TickContext& c) {
     char sha1[41];
     picture_state_sha1(sha1, c.game->machine.board);
-    if (std::fprintf(c.outputs.hash_log, "%llu %s\n", static_cast<unsigned long long>(*c.board.tick_count), sha1) >= 0) return;
+    char line[64];
+    const int n = std::snprintf(line, sizeof line, "%llu %s\n", static_cast<unsigned long long>(*c.board.tick_count), sha1);
+    if (files::write_to_stream(c.outputs.hash_log, std::string_view(line, static_cast<size_t>(n)))) return;
     // A log with a gap would compare wrong against every other run: the
     // lines stop here, and the shutdown keeps the old file and says why.
     const int error = errno;

@@ -172,7 +172,8 @@ TEST(ProgramOutputs, AFileThatCannotBeWrittenIsSaidAndLeavesNothingHalfDone) {
         EXPECT_EQ(box.run({"--rom", rom, "--ticks", "300", "--hashlog", hash_log}), 2);
     }
     EXPECT_TRUE(lines_in_order(box.out(), {"Hash log: could not write the line of machine tick ...",
-                                           "Could not write " + hash_log + " (write failed " + hash_log + ".tmp: ..."}))
+                                           "Could not write " + hash_log + " (write failed " + hash_log +
+                                               ".tmp: File too large)"}))
         << box.out();
     EXPECT_EQ(test::read_file(hash_log), "an older log\n");
     EXPECT_FALSE(fs::exists(hash_log + ".tmp"));

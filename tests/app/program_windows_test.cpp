@@ -1,9 +1,11 @@
 // The built Windows program with what only Windows has: names that open a
-// device wherever they stand (NUL, CON, COM1.cfg), given to --config and
-// --rom, and a second drive letter for the settings folder, through which an
-// output names one of its files.
+// device wherever they stand (NUL, CON, COM1.cfg, NUL:), given to --config,
+// --rom and the outputs, \\?\ paths to ordinary files, and a second drive
+// letter for the settings folder, through which an output names one of its
+// files.
 #ifdef _WIN32
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <windows.h>
 
@@ -24,9 +26,29 @@ namespace {
 namespace fs = std::filesystem;
 using test::lines_in_order;
 
+// A colon ends the name as a dot does: "NUL:" and "COM1:" are devices too.
 std::vector<std::string> device_names(const test::ProgramSandbox& box, const char* extension) {
-    return {"NUL", "CON", std::string("COM1") + extension, std::string("aux") + extension,
-            box.dir.file(std::string("lpt2") + extension), box.dir.file("nul")};
+    return {"NUL",
+            "CON",
+            std::string("COM1") + extension,
+            std::string("aux") + extension,
+            box.dir.file(std::string("lpt2") + extension),
+            box.dir.file("nul"),
+            "NUL:",
+            "COM1:",
+            box.dir.file(std::string("con:") + extension)};
+}
+
+// The names in the folder that begin with stem, in any case.
+std::vector<std::string> names_beginning(const fs::path& folder, const std::string& stem) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = files::utf8_path(entry.path().filename());
+        if (name.size() >= stem.size() && CompareStringOrdinal(files::wide(name.substr(0, stem.size())).c_str(), -1,
+                                                               files::wide(stem).c_str(), -1, TRUE) == CSTR_EQUAL)
+            names.push_back(name);
+    }
+    return names;
 }
 
 // The folder of a device is no settings folder: the run ends before the ROM
@@ -57,6 +79,42 @@ TEST(ProgramWindows, RomNamingADeviceIsNotAFile) {
                                                    "\" (it is not a file). Put your own gulpo.zip there."}));
         EXPECT_EQ(box.out().find("moved or deleted"), std::string::npos) << box.out();
     }
+}
+
+// An output named like a device, a colon after the name: nothing is
+// written, under that name nor under a temporary one, and the line says why.
+TEST(ProgramWindows, AnOutputNamingADeviceWritesNothing) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const struct {
+        const char* option;
+        std::string path;
+        int code;
+        const char* said;
+    } cases[] = {
+        {"--report", "COM1:", 0, "Could not write the report "},
+        {"--stats", "LPT1:", 0, "Cannot write "},
+        {"--hashlog", "NUL:", 2, "Cannot write "},
+        {"--shot", box.dir.file("aux:x"), 0, "Shot: could not write "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        EXPECT_EQ(box.run({"--ticks", "5", c.option, c.path}), c.code) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {c.said + c.path + " (" + c.path + " is not a file)"}));
+        for (const char* stem : {"COM1", "LPT1", "NUL", "aux"})
+            EXPECT_EQ(names_beginning(box.dir.path, stem), std::vector<std::string>{}) << stem;
+    }
+}
+
+// A \\?\ path to the ROM zip and to a new output: both ordinary files.
+TEST(ProgramWindows, ALongPathNamesAnOrdinaryFile) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string rom = "\\\\?\\" + box.dir.file("gulpo.zip"), report = "\\\\?\\" + box.dir.file("new.txt");
+    EXPECT_EQ(box.run({"--rom", rom, "--ticks", "5", "--report", report}), 0) << box.out();
+    EXPECT_TRUE(lines_in_order(box.out(), {"ROM: using " + rom, "Machine hash after ..."}));
+    EXPECT_TRUE(lines_in_order(test::read_file(box.dir.file("new.txt")), {"ROM: using " + rom}));
+    EXPECT_FALSE(fs::exists(files::fs_path(box.dir.file("new.txt.tmp"))));
 }
 
 // %APPDATA% on C: and the same folder through Z:: an output there that names

@@ -210,6 +210,10 @@ TEST(Startup, ConfigPathMustBeAFileOrMissing) {
 #ifdef _WIN32  // a device name opens the device wherever it stands
         {"NUL", "it is not a file"},
         {dir.file("com1.cfg"), "it is not a file"},
+        {"NUL:", "it is not a file"},
+        {"COM1:", "it is not a file"},
+        {"\\\\?\\" + dir.file("controls.cfg"), nullptr},
+        {"\\\\?\\" + dir.file("new.cfg"), nullptr},
 #else  // no named pipes or /dev there; NUL is an ordinary name
         {dir.file("pipe"), "it is not a file"},
         {"/dev/null", "it is not a file"},

@@ -343,10 +343,13 @@ TEST(AtomicStream, ReplacesTheFileOnlyWhenFinishedWhole) {
     {
         const test::FileSizeLimit full(1000);
         ASSERT_TRUE(files::open_atomic_stream(stream, path, &error));
-        for (int i = 0; i < 1000; ++i) std::fputs("0123456789", stream.file);
+        bool written = true;
+        for (int i = 0; i < 1000; ++i) written = files::write_to_stream(stream.file, "0123456789") && written;
+        EXPECT_FALSE(written);
         EXPECT_FALSE(files::finish_atomic_stream(stream, &error));
     }
-    EXPECT_EQ(error.rfind("write failed " + path + ".tmp: ", 0), 0u) << error;
+    // The reason is that of the write that failed, not a mere error flag.
+    EXPECT_EQ(error, "write failed " + path + ".tmp: File too large");
     EXPECT_EQ(test::read_file(path), "new\n");
     EXPECT_FALSE(fs::exists(path + ".tmp"));
 

@@ -28,13 +28,31 @@ TEST(WindowsDeviceName, TheNamesWindowsKeepsWithOrWithoutAnExtension) {
         {"lpt9", true},          {"com0", true},
         {"PRN.tar.gz", true},    {"conin$", true},
         {"CONOUT$.log", true},   {"COM\xC2\xB9", true},
+        {"C:NUL", true},         {":nul", false},
+        // Windows ends the name at a colon as at a dot.
+        {"NUL:", true},          {"con:", true},
+        {"COM1:", true},         {"LPT1:x", true},
+        {"COM1:.tmp", true},     {"C:\\games\\nul:x", true},
+        {"C:NUL:", true},        {"a.cfg:x", false},
+        {"games:COM1", false},   {"gulpo.zip:nul", false},
+        // The system's own name space: a device unless a drive's folders
+        // or a share follow.
         {"\\\\.\\PhysicalDrive0", true}, {"//./COM3", true},
-        {"\\\\?\\C:\\x", true},  {"C:NUL", true},
+        {"\\\\.\\NUL", true},     {"\\\\.\\COM1", true},
+        {"\\\\?\\GLOBALROOT\\Device\\Null", true}, {"\\\\.\\C:", true},
+        {"\\\\?\\C:", true},      {"\\\\.\\pipe\\vorblix", true},
+        {"\\\\?\\C:\\x", false},  {"\\\\?\\Z:\\roms\\gulpo.zip", false},
+        {"\\\\.\\C:\\report.txt", false}, {"//?/C:/report.txt", false},
+        {"\\\\?\\UNC\\server\\share\\gulpo.zip", false}, {"\\\\?\\C:\\", false},
+        // There Windows would make a file of a device's name, which no
+        // other program could then open: it is refused all the same.
+        {"\\\\?\\C:\\roms\\NUL", true}, {"\\\\?\\C:\\roms\\com1.zip.tmp", true},
         {"gulpo.zip", false},    {"console.cfg", false},
         {"com10", false},        {"LPT", false},
         {"nul/settings.cfg", false}, {"nullish", false},
         {"my con.zip", false},   {"", false},
         {"C:\\games\\", false},  {"COM1a", false},
+        {"COM1a:", false},
     };
     for (const auto& c : cases) EXPECT_EQ(files::is_windows_device_name(c.path), c.device) << c.path;
 }
