@@ -58,8 +58,7 @@ SettingsPaths settings_paths(const Options& options) {
     SettingsPaths paths;
     paths.controls = options.config_path.empty() ? settings::default_controls_path() : options.config_path;
     paths.folder = settings::folder_of(paths.controls);
-    // Beside the controls file, also when that is a bare file name.
-    if (!paths.controls.empty()) paths.settings = files::utf8_path(files::fs_path(paths.folder) / "settings.cfg");
+    paths.settings = settings::file_in_folder(paths.folder, "settings.cfg");
     return paths;
 }
 
