@@ -1,6 +1,7 @@
 // The built program and where its settings folder lies: a bare --config
 // name (a portable shortcut's form) keeps every file of the folder beside
-// it in the current folder, and no output may be one of those files.
+// it in the current folder, and no output may be one of those files, the
+// folder itself or a folder on its path, made yet or not.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -74,6 +75,52 @@ TEST(ProgramSettingsFolder, ABareConfigNamesFilesAreNoOutputs) {
                                                "); nothing was written"}));
         for (const auto& kept : cases) EXPECT_EQ(test::read_file(box.dir.file(kept.file)), kept.content) << kept.file;
     }
+}
+
+// On a first start the settings folder is not made yet: an output named
+// like it, or like a folder on its path, would take its place as a file and
+// every later save would fail. Such an output is refused, made yet or not.
+TEST(ProgramSettingsFolder, AnOutputInPlaceOfTheSettingsFolderIsRefused) {
+    test::ProgramSandbox box;
+    test::write_synthetic_rom_zip(box.folder());
+    const std::string folder = box.settings_folder(), xdg = box.dir.file("config");
+    const std::string deep = box.dir.file("deep"), deep_folder = box.dir.file("deep/er/est");
+    const std::string deep_config = deep_folder + "/controls.cfg";
+    const std::string refused = "): a file there would keep the settings from being saved; nothing was written";
+    struct Case {
+        const char* option;
+        std::string path;
+        std::vector<std::string> config;  // the --config option, when given
+        std::string line;
+    };
+    const Case cases[] = {
+        {"--report", folder, {}, "--report names the settings folder (" + folder + refused},
+        {"--report", xdg, {}, "--report names a folder on the path of the settings folder " + folder + " (" + xdg + refused},
+        {"--stats", box.dir.file("config/./gulpo-port"), {},
+         "--stats names the settings folder (" + box.dir.file("config/./gulpo-port") + refused},
+        {"--events", deep_folder, {"--config", deep_config},
+         "--events names the settings folder (" + deep_folder + refused},
+        {"--hashlog", deep, {"--config", deep_config},
+         "--hashlog names a folder on the path of the settings folder " + deep_folder + " (" + deep + refused},
+        {"--write-rules-file", folder, {}, "--write-rules-file names the settings folder (" + folder + refused},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.option) + " " + c.path);
+        std::vector<std::string> args = c.config;
+        args.insert(args.end(), {"--ticks", "5", c.option, c.path});
+        EXPECT_EQ(box.run(args), 2) << box.out();
+        EXPECT_TRUE(lines_in_order(box.out(), {c.line})) << box.out();
+        EXPECT_FALSE(fs::exists(files::fs_path(c.path))) << "nothing was made there";
+        EXPECT_FALSE(fs::exists(files::fs_path(xdg)));
+        EXPECT_FALSE(fs::exists(files::fs_path(deep)));
+    }
+    // The folder that a bare --config name gives is the current one, which is there.
+    EXPECT_EQ(box.run({"--config", "my.cfg", "--ticks", "5", "--report", "."}), 2) << box.out();
+    EXPECT_TRUE(lines_in_order(box.out(), {"--report names the settings folder (." + refused})) << box.out();
+    // A file of its own beside the settings folder is written.
+    fs::create_directories(files::fs_path(xdg));
+    EXPECT_EQ(box.run({"--ticks", "5", "--report", box.dir.file("config/gulpo-port.txt")}), 0) << box.out();
+    EXPECT_TRUE(fs::is_regular_file(files::fs_path(box.dir.file("config/gulpo-port.txt"))));
 }
 
 }  // namespace
