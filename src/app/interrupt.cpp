@@ -2,12 +2,17 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace vorblix::app {
 namespace {
 
-volatile std::sig_atomic_t caught = 0;
+// Read on the main thread while a first-run dialog is open on another,
+// where the signal may land: an atomic that is lock-free, so that the
+// handler may set it.
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 void note_signal(int signal_number) { caught = signal_number; }
 
