@@ -29,6 +29,8 @@ namespace {
 // How often the main thread looks for a stop signal while a dialog is open.
 constexpr uint32_t watch_ms = 10;
 
+constexpr const char* closed_line = "ROM: the dialog was closed, as the run was asked to stop";
+
 // A dialog's call and what it gave, shared with the helper thread.
 struct DialogCall {
     std::function<bool()> dialog;
@@ -75,14 +77,15 @@ void end_dialog_programs() {
         std::istringstream fields(line.substr(name_end + 1));
         char state = 0;
         long parent = 0;
-        if (fields >> state >> parent && parent == self) kill(static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)), SIGTERM);
+        if (fields >> state >> parent && parent == self)
+            kill(static_cast<pid_t>(std::strtol(name.c_str(), nullptr, 10)), SIGTERM);
     }
 #endif
 }
 
-[[noreturn]] void end_at_stop_signal() {
+[[noreturn]] void end_at_stop_signal(const char* line) {
     end_dialog_programs();
-    log::write_line("ROM: the dialog was closed, as the run was asked to stop");
+    log::write_line(line);
     const int code = end_run(interrupted_exit_code(0));
     std::fflush(nullptr);
     // The helper thread may still be inside the dialog's call: nothing
@@ -93,7 +96,7 @@ void end_dialog_programs() {
 // The dialog's result, the dialog shown on a helper thread while this one
 // watches for a stop signal.
 bool watched(const std::function<bool()>& dialog) {
-    if (interrupt_signal()) end_at_stop_signal();
+    if (interrupt_signal()) end_at_stop_signal("ROM: no dialog is shown, as the run was asked to stop");
     DialogCall call;
     call.dialog = dialog;
 #ifndef _WIN32
@@ -102,13 +105,13 @@ bool watched(const std::function<bool()>& dialog) {
     SDL_Thread* helper = SDL_CreateThread(run_dialog, "first-run dialog", &call);
     if (!helper) return dialog();  // no thread to be had: shown here, as without the watch
     while (!call.done) {
-        if (interrupt_signal()) end_at_stop_signal();
+        if (interrupt_signal()) end_at_stop_signal(closed_line);
         SDL_Delay(watch_ms);
     }
     SDL_WaitThread(helper, nullptr);
     // Ctrl+C and a closed terminal reach the dialog's own program too, which
     // may have ended before the signal was seen here.
-    if (interrupt_signal()) end_at_stop_signal();
+    if (interrupt_signal()) end_at_stop_signal(closed_line);
     return call.result;
 }
 

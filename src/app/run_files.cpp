@@ -61,8 +61,8 @@ RunFiles run_files(const Options& o, const SettingsPaths& paths, const std::stri
 
 namespace {
 
-// The settings folder made absolute, then each folder on its path up to
-// the root, as the system spells them.
+// The settings folder made absolute (without "." and ".." parts), then
+// each folder on its path up to the root.
 std::vector<std::string> folder_and_parents(const std::string& folder) {
     namespace fs = std::filesystem;
     std::error_code ec;

@@ -95,7 +95,8 @@ TEST(ProgramSettingsFolder, AnOutputInPlaceOfTheSettingsFolderIsRefused) {
     };
     const Case cases[] = {
         {"--report", folder, {}, "--report names the settings folder (" + folder + refused},
-        {"--report", xdg, {}, "--report names a folder on the path of the settings folder " + folder + " (" + xdg + refused},
+        {"--report", xdg, {},
+         "--report names a folder on the path of the settings folder " + folder + " (" + xdg + refused},
         {"--stats", box.dir.file("config/./gulpo-port"), {},
          "--stats names the settings folder (" + box.dir.file("config/./gulpo-port") + refused},
         {"--events", deep_folder, {"--config", deep_config},

@@ -188,7 +188,8 @@ TEST(ProgramXvfb, AStopSignalEndsTheFirstRunDialogAtOnce) {
     std::filesystem::create_directories(bin);
     const std::string zenity = bin + "/zenity";
     test::write_file(zenity, "#!/bin/sh\n"
-                             "if [ \"$1\" = --question ] && [ -f '" + answer + "' ]; then cat '" + answer + "'; exit 0; fi\n"
+                             "if [ \"$1\" = --question ] && [ -f '" + answer + "' ]; then\n"
+                             "    cat '" + answer + "'\n    exit 0\nfi\n"
                              "sleep 60 &\nchild=$!\n"
                              "trap 'kill $child; echo \"$1\" > \"" + closed + "\"; exit 1' TERM\n"
                              "echo \"$1\" > '" + open + "'\nwait $child\n");
