@@ -201,9 +201,12 @@ LocatedPath located(const std::string& text) {
     namespace fs = std::filesystem;
     std::error_code ec;
     // Made absolute by the system, which also puts in its own separators
-    // and takes out "." and "..".
+    // and takes out "." and ".." (of a relative path only: an absolute one
+    // is kept as given, so they are taken out here too, as Windows itself
+    // reads them), so that a part not made yet has one spelling.
     fs::path whole = fs::absolute(fs_path(text), ec);
     if (ec) whole = fs_path(text);
+    whole = whole.lexically_normal();
     fs::path rest;
     for (fs::path at = whole;; at = at.parent_path()) {
         if (const auto found = identity_of(at)) return {found, rest.native()};
