@@ -2,19 +2,25 @@
 
 #include <SDL.h>
 
+#include <atomic>
 #include <csignal>
 
 namespace vorblix::app {
 namespace {
 
-volatile std::sig_atomic_t caught = 0;
-// Signals come, and how many of them the shutdown has taken as its start.
-volatile std::sig_atomic_t signals_come = 0;
-std::sig_atomic_t signals_taken = 0;
+// Read on the main thread while a first-run dialog is open on another,
+// where the signal may land: atomics that are lock-free, so that the
+// handler may set them.
+std::atomic<int> caught{0};
+static_assert(std::atomic<int>::is_always_lock_free);
+// Signals come, and how many of them the shutdown has taken as its start
+// (main thread only).
+std::atomic<int> signals_come{0};
+int signals_taken = 0;
 
 void note_signal(int signal_number) {
     if (caught == 0) caught = signal_number;
-    signals_come = signals_come + 1;
+    ++signals_come;
 }
 
 #ifdef _WIN32  // no SIGHUP there: closing the console ends the process

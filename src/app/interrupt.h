@@ -4,8 +4,8 @@
 // their own (130, 143 and 129, as a shell reports a program ended by them), so
 // that a script can tell an
 // interrupted run from a finished one. The handler only notes the signal;
-// the main loop, the freezes of the test scripts and the headless runs look
-// at it.
+// the main loop, the freezes of the test scripts, the headless runs and the
+// watch over the first-run dialogs look at it.
 namespace vorblix::app {
 
 // Installs the handler for the three signals. Before SDL starts: SDL then keeps

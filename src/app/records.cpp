@@ -47,6 +47,13 @@ bool write_text_file(const std::string& path, const std::string& text) {
     return false;
 }
 
+// Without a settings folder there is nowhere to keep what the run adds:
+// said at the start, never dropped without a word.
+void log_not_kept(const char* area, const char* what) {
+    log::write_line(std::string(area) + ": not kept, as there is no settings folder; the " + what +
+                    " of this run are lost when it ends");
+}
+
 }  // namespace
 
 std::string achievements_path(const std::string& settings_folder) {
@@ -60,9 +67,12 @@ std::string records_path(const std::string& settings_folder) {
 void start_personal_bests(Run& r) {
     r.game.personal_bests = PersonalBests{};
     r.game.records_path = records_path(r.paths.folder);
+    if (r.game.records_path.empty()) {
+        log_not_kept("Records", "personal bests");
+        return;
+    }
     std::string why;
-    if (r.game.records_path.empty() ||
-        records::read_personal_bests(r.game.personal_bests, r.game.records_path, &why) == files::ReadStatus::read ||
+    if (records::read_personal_bests(r.game.personal_bests, r.game.records_path, &why) == files::ReadStatus::read ||
         why.empty())
         return;
     // Never replaced unread: the earlier bests may be in it.
@@ -80,7 +90,10 @@ void start_records(Run& r) {
 
     r.game.achievements = Achievements{};
     r.game.achievements_path = achievements_path(r.paths.folder);
-    if (r.game.achievements_path.empty()) return;
+    if (r.game.achievements_path.empty()) {
+        log_not_kept("Achievements", "unlocks");
+        return;
+    }
     uint8_t set_aside = 0;
     std::string why, set_aside_as;
     const int result = achievements::read_file(r.game.achievements, r.game.achievements_path, &set_aside, &why, &set_aside_as);

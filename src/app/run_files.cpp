@@ -1,5 +1,7 @@
 #include "app/run_files.h"
 
+#include <filesystem>
+
 #include "log/files.h"
 #include "log/log.h"
 #include "log/paths.h"
@@ -38,6 +40,7 @@ RunFiles run_files(const Options& o, const SettingsPaths& paths, const std::stri
     // Every file of the settings folder: an output there would spoil the
     // next run that reads it, whichever kind of run this one is.
     const std::string& folder = paths.folder;
+    f.settings_folder = folder;
     if (!folder.empty()) {
         const auto in_folder = [&](const char* name) {
             input(std::string(name) + " in the settings folder", files::utf8_path(files::fs_path(folder) / name));
@@ -56,18 +59,52 @@ RunFiles run_files(const Options& o, const SettingsPaths& paths, const std::stri
     return f;
 }
 
+namespace {
+
+// The settings folder made absolute (without "." and ".." parts), then
+// each folder on its path up to the root.
+std::vector<std::string> folder_and_parents(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::path at = fs::absolute(files::fs_path(folder), ec);
+    if (ec) at = files::fs_path(folder);
+    at = at.lexically_normal();
+    if (at.filename().empty() && at.has_relative_path()) at = at.parent_path();  // a trailing separator
+    std::vector<std::string> out;
+    for (;;) {
+        out.push_back(files::utf8_path(at));
+        const fs::path up = at.parent_path();
+        if (up.empty() || up == at) return out;
+        at = up;
+    }
+}
+
+}  // namespace
+
 std::string file_clash(const RunFiles& f, std::string* path) {
+    const std::vector<std::string> folders =
+        f.settings_folder.empty() ? std::vector<std::string>{} : folder_and_parents(f.settings_folder);
     for (size_t i = 0; i < f.outputs.size(); ++i) {
         const RunFile& out = f.outputs[i];
-        const auto clash = [&](const RunFile& other) {
+        const auto clash = [&](const std::string& what) {
             if (path) *path = out.path;
-            return out.name + " and " + other.name + " name the same file (" + files::printable(out.path) +
-                   "); nothing was written";
+            return what + "; nothing was written";
+        };
+        const auto same = [&](const RunFile& other) {
+            return clash(out.name + " and " + other.name + " name the same file (" + files::printable(out.path) + ")");
         };
         for (size_t k = 0; k < i; ++k)
-            if (files::same_file(out.path, f.outputs[k].path)) return clash(f.outputs[k]);
+            if (files::same_file(out.path, f.outputs[k].path)) return same(f.outputs[k]);
         for (const RunFile& in : f.inputs)
-            if (files::same_file(out.path, in.path)) return clash(in);
+            if (files::same_file(out.path, in.path)) return same(in);
+        for (size_t k = 0; k < folders.size(); ++k) {
+            if (!files::same_file(out.path, folders[k])) continue;
+            const std::string folder =
+                k == 0 ? "the settings folder"
+                       : "a folder on the path of the settings folder " + files::printable(folders[0]);
+            return clash(out.name + " names " + folder + " (" + files::printable(out.path) +
+                         "): a file there would keep the settings from being saved");
+        }
     }
     return "";
 }

@@ -20,6 +20,9 @@ struct RunFile {
 struct RunFiles {
     std::vector<RunFile> outputs;  // written by options: --report, --dump, --stats ...
     std::vector<RunFile> inputs;   // read or kept: ROM zip, replay, rules, settings folder ...
+    // No output may be this folder or a folder on its path, made yet or
+    // not: a file there would keep the folder from being made.
+    std::string settings_folder;
 };
 
 // The files of a run of these options. rom_path is the ROM zip in use (the
@@ -27,9 +30,10 @@ struct RunFiles {
 RunFiles run_files(const Options& options, const SettingsPaths& paths, const std::string& rom_path,
                    const std::string& rom_name);
 
-// The first output that is the same file as an input or an earlier output:
-// the line that names both, and in *path that output's path. Empty when
-// every output is a file of its own.
+// The first output that is the same file as an input or an earlier output,
+// or that is the settings folder or a folder on its path: the line that
+// names both, and in *path that output's path. Empty when every output is a
+// file of its own.
 std::string file_clash(const RunFiles& files, std::string* path = nullptr);
 
 // Checks the run's files before anything is written. False after logging

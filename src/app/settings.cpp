@@ -139,7 +139,9 @@ std::string default_controls_path() {
 }
 
 std::string folder_of(const std::string& controls_path) {
-    return files::utf8_path(files::fs_path(controls_path).parent_path());
+    const std::string folder = files::utf8_path(files::fs_path(controls_path).parent_path());
+    // "--config my.cfg" keeps its files where "--config ./my.cfg" does.
+    return folder.empty() && !controls_path.empty() ? "." : folder;
 }
 
 std::string file_in_folder(const std::string& folder, const std::string& name) {

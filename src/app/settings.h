@@ -45,7 +45,7 @@ namespace settings {
 std::string default_controls_path();
 
 // The folder of a controls path: the settings folder. Empty for an empty
-// path or a bare file name.
+// path; the current folder (".") for a bare file name.
 std::string folder_of(const std::string& controls_path);
 
 // A file of the settings folder: the folder joined with name, or empty when

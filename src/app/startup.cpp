@@ -4,6 +4,7 @@
 #include <climits>
 #include <filesystem>
 
+#include "app/first_run_ui.h"
 #include "app/run_files.h"
 #include "log/file_start.h"
 #include "log/files.h"
@@ -16,7 +17,6 @@
 #include "native/table.h"
 #include "romset/firstrun.h"
 #include "romset/loader.h"
-#include "romset/sdl/firstrun_ui.h"
 #include "video/graphics.h"
 #include "video/picture.h"
 #include "video/png_file.h"
@@ -58,8 +58,7 @@ SettingsPaths settings_paths(const Options& options) {
     SettingsPaths paths;
     paths.controls = options.config_path.empty() ? settings::default_controls_path() : options.config_path;
     paths.folder = settings::folder_of(paths.controls);
-    // Beside the controls file, also when that is a bare file name.
-    if (!paths.controls.empty()) paths.settings = files::utf8_path(files::fs_path(paths.folder) / "settings.cfg");
+    paths.settings = settings::file_in_folder(paths.folder, "settings.cfg");
     return paths;
 }
 
@@ -95,7 +94,7 @@ bool load_game(Options& options, RomSet& roms, Machine& machine, int& exit_code)
 
     // >>the ROM zip
     const std::vector<std::string> candidates = rom_candidates(options.program_folder);
-    const FirstRunUi ui = firstrun::system_ui();
+    const FirstRunUi ui = stoppable_first_run_ui();
     const SettingsPaths paths = settings_paths(options);
     const firstrun::Logger logger = log_rom_message;
     const char* rom_name = options.rom_path.empty() ? "the ROM zip" : "--rom";

@@ -18,7 +18,7 @@ namespace vorblix::app {
 // is no settings folder.
 struct SettingsPaths {
     std::string controls;  // the --config value, else settings::default_controls_path
-    std::string folder;    // its folder; empty without a controls path
+    std::string folder;    // its folder ("." for a bare file name); empty without a controls path
     std::string settings;  // "settings.cfg" in that folder; empty without one
 };
 

@@ -258,14 +258,16 @@ struct LocatedPath {
 };
 
 // text made absolute by the system, which also puts in its own separators
-// and takes out "." and "..". A \\?\ or \\.\ path goes to the system's call
-// itself: std::filesystem::absolute here takes its prefix for the folder
-// names of the current drive.
+// and takes out "." and ".." (of a relative path only: an absolute one is
+// kept as given, so they are taken out here too, as Windows itself reads
+// them), so that a part not made yet has one spelling. A \\?\ or \\.\ path
+// goes to the system's call itself: std::filesystem::absolute here takes
+// its prefix for the folder names of the current drive.
 std::filesystem::path absolute_path(const std::string& text) {
     std::error_code ec;
     if (!has_device_prefix(text)) {
         const std::filesystem::path whole = std::filesystem::absolute(fs_path(text), ec);
-        return ec ? fs_path(text) : whole;
+        return (ec ? fs_path(text) : whole).lexically_normal();
     }
     const std::wstring name = wide(text);
     std::wstring whole(GetFullPathNameW(name.c_str(), 0, nullptr, nullptr), L'\0');

@@ -84,8 +84,10 @@ bool find_rom_zip(std::string& path, const std::vector<std::string>& candidates,
                 path = trying;
                 std::string why;
                 // The zip is used anyway; the user learns why it will be asked for again.
-                if (chosen && !rom_path_file(settings_folder).empty() &&
-                    !remember_rom_path(settings_folder, trying, &why))
+                if (chosen && rom_path_file(settings_folder).empty())
+                    logger("the ROM zip is not remembered, as there is no settings folder; it is used for this run "
+                           "only");
+                else if (chosen && !remember_rom_path(settings_folder, trying, &why))
                     logger("could not remember the ROM zip in " + rom_path_file(settings_folder) + " (" +
                            why + "); it is used for this run only");
                 return true;

@@ -1,8 +1,11 @@
 // The program in a real X window under Xvfb: started with a tick limit, its
 // window photographed from the X server while it runs, and the screenshot
-// checked at known pixels of the synthetic maze. Skipped where xvfb-run or
-// ImageMagick's import is missing.
+// checked at known pixels of the synthetic maze; the first-run dialog,
+// a desktop program of its own there, ended by a stop signal. Skipped where
+// xvfb-run or ImageMagick's import is missing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -169,6 +172,58 @@ TEST(ProgramXvfb, KeysWriteTheSettingsFilesAndTheNextRunReadsThem) {
                                                  "Controls: loaded " + config,
                                                  "Display: whole-number scaling, scanlines on, window frame on"}));
     EXPECT_FALSE(std::filesystem::exists(box.settings_folder())) << "the usual settings folder is not touched";
+}
+
+// A stop signal while the first-run dialog is open (no gulpo.zip anywhere)
+// ends the dialog and the run at once, with the signal's exit code. A
+// stand-in zenity on PATH is the message box and the file chooser: it
+// stays open until it is ended, and notes which dialog it was and that it
+// was ended; told to answer, the message box gives "Choose file", so that
+// the file chooser is the dialog that stays open.
+TEST(ProgramXvfb, AStopSignalEndsTheFirstRunDialogAtOnce) {
+    if (!test::program_on_path("xvfb-run")) GTEST_SKIP() << "xvfb-run is not installed";
+    test::ProgramSandbox box;
+    const std::string bin = box.dir.file("bin"), open = box.dir.file("open.txt"), closed = box.dir.file("closed.txt");
+    const std::string answer = box.dir.file("answer.txt");
+    std::filesystem::create_directories(bin);
+    const std::string zenity = bin + "/zenity";
+    test::write_file(zenity, "#!/bin/sh\n"
+                             "if [ \"$1\" = --question ] && [ -f '" + answer + "' ]; then\n"
+                             "    cat '" + answer + "'\n    exit 0\nfi\n"
+                             "sleep 60 &\nchild=$!\n"
+                             "trap 'kill $child; echo \"$1\" > \"" + closed + "\"; exit 1' TERM\n"
+                             "echo \"$1\" > '" + open + "'\nwait $child\n");
+    ASSERT_EQ(::chmod(zenity.c_str(), 0755), 0);
+    const struct {
+        const char* signal;
+        int code;
+        bool choose;  // the message box answers, the file chooser stays open
+    } cases[] = {{"HUP", 129, false}, {"TERM", 143, false}, {"INT", 130, false}, {"TERM", 143, true}};
+    for (const auto& c : cases) {
+        const std::string dialog = c.choose ? "--file-selection" : "--question";
+        SCOPED_TRACE(std::string(c.signal) + " in " + dialog);
+        for (const std::string& file : {open, closed, answer}) std::filesystem::remove(file);
+        if (c.choose) test::write_file(answer, "Choose file\n");
+        const std::string log = box.dir.file("program.log"), ms = box.dir.file("ms.txt");
+        // As from a terminal: SIGINT at its default, which a background job
+        // would ignore.
+        const std::string script = box.dir.file("run.sh");
+        test::write_file(script, "PATH='" + bin + "':$PATH env --default-signal=INT '" + test::program_path() +
+                                     "' > '" + log + "' 2>&1 &\npid=$!\n"
+                                     "for i in $(seq 600); do [ -f '" + open + "' ] && break; sleep 0.1; done\n"
+                                     "start=$(date +%s%N)\nkill -" + c.signal + " $pid\nwait $pid\ncode=$?\n"
+                                     "echo $(( ($(date +%s%N) - start) / 1000000 )) > '" + ms + "'\n"
+                                     "for i in $(seq 50); do [ -f '" + closed + "' ] && break; sleep 0.1; done\n"
+                                     "exit $code\n");
+        const int status = run_under_xvfb(box, script);
+        const std::string out = test::read_file(log);
+        ASSERT_TRUE(WIFEXITED(status)) << out;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << out << test::read_file(box.dir.file("xvfb.log"));
+        EXPECT_EQ(test::read_file(open), dialog + "\n") << "the dialog that was open";
+        EXPECT_LT(std::stol("0" + test::read_file(ms)), 3000) << "milliseconds from the signal to the end";
+        EXPECT_EQ(test::read_file(closed), dialog + "\n") << "the dialog was ended with the run";
+        EXPECT_EQ(test::lines_of(out).back(), "ROM: the dialog was closed, as the run was asked to stop") << out;
+    }
 }
 
 }  // namespace

@@ -148,5 +148,20 @@ TEST_F(Records, PuristModeReadsTheUnlockedAchievements) {
     EXPECT_EQ(r.ui.achievement_bits, (uint64_t{1} << 0) | (uint64_t{1} << 16) | (uint64_t{1} << 21));
 }
 
+// Without a settings folder neither file is kept, and the start of the run
+// says so rather than losing the unlocks and bests without a word.
+TEST_F(Records, WithoutASettingsFolderTheStartSaysNothingIsKept) {
+    app::Run& r = *run;
+    r.paths.folder = "";
+    app::start_records(r);
+    app::start_personal_bests(r);
+    EXPECT_EQ(r.game.achievements_path, "");
+    EXPECT_EQ(r.game.records_path, "");
+    EXPECT_EQ(log::text,
+              "Achievements: not kept, as there is no settings folder; the unlocks of this run are lost when it ends\n"
+              "Records: not kept, as there is no settings folder; the personal bests of this run are lost when it "
+              "ends\n");
+}
+
 }  // namespace
 }  // namespace vorblix

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include "app/records.h"
 #include "app/settings.h"
 #include "app/startup.h"
 #include "log/log.h"
+#include "play/slots.h"
 #include "support/environment.h"
 #include "support/temp_dir.h"
 
@@ -168,9 +170,18 @@ TEST(Startup, SettingsFolderFromTheEnvironment) {
     config.config_path = "/c/my/controls.cfg";
     EXPECT_EQ(app::settings_paths(config).folder, "/c/my");
     EXPECT_EQ(test::slashes(app::settings_paths(config).settings), "/c/my/settings.cfg");
-    config.config_path = "controls.cfg";
-    EXPECT_EQ(app::settings_paths(config).folder, "");  // a bare name gives no settings folder
-    EXPECT_EQ(app::settings_paths(config).settings, "settings.cfg");
+    // A bare name and "./" before it give the same folder, the current one,
+    // for every file kept there.
+    for (const char* bare : {"controls.cfg", "./controls.cfg"}) {
+        config.config_path = bare;
+        const app::SettingsPaths paths = app::settings_paths(config);
+        EXPECT_EQ(paths.folder, ".") << bare;
+        EXPECT_EQ(test::slashes(paths.settings), "./settings.cfg") << bare;
+        EXPECT_EQ(test::slashes(app::high_score_path(config, paths.controls)), "./highscore.txt") << bare;
+        EXPECT_EQ(test::slashes(app::achievements_path(paths.folder)), "./achievements.cfg") << bare;
+        EXPECT_EQ(test::slashes(app::records_path(paths.folder)), "./records.cfg") << bare;
+        EXPECT_EQ(test::slashes(states::slot_file_path(paths.folder, 2)), "./slot2.sav") << bare;
+    }
 
     // Test runs and replays use no settings file, but the folder is the
     // same: its controls file and "rom_path.txt" are read, and a replay keeps

@@ -180,6 +180,9 @@ TEST(WindowsFiles, ADriveLetterOfItsOwnIsTheSameFile) {
         {folder, z + "\\", true},
         {folder + "\\new.cfg", z + "\\New.cfg", true},
         {folder + "\\new.cfg", z + "\\missing\\..\\new.cfg", true},
+        // "." and ".." among the parts that are not there yet.
+        {folder + "\\new\\x.cfg", z + "/new/./x.cfg", true},
+        {folder + "\\new\\x.cfg", z + "\\new\\missing\\..\\x.cfg", true},
         {other, z + "\\settings.cfg", false},
         {file, z + "\\settings.cfg.tmp", false},
         {folder + "\\new.cfg", z + "\\old.cfg", false},

@@ -180,6 +180,9 @@ TEST_F(FirstRun, WithoutSettingsFolderNothingIsRemembered) {
     fake.picks = {good};
     std::string path;
     EXPECT_TRUE(find(path, {}, &fake_ui, ""));
+    // Said, as the zip will be asked for again at the next start.
+    EXPECT_EQ(logged, std::vector<std::string>{"the ROM zip is not remembered, as there is no settings folder; it is "
+                                               "used for this run only"});
     EXPECT_EQ(firstrun::rom_path_file(""), "");
     EXPECT_EQ(firstrun::load_remembered_rom_path(""), "");
     EXPECT_FALSE(firstrun::remember_rom_path("", good));
