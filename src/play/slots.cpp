@@ -207,9 +207,16 @@ bool save_to_slot(SlotStore& store, int slot) {
     make_slot_container(m, blob, static_cast<int64_t>(std::time(nullptr)), file);
 
     // The memory copy serves (the menu shows it, a load takes it) until the
-    // file holds the same game; a save that cannot write it leaves it there
-    // for the rest of the run.
+    // file holds the same game, so the slot is saved from here on and said
+    // so at once; only a file that cannot be written is said again once its
+    // save is done, and the copy then stays for the rest of the run.
     store.memory[slot] = file;
+    refresh_slot_infos(store);
+    const std::string n = std::to_string(slot);
+    const std::string shown = " (" + label_text(slot, store.infos[slot]) + ", lives " +
+                              std::to_string(store.infos[slot].lives) + ")";
+    log::write_line("State: slot " + n + " saved" + shown);
+    show(store, slot == 1 ? "saved (F4 loads it)" : "saved to slot " + n);
     struct Outcome {
         std::vector<uint8_t> file;
         bool written = false;
@@ -220,27 +227,22 @@ bool save_to_slot(SlotStore& store, int slot) {
     const std::string path = slot_file_path(store.folder, slot);
     files::queue_save(
         [out, path] { out->written = files::write_atomically(path, out->file, &out->error); },
-        [&store, out, slot] {
-            const bool written = out->written;
+        [&store, out, slot, n, shown] {
+            if (out->written) {
+                // A later save of the slot keeps its own copy until it is done.
+                if (store.memory[slot] == out->file) store.memory[slot].clear();
+                refresh_slot_infos(store);
+                return;
+            }
             const std::string& error = out->error;
-            // A later save of the slot keeps its own copy until it is done.
-            if (written && store.memory[slot] == out->file) store.memory[slot].clear();
-            refresh_slot_infos(store);
-            const std::string n = std::to_string(slot);
-            const SlotInfo& info = store.infos[slot];
-            log::write_line("State: slot " + n +
-                            (written ? " saved" : " kept in memory only (the file could not be written: " + error + ")") +
-                            " (" + label_text(slot, info) + ", lives " + std::to_string(info.lives) + ")");
-            if (slot == 1)
-                show(store, written ? "saved (F4 loads it)"
-                                    : "kept in memory only, the file could not be written (" + error + ")");
-            else
-                show(store, "saved to slot " + n + (written ? "" : " (memory only: the file could not be written)"));
+            log::write_line("State: slot " + n + " kept in memory only (the file could not be written: " + error +
+                            ")" + shown);
+            show(store, slot == 1 ? "kept in memory only, the file could not be written (" + error + ")"
+                                  : "saved to slot " + n + " (memory only: the file could not be written)");
         },
-        [slot, path](const std::string& reason) {
-            log::write_line("State: slot " + std::to_string(slot) + " was not saved to " + path + " (" + reason + ")");
+        [n, path](const std::string& reason) {
+            log::write_line("State: slot " + n + " was not saved to " + path + " (" + reason + ")");
         });
-    refresh_slot_infos(store);
     // Known here when the save ran at once; a save under way counts as written.
     return out->written || files::saves_outstanding() > 0;
 }

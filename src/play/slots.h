@@ -83,11 +83,12 @@ void refresh_slot_infos(SlotStore& store);
 // characters. A time that is no date leaves the date out.
 void slot_label(std::string& out, int slot, const SlotInfo& info);
 
-// Saves the running game into slot 1..8, away from the game loop once the
-// saver runs: the slot is kept in memory until its file is written (for the
-// rest of the run when it cannot be), and the log and status lines come
-// when the save is done. True when the file was written or its save is
-// under way; false when the slot is kept in memory only or is outside 1..8.
+// Saves the running game into slot 1..8, with its log and status lines;
+// the file is written away from the game loop once the saver runs. The slot
+// is kept in memory until its file is written (for the rest of the run when
+// it cannot be, which is said once that write is done). True when the file
+// was written or its save is under way; false when the slot is kept in
+// memory only or is outside 1..8.
 bool save_to_slot(SlotStore& store, int slot);
 // Loads slot 1..8 and tells the jump to the other records. True only when a
 // state was put in place; on failure the status line tells why, and
