@@ -317,13 +317,13 @@ std::vector<long> freezes(const std::string& out) {
     return ms;
 }
 
-// No save made play stand still for the 400 ms that each flush to disk
+// No save made play stand still for the 600 ms that each flush to disk
 // takes here (one did for every save before they left the game loop).
 void expect_no_save_freeze(const std::string& out) {
-    for (const long ms : freezes(out)) EXPECT_LT(ms, 400) << out;
+    for (const long ms : freezes(out)) EXPECT_LT(ms, 500) << out;
     const double gap = longest_present_gap(out);
     EXPECT_GE(gap, 0) << out;
-    EXPECT_LT(gap, 400) << out;
+    EXPECT_LT(gap, 500) << out;
 }
 
 long number_after(const std::string& out, const std::string& key) {
@@ -337,7 +337,7 @@ size_t count_of(const std::string& text, const std::string& part) {
     return n;
 }
 
-// A disk that takes 400 ms for every flush, and one that also refuses to
+// A disk that takes 600 ms for every flush, and one that also refuses to
 // replace achievements.cfg (as Windows refuses a read-only file or one that
 // another program keeps open): play never waits for a save; the refusal is
 // said once with its reason, tried again unseen and given up at exit with
@@ -348,8 +348,8 @@ TEST(ProgramSaves, ASlowOrRefusingDiskNeverHoldsPlay) {
         const char* environment;
         bool refused;
     } cases[] = {
-        {"slow flushes", "VORBLIX_TEST_FLUSH_MS=400", false},
-        {"slow flushes and a refused rename", "VORBLIX_TEST_FLUSH_MS=400 VORBLIX_TEST_REFUSE_RENAME=achievements.cfg",
+        {"slow flushes", "VORBLIX_TEST_FLUSH_MS=600", false},
+        {"slow flushes and a refused rename", "VORBLIX_TEST_FLUSH_MS=600 VORBLIX_TEST_REFUSE_RENAME=achievements.cfg",
          true},
     };
     for (const auto& c : cases) {
