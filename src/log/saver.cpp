@@ -103,6 +103,7 @@ void start_saver() {
     Saver& s = saver();
     if (s.running) return;
     s.running = true;
+    s.ending = false;  // a finish without a thread leaves it set
     end_lock_waits(false);
     s.thread = std::thread(work_on_saves, std::ref(s));
 }

@@ -33,6 +33,13 @@ TEST(Saver, WithoutItsThreadASaveRunsWholeAtOnce) {
     EXPECT_EQ(order, (std::vector<std::string>{"work", "done"}));
     EXPECT_EQ(files::saves_outstanding(), 0u);
     EXPECT_TRUE(files::finish_saves(0));
+    // A saver started after that end takes its saves, however late they come.
+    files::start_saver();
+    std::this_thread::sleep_for(50ms);
+    bool done = false;
+    files::queue_save([] {}, [&] { done = true; });
+    EXPECT_TRUE(files::finish_saves(5000));
+    EXPECT_TRUE(done);
 }
 
 TEST(Saver, ASlowSaveHoldsNobodyAndReportsInOrderOnTheMainThread) {
