@@ -154,21 +154,23 @@ void save_kept_records(Run& r) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - clock::now());
         return static_cast<int>(std::max<int64_t>(left.count(), 0));
     };
+    const auto log_keeper_message = [&r] {
+        if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
+        r.game.keeper.message.clear();
+    };
     // One bound for everything: no lock wait, on either thread, goes past it.
     files::set_lock_deadline(end);
     // The saves under way first (the game's end judged just now among
     // them), so that the last tries see what they came to.
     files::wait_for_saves(left_ms());
-    if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
-    r.game.keeper.message.clear();
+    log_keeper_message();
     records::save_pending_high_score(r.game.keeper, files::exit_wait_ms);
     achievements::save_at_exit(r.game.achievements, r.game.achievements_path, files::exit_wait_ms);
     records::save_personal_bests_at_exit(r.game.personal_bests, r.game.records_path, files::exit_wait_ms);
     // A lock wait that ends at the bound still reports its own reason.
     files::finish_saves(left_ms() + outcome_grace_ms);
     files::set_lock_deadline({});
-    if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
-    r.game.keeper.message.clear();
+    log_keeper_message();
 }
 
 void write_stats_and_events(Run& r) {

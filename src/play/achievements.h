@@ -75,7 +75,9 @@ std::string file_text(const Achievements& a);
 // Another copy's unlocks into a: every achievement unlocked in either (the
 // earlier time when both), and the kept lines of keys a does not hold yet.
 void merge_unlocked(Achievements& a, const Achievements& there);
-// When the record is dirty and the path is not empty: under the file's lock
+// When the record is dirty and the path is not empty, away from the game
+// loop once the saver runs (its outcome taken in when it is done): under the
+// file's lock
 // (waiting up to wait_ms for it), merges what the file holds now into the
 // record (another copy of the program may have unlocked more since this one
 // read it) and writes the result through a temporary file. A file in which

@@ -93,10 +93,11 @@ void high_score_tick(HighScoreKeeper& keeper, Machine& m);
 // (the refusal names the assists that hold). Only the game's own best
 // before any assist counts, never the machine's high-score bytes, and only a
 // score of valid BCD bytes. Nothing when no game is running (the one that
-// ended was judged then). Returns 0 when a message was produced, else the
-// stored score. A record that cannot be saved (another copy holding the
-// lock past files::play_wait_ms) is the stored score from then on and stays
-// pending.
+// ended was judged then). A new record is the stored score from then on and
+// stays pending until its save (away from the game loop once the saver
+// runs) has written it; the save's message comes when it is done. Returns 0
+// when a message was produced or a record's save begun, else the stored
+// score.
 uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m);
 // At exit: a pending record once more (unless a save of it is still under
 // way), waiting up to wait_ms for the lock; its line, logged once the save

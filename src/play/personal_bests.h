@@ -54,10 +54,10 @@ bool save_personal_bests_merged(PersonalBests& bests, const std::string& path, s
                                 int wait_ms = files::play_wait_ms);
 
 // Folds a finished level in and, when it improved a best (or one is still
-// unsaved) and path is not empty, saves the table merged with the file at
-// once. A failed write is logged once, with its reason, until a write
-// succeeds again; the bests stay unsaved and the next level result tries
-// again.
+// unsaved) and path is not empty, saves the table merged with the file,
+// away from the game loop once the saver runs. A failed write is logged
+// once, with its reason, until a write succeeds again; the bests stay
+// unsaved and the next level result tries again.
 void keep_level_result(PersonalBests& bests, const std::string& path, int32_t level, int32_t score, uint32_t frames);
 // At exit: unsaved bests saved once more, waiting up to wait_ms for the
 // lock; when that fails too, the log says they are not saved and why.

@@ -220,6 +220,7 @@ bool save_to_slot(SlotStore& store, int slot) {
     struct Outcome {
         std::vector<uint8_t> file;
         bool written = false;
+        bool done = false;  // the outcome is taken in
         std::string error;
     };
     const auto out = std::make_shared<Outcome>();
@@ -228,6 +229,7 @@ bool save_to_slot(SlotStore& store, int slot) {
     files::queue_save(
         [out, path] { out->written = files::write_atomically(path, out->file, &out->error); },
         [&store, out, slot, n, shown] {
+            out->done = true;
             if (out->written) {
                 // A later save of the slot keeps its own copy until it is done.
                 if (store.memory[slot] == out->file) store.memory[slot].clear();
@@ -244,7 +246,7 @@ bool save_to_slot(SlotStore& store, int slot) {
             log::write_line("State: slot " + n + " was not saved to " + path + " (" + reason + ")");
         });
     // Known here when the save ran at once; a save under way counts as written.
-    return out->written || files::saves_outstanding() > 0;
+    return !out->done || out->written;
 }
 
 bool load_from_slot(SlotStore& store, int slot, bool* was_empty) {
