@@ -376,8 +376,11 @@ int run_interactive(Run& r) {
     r.loop.panel_shown = f.help_panel;
     if (r.display.borderless) SDL_SetWindowBordered(r.window, SDL_FALSE);
 
-    // From here on the file work of play runs on the saver's thread.
-    files::start_saver();
+    // From here on the file work of play runs on the saver's thread; without
+    // one, each save is made where it is asked for.
+    if (!files::start_saver())
+        log::write_line("Saves: no thread could be started for them, so each save is made at once and play waits "
+                        "for the disk");
     run_main_loop(r);
     return shut_down(r);
 }

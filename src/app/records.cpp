@@ -16,8 +16,8 @@
 namespace vorblix::app {
 namespace {
 
-// How long past the exit's bound the saves still have to report a lock
-// wait that the bound ended.
+// The part of the exit's bound after the last lock wait has ended, for the
+// saves to report what that wait came to.
 constexpr int outcome_grace_ms = 500;
 
 // A key press this soon after the summary page appeared is one the player
@@ -158,17 +158,19 @@ void save_kept_records(Run& r) {
         if (!r.game.keeper.message.empty()) log::write_line(r.game.keeper.message);
         r.game.keeper.message.clear();
     };
-    // One bound for everything: no lock wait, on either thread, goes past it.
-    files::set_lock_deadline(end);
-    // The saves under way first (the game's end judged just now among
-    // them), so that the last tries see what they came to.
-    files::wait_for_saves(left_ms());
+    // One bound for everything: no lock wait, on either thread, goes on
+    // into the last part of it, so that a wait the bound ends still reports
+    // its own reason in time.
+    files::set_lock_deadline(end - std::chrono::milliseconds(outcome_grace_ms));
+    // The records' saves queued first (the game's end judged just now among
+    // them), so that the last tries see what they came to; they go before
+    // the other saves, so this waits for one other save at most.
+    files::wait_for_saves(left_ms(), true);
     log_keeper_message();
     records::save_pending_high_score(r.game.keeper, files::exit_wait_ms);
     achievements::save_at_exit(r.game.achievements, r.game.achievements_path, files::exit_wait_ms);
     records::save_personal_bests_at_exit(r.game.personal_bests, r.game.records_path, files::exit_wait_ms);
-    // A lock wait that ends at the bound still reports its own reason.
-    files::finish_saves(left_ms() + outcome_grace_ms);
+    files::finish_saves(left_ms());
     files::set_lock_deadline({});
     log_keeper_message();
 }

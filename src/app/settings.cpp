@@ -243,11 +243,15 @@ void save_text_logged(const std::string& path, std::string text, SaveLog& save_l
     };
     const auto out = std::make_shared<Outcome>();
     files::queue_save(
+        path, files::SaveKind::other,
         [out, path, text = std::move(text)] { out->ok = files::write_atomically(path, text, &out->error); },
         [&save_log, out, ok_line, area] {
             log_save(save_log, out->ok, ok_line, area + ": could not save (" + out->error + ")");
         },
-        [area](const std::string& reason) { log::write_line(area + ": could not save (" + reason + ")"); });
+        [area](const files::SaveLoss& loss) {
+            log::write_line(area + (loss.maybe ? ": may not have been saved (" : ": could not save (") + loss.reason +
+                            ")");
+        });
 }
 
 void log_save(SaveLog& save_log, bool ok, const std::string& ok_line, const std::string& failure_line) {

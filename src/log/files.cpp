@@ -19,6 +19,7 @@
 
 #include "log/file_start.h"
 #include "log/paths.h"
+#include "log/saver.h"
 
 namespace vorblix::files {
 namespace fs = std::filesystem;
@@ -253,9 +254,24 @@ bool write_all(int fd, std::span<const uint8_t> bytes, int& error_number) {
 
 bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, std::string* error,
                       Folders folders) {
+    // On the saver's thread the temporary file is made and renamed under its
+    // guard, so that the end of the run, once it has given the save up,
+    // knows that nothing more lands and which file to remove.
+    SaveGuard* guard = save_guard();
+    std::unique_lock<std::timed_mutex> held;
+    if (guard) held = std::unique_lock(guard->mutex);
+    const auto given_up = [&] {
+        set_error(error, save_given_up);
+        return false;
+    };
+    if (guard && guard->given_up) return given_up();
     std::string target, tmp;
     const int fd = open_temporary(path, target, tmp, error, folders);
     if (fd < 0) return false;
+    if (guard) {
+        guard->temporary = tmp;
+        held.unlock();
+    }
     // A short write, a failed flush or a failed close all mean the data may
     // not be on disk: the temporary file goes and the old file stays.
     int error_number = 0;
@@ -268,12 +284,25 @@ bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, s
         ok = false;
         error_number = errno;
     }
+    if (guard) {
+        held.lock();
+        // The side that gave the save up removed the file, unless it could
+        // not wait for the guard: then it is removed here.
+        if (guard->given_up) {
+            if (!guard->temporary.empty()) remove_file(tmp);
+            guard->temporary.clear();
+            return given_up();
+        }
+        guard->temporary.clear();
+    }
     if (!ok) {
         remove_file(tmp);
         set_error(error, "write failed " + tmp + ": " + system_reason(error_number));
         return false;
     }
-    return move_into_place(path, target, tmp, error);
+    const bool moved = move_into_place(path, target, tmp, error);
+    if (guard) guard->landed = moved;
+    return moved;
 }
 
 bool write_atomically(const std::string& path, const std::string& content, std::string* error,

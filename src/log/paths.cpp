@@ -142,8 +142,10 @@ int missing_path_error(const std::string& path) {
 }  // namespace
 
 int create_new_descriptor(const std::string& path) {
-    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Shared for deleting: the end of a run removes the temporary file of a
+    // save it gives up while the saver's thread still has it open.
+    HANDLE handle = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         errno = error == ERROR_PATH_NOT_FOUND ? missing_path_error(path) : error_number_of(error);

@@ -22,6 +22,7 @@
 #include "log/files.h"
 #include "log/log.h"
 #include "log/paths.h"
+#include "log/saver.h"
 
 namespace vorblix::files {
 namespace {
@@ -30,9 +31,9 @@ constexpr auto lock_poll = std::chrono::milliseconds(10);
 
 std::atomic<StopCheck> stop_check{nullptr};
 // The thread that set the stop check, the only one that asks it (it may look
-// at the window's events); a wait on another thread ends when told to.
+// at the window's events); a wait on the saver's thread ends when its save
+// is given up.
 std::thread::id checking_thread;
-std::atomic<bool> other_waits_end{false};
 // No lock wait goes past this (steady clock ticks; 0: none).
 std::atomic<int64_t> wait_deadline{0};
 
@@ -147,12 +148,13 @@ void set_stop_check(StopCheck check) {
 }
 
 bool stop_requested() {
-    if (std::this_thread::get_id() != checking_thread) return other_waits_end.load();
+    if (std::this_thread::get_id() != checking_thread) {
+        const SaveGuard* guard = save_guard();
+        return guard && guard->given_up.load();
+    }
     const StopCheck check = stop_check.load();
     return check && check();
 }
-
-void end_lock_waits(bool on) { other_waits_end = on; }
 
 void set_lock_deadline(std::chrono::steady_clock::time_point deadline) {
     wait_deadline = deadline.time_since_epoch().count();
@@ -160,6 +162,11 @@ void set_lock_deadline(std::chrono::steady_clock::time_point deadline) {
 
 bool lock_file(FileLock& lock, const std::string& path, std::string* error, int wait_ms) {
     unlock_file(lock);
+    // A save given up makes nothing more, not even a lock file.
+    if (const SaveGuard* guard = save_guard(); guard && guard->given_up) {
+        set_error(error, "cannot lock " + path + ".lock: " + save_given_up);
+        return false;
+    }
     // Beside the file a save writes, links followed as the writer follows
     // them, so that every name of one file has the one lock.
     std::string target, why;

@@ -42,10 +42,8 @@ inline constexpr int exit_wait_ms = 3000;
 using StopCheck = bool (*)();
 void set_stop_check(StopCheck check);
 // The stop check's answer on the thread that set it; on any other thread
-// (the saver's), whether end_lock_waits is on.
+// (the saver's), whether the thread's save is given up (SaveGuard).
 bool stop_requested();
-// While on, a lock wait on a thread other than the stop check's ends at once.
-void end_lock_waits(bool on);
 // No lock wait, on any thread, goes on past the deadline (the exit's bound
 // for everything it saves); the clock's zero time: none.
 void set_lock_deadline(std::chrono::steady_clock::time_point deadline);

@@ -184,17 +184,13 @@ void save_and_log(Achievements& a, const std::string& path, int wait_ms, bool at
     if (!a.dirty || path.empty()) return;
     const auto out = std::make_shared<SaveOutcome>();
     out->record = a;
-    ++a.saving;
-    files::queue_save([out, path, wait_ms] { save_now(*out, path, wait_ms); },
-                      [&a, out, path, at_exit] {
-                          --a.saving;
-                          take_outcome(a, *out, path, at_exit);
-                      },
-                      [&a, path](const std::string& reason) {
-                          --a.saving;
-                          log::write_line("Achievements: the new unlocks were not saved to " + path + " (" + reason +
-                                          ")");
-                      });
+    files::queue_save(
+        path, files::SaveKind::record, [out, path, wait_ms] { save_now(*out, path, wait_ms); },
+        [&a, out, path, at_exit] { take_outcome(a, *out, path, at_exit); },
+        [path](const files::SaveLoss& loss) {
+            log::write_line(std::string("Achievements: the new unlocks ") + files::not_saved_words(loss, true) + " to " +
+                            path + " (" + loss.reason + ")");
+        });
 }
 
 }  // namespace
@@ -316,7 +312,7 @@ void save_if_dirty(Achievements& a, const std::string& path, int wait_ms) { save
 
 void save_at_exit(Achievements& a, const std::string& path, int wait_ms) {
     // A save still under way says itself how it ends.
-    if (a.saving == 0) save_and_log(a, path, wait_ms, true);
+    if (!files::save_outstanding(path)) save_and_log(a, path, wait_ms, true);
 }
 
 // >>the rules

@@ -40,7 +40,6 @@ struct Achievements {
     uint8_t dirty = 0;                    // the file must be written
     uint8_t save_failed = 0;              // the last write failed and was logged
     uint64_t retry_tick = 0;              // while dirty after a failure: the tick of the next try
-    uint32_t saving = 0;                  // saves under way (their outcome not yet taken in)
 
     std::vector<int32_t> unlocked_this_tick;
     std::vector<int32_t> unlocked_by_event;

@@ -124,13 +124,12 @@ void save_pending(HighScoreKeeper& keeper, int wait_ms, SaveOutcome said) {
     const auto out = std::make_shared<Outcome>();
     const uint32_t value = keeper.pending;
     const std::string path = keeper.path;
-    ++keeper.saving;
     files::queue_save(
+        path, files::SaveKind::record,
         [out, path, value, wait_ms] {
             out->saved = records::save_high_score_merged(path, value, out->on_disk, out->error, wait_ms);
         },
         [&keeper, out, value, said] {
-            --keeper.saving;
             int result = -1;
             if (out->saved) {
                 // A later game's higher record stays pending for its own save.
@@ -140,10 +139,9 @@ void save_pending(HighScoreKeeper& keeper, int wait_ms, SaveOutcome said) {
             }
             said(keeper, value, result, out->error);
         },
-        [&keeper, path, value](const std::string& reason) {
-            --keeper.saving;
-            log::write_line("High score: the new record " + std::to_string(value) + " was not saved to " + path +
-                            " (" + reason + ")");
+        [path, value](const files::SaveLoss& loss) {
+            log::write_line("High score: the new record " + std::to_string(value) + " " + files::not_saved_words(loss) +
+                            " to " + path + " (" + loss.reason + ")");
         });
 }
 
@@ -207,10 +205,9 @@ void init_high_score_keeper(HighScoreKeeper& keeper, const std::string& path) {
 
 void restart_high_score_keeper(HighScoreKeeper& keeper) {
     const std::string path = keeper.path;  // the keeper is cleared before it reads the path
-    const uint32_t pending = keeper.pending, saving = keeper.saving;
+    const uint32_t pending = keeper.pending;
     init_high_score_keeper(keeper, path);
     keeper.pending = pending;
-    keeper.saving = saving;
     keeper.stored = std::max(keeper.stored, pending);
 }
 
@@ -287,7 +284,7 @@ void high_score_tick(HighScoreKeeper& keeper, Machine& m) {
         keeper.best = better_score(m);
         // A record whose save failed (said then) is tried again, unless a
         // save of it is still under way.
-        if (keeper.pending != 0 && keeper.saving == 0)
+        if (keeper.pending != 0 && !files::save_outstanding(keeper.path))
             save_pending(keeper, files::play_wait_ms,
                          [](HighScoreKeeper& k, uint32_t value, int result, const std::string&) {
                              if (result > 0) say(k, new_record_line(k, value));
@@ -342,7 +339,7 @@ uint32_t save_high_score_at_game_end(HighScoreKeeper& keeper, const Machine& m) 
 
 void save_pending_high_score(HighScoreKeeper& keeper, int wait_ms) {
     // A save still under way says itself how it ends.
-    if (keeper.pending == 0 || keeper.saving != 0) return;
+    if (keeper.pending == 0 || files::save_outstanding(keeper.path)) return;
     // The last try: what it came to is logged at once, in its place among
     // the other files' last lines.
     save_pending(keeper, wait_ms, [](HighScoreKeeper& k, uint32_t value, int result, const std::string& error) {

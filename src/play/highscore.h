@@ -45,7 +45,6 @@ struct HighScoreKeeper {
     std::string read_problem;     // why a file at path could not be read; empty when it was or is missing
     uint32_t pending = 0;         // a record not in the file yet (0 = none): its save is under way, or
                                   // failed and is tried again at the next game's start and at exit
-    uint32_t saving = 0;          // saves of a pending record under way (their outcome not yet taken in)
 };
 
 namespace play {

@@ -38,20 +38,19 @@ void save_bests(PersonalBests& bests, const std::string& path, int wait_ms, bool
     };
     const auto out = std::make_shared<Outcome>();
     out->saved_bests = bests;
-    ++bests.saving;
     files::queue_save(
+        path, files::SaveKind::record,
         [out, path, wait_ms] {
             out->saved = save_personal_bests_merged(out->saved_bests, path, out->error, wait_ms);
         },
         [&bests, out, path, at_exit] {
-            --bests.saving;
             merge_personal_bests(bests, out->saved_bests);
             files::log_kept_save("Records", "personal bests", path, out->saved, out->error, at_exit,
                                  bests.save_failed);
         },
-        [&bests, path](const std::string& reason) {
-            --bests.saving;
-            log::write_line("Records: the new personal bests were not saved to " + path + " (" + reason + ")");
+        [path](const files::SaveLoss& loss) {
+            log::write_line(std::string("Records: the new personal bests ") + files::not_saved_words(loss, true) +
+                            " to " + path + " (" + loss.reason + ")");
         });
 }
 
@@ -129,7 +128,7 @@ void keep_level_result(PersonalBests& bests, const std::string& path, int32_t le
 
 void save_personal_bests_at_exit(PersonalBests& bests, const std::string& path, int wait_ms) {
     // A save still under way says itself how it ends.
-    if (bests.save_failed && bests.saving == 0) save_bests(bests, path, wait_ms, true);
+    if (bests.save_failed && !files::save_outstanding(path)) save_bests(bests, path, wait_ms, true);
 }
 
 }  // namespace vorblix::records

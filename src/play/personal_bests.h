@@ -19,7 +19,6 @@ struct PersonalBest {
 struct PersonalBests {
     std::array<PersonalBest, 21> levels;  // index = level - 1
     uint8_t save_failed = 0;  // the last write failed (logged): a best is not in the file yet
-    uint32_t saving = 0;      // saves under way (their outcome not yet taken in)
 };
 
 namespace records {

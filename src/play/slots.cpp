@@ -227,7 +227,7 @@ bool save_to_slot(SlotStore& store, int slot) {
     out->file = std::move(file);
     const std::string path = slot_file_path(store.folder, slot);
     files::queue_save(
-        [out, path] { out->written = files::write_atomically(path, out->file, &out->error); },
+        path, files::SaveKind::other, [out, path] { out->written = files::write_atomically(path, out->file, &out->error); },
         [&store, out, slot, n, shown] {
             out->done = true;
             if (out->written) {
@@ -242,8 +242,9 @@ bool save_to_slot(SlotStore& store, int slot) {
             show(store, slot == 1 ? "kept in memory only, the file could not be written (" + error + ")"
                                   : "saved to slot " + n + " (memory only: the file could not be written)");
         },
-        [n, path](const std::string& reason) {
-            log::write_line("State: slot " + n + " was not saved to " + path + " (" + reason + ")");
+        [n, path](const files::SaveLoss& loss) {
+            log::write_line("State: slot " + n + " " + files::not_saved_words(loss) + " to " + path + " (" +
+                            loss.reason + ")");
         });
     // Known here when the save ran at once; a save under way counts as written.
     return !out->done || out->written;

@@ -12,6 +12,7 @@
 #include "machine/executor.h"
 #include "log/files.h"
 #include "log/log.h"
+#include "log/saver.h"
 #include "logic/rules.h"
 #include "machine/ram_map.h"
 #include "play/cheat.h"
@@ -175,7 +176,7 @@ void tick_achievements(TickContext& c) {
     // once it is done).
     const uint64_t tick = *c.board.tick_count;
     const bool unlocked = !a.unlocked_this_tick.empty();
-    if (!a.dirty || a.saving != 0 || (!unlocked && tick < a.retry_tick)) return;
+    if (!a.dirty || files::save_outstanding(c.game->achievements_path) || (!unlocked && tick < a.retry_tick)) return;
     a.retry_tick = tick + achievement_retry_ticks;
     achievements::save_if_dirty(a, c.game->achievements_path, unlocked ? files::play_wait_ms : 0);
 }

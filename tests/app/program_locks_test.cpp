@@ -179,8 +179,10 @@ TEST(ProgramLocks, WhatIsStillHeldAtExitIsGivenUpWithItsReason) {
         long least_ms, most_ms;  // how long the run may take, from its start or from the signal
     } cases[] = {
         {"the run ends", {}, nullptr, false, 0, 0, 30000},
-        // A stop signal is the run's normal end: the exit waits as always.
-        {"SIGTERM", {"--stall", "7190:60000"}, "TERM", false, 143, 3000, 15000},
+        // A stop signal is the run's normal end: the exit waits as always,
+        // its lock waits to half a second before its 3 s bound, so that what
+        // they came to is said within it.
+        {"SIGTERM", {"--stall", "7190:60000"}, "TERM", false, 143, 2400, 15000},
         {"SIGTERM twice", {"--stall", "7190:60000"}, "TERM", true, 143, 0, 15000},
     };
     for (const auto& c : cases) {
@@ -378,6 +380,101 @@ TEST(ProgramSaves, ASlowOrRefusingDiskNeverHoldsPlay) {
         EXPECT_NE(test::read_file(s.file("highscore.txt")).find("\nhigh_score = 4320\n"), std::string::npos);
         EXPECT_NE(test::read_file(s.file("records.cfg")).find("\nlevel 7 score 700 frames 500\n"), std::string::npos);
     }
+}
+
+// "FRAME:word" items for count frames from first on, joined by commas.
+std::string items_every(int first, int count, const std::string& word) {
+    std::string list;
+    for (int n = 0; n < count; ++n) list += (n ? "," : "") + std::to_string(first + n) + ":" + word;
+    return list;
+}
+
+// A burst of saves on a slow disk (the menu's left or right held down, a
+// key pressed again and again) costs at most the save under way: the file
+// ends as on a fast disk, holding the newest save; a record's save that
+// comes after the burst is made however many saves came before it; nothing
+// is said lost. And a run that gets no thread for its saves still plays and
+// saves everything.
+TEST(ProgramSaves, ABurstOfSavesOnASlowDiskEndsWithTheNewest) {
+    const std::string burst = items_every(50, 20, "scanlines") + ",70:surround";
+    const struct {
+        const char* name;
+        const char* environment;
+        bool with_replay;
+        std::vector<std::string> args;
+        bool settings;    // settings.cfg ends as on a fast disk
+        bool best;        // the --test-clear entry's best is in records.cfg
+        bool all_kept;    // the steered game's records are all kept
+        const char* line;  // a line the log holds once, or nullptr
+    } cases[] = {
+        {"21 menu changes, 600 ms a flush", "VORBLIX_TEST_FLUSH_MS=600", false, {"--ticks", "300", "--cmd-at", burst},
+         true, false, false, nullptr},
+        {"2000 menu changes, 50 ms a flush", "VORBLIX_TEST_FLUSH_MS=50", false,
+         {"--ticks", "2200", "--cmd-at", items_every(100, 2000, "scanlines")}, true, false, false, nullptr},
+        {"21 menu changes before a personal best, 600 ms a flush", "VORBLIX_TEST_FLUSH_MS=600", false,
+         {"--ticks", "500", "--cmd-at", burst, "--test-clear", "7,700,500"}, true, true, false, nullptr},
+        {"no thread for the saves", "VORBLIX_TEST_NO_THREAD=1", true, {"--test-clear", "7,700,500"}, false, true, true,
+         "Saves: no thread could be started for them, so each save is made at once and play waits for the disk"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LockedSandbox fast, slow;
+        for (LockedSandbox* s : {&fast, &slow}) {
+            s->with_replay = c.with_replay;
+            if (s == &slow) {
+                s->program = SLOW_DISK_EXE;
+                s->environment = c.environment;
+            }
+            s->start(c.args);
+            long ms = 0;
+            ASSERT_EQ(s->finish(ms), 0) << test::read_file(s->log);
+        }
+        const std::string out = test::read_file(slow.log);
+        for (const char* lost : {"could not save", "not saved", "may not have been saved"})
+            EXPECT_EQ(out.find(lost), std::string::npos) << lost << "\n" << out;
+        if (c.settings) {
+            const std::string settings = test::read_file(fast.file("settings.cfg"));
+            EXPECT_NE(settings.find("\nscanlines "), std::string::npos) << test::read_file(fast.log);
+            EXPECT_EQ(test::read_file(slow.file("settings.cfg")), settings) << out;
+        }
+        if (c.best) {
+            EXPECT_NE(test::read_file(slow.file("records.cfg")).find("\nlevel 7 score 700 frames 500\n"),
+                      std::string::npos)
+                << out;
+        }
+        if (c.all_kept) expect_all_kept(slow, out);
+        if (c.line) {
+            EXPECT_EQ(count_of(out, c.line), 1u) << out;
+        }
+    }
+}
+
+// A save that the disk does not finish by the end of the exit's bound (a
+// flush of 5 s) is given up with its reason, and its temporary file goes
+// although the thread is still in the flush when the program ends: the
+// next run saves under the usual name.
+TEST(ProgramSaves, ASaveCutShortByTheExitLeavesNoTemporaryFile) {
+    LockedSandbox s;
+    s.with_replay = false;
+    s.program = SLOW_DISK_EXE;
+    s.environment = "VORBLIX_TEST_FLUSH_MS=5000";
+    s.start({"--ticks", "300", "--cmd-at", "50:scanlines"});
+    long ms = 0;
+    ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+    const std::string out = test::read_file(s.log);
+    EXPECT_EQ(count_of(out, "Settings: could not save (" + std::string(files::save_too_slow) + ")"), 1u) << out;
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(s.box.settings_folder()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_TRUE(names.empty()) << names.front();
+
+    s.program = test::program_path();
+    s.environment.clear();
+    s.script.clear();
+    s.start({"--ticks", "300", "--cmd-at", "50:scanlines"});
+    ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+    EXPECT_EQ(test::read_file(s.log).find("could not save"), std::string::npos) << test::read_file(s.log);
+    EXPECT_NE(test::read_file(s.file("settings.cfg")).find("\nscanlines "), std::string::npos);
 }
 
 // A stop signal while another copy holds the high score's lock for a

@@ -8,9 +8,11 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "log/log.h"
+#include "log/saver.h"
 #include "machine/ram_map.h"
 #include "support/failing_rename.h"
 #include "play/state_fixture.h"
@@ -287,6 +289,35 @@ TEST(Slots, AFailedSaveNeverBringsBackTheOlderFile) {
     EXPECT_TRUE(states::save_to_slot(g.store, 2));  // written: the memory copy goes
     EXPECT_TRUE(g.store.memory[2].empty());
     EXPECT_EQ(g.store.infos[2].lives, 3);
+}
+
+// Quick saves and loads in a row on a disk that takes a while for each
+// save, its saves beside the game: each load takes the newest save, and
+// the end of the run leaves the newest in the file, not an older one that
+// happened to be written last.
+TEST(Slots, QuickSavesAndLoadsInARowOnASlowDiskEndWithTheNewestInTheFile) {
+    const files::FlushFunction real_flush = files::flush_to_disk;
+    files::flush_to_disk = [](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        return 0;
+    };
+    Game g;
+    ASSERT_TRUE(files::start_saver());
+    Bytes newest;
+    for (int n = 1; n <= 10; ++n) {
+        g.run.ticks(3);
+        g.ram(ram::lives) = uint8_t(n % 4);
+        const Bytes saved = g.state();
+        ASSERT_TRUE(states::save_to_slot(g.store, 1));
+        newest = g.store.memory[1];
+        g.run.ticks(2);
+        ASSERT_TRUE(states::load_from_slot(g.store, 1));
+        EXPECT_EQ(g.state(), saved) << n;
+    }
+    EXPECT_TRUE(files::finish_saves(1500));
+    files::flush_to_disk = real_flush;
+    EXPECT_EQ(test::read_file(g.dir.file("quicksave.sav")), std::string(newest.begin(), newest.end()));
+    EXPECT_EQ(log::text.find("not saved"), std::string::npos) << log::text;
 }
 
 TEST_F(SlotsInUtc, ABareStateFileShowsAsAnOldSaveAndLoads) {

@@ -3,23 +3,27 @@
 // many milliseconds first (a busy or spun-down disk); with
 // VORBLIX_TEST_REFUSE_RENAME set, every rename onto a file whose name ends
 // in that text is refused with "Permission denied", as Windows refuses to
-// replace a read-only file or one another program keeps open.
+// replace a read-only file or one another program keeps open; with
+// VORBLIX_TEST_NO_THREAD set, no thread can be started for the saves, as
+// under a small address-space limit. Nothing here is destroyed at exit: the
+// saver's thread may still be inside a flush or a rename then.
 #define SDL_MAIN_HANDLED
 #include <SDL.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
-#include <string>
+#include <string_view>
 #include <thread>
 
 #include "log/files.h"
+#include "log/saver.h"
 
 namespace vorblix::test {
 namespace {
 
 int flush_ms = 0;
-std::string refused;
+const char* refused = "";  // the environment's own text
 files::FlushFunction real_flush = nullptr;
 files::RenameFunction real_rename = nullptr;
 
@@ -29,8 +33,8 @@ int slow_flush(int fd) {
 }
 
 int refusing_rename(const char* from, const char* to) {
-    const std::string target = to;
-    if (target.size() >= refused.size() && target.compare(target.size() - refused.size(), refused.size(), refused) == 0) {
+    const std::string_view target = to;
+    if (target.ends_with(refused)) {
         errno = EACCES;
         return -1;
     }
@@ -52,6 +56,8 @@ int main(int argc, char** argv) {
         test::real_rename = files::rename_file;
         files::rename_file = test::refusing_rename;
     }
+    if (std::getenv("VORBLIX_TEST_NO_THREAD"))
+        files::start_thread = [](void (*)(void*), void*) { return false; };
     SDL_SetMainReady();
     return SDL_main(argc, argv);
 }
