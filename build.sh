@@ -5,6 +5,8 @@
 #                                 vorblix with the options in the folder build.sh was
 #                                 started from
 #   ./build.sh test               sanitizer build, then every test through ctest,
+#                                 then the saves beside the game under ThreadSanitizer
+#                                 (the saver's tests and the program on a slow disk),
 #                                 then each fuzzer for 20 seconds
 #   ./build.sh fuzz [seconds]     clang build of the fuzzers (ROM zip check, save-state
 #                                 reader, PNG reader, text file readers), each run for the seconds given (60 when
@@ -333,6 +335,14 @@ test)
     export SDL_AUDIODRIVER=dummy SDL_VIDEODRIVER=dummy
     export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     ctest --test-dir build/test --output-on-failure -j "$(nproc)"
+    # The saves run on a thread of their own: their tests and the program on
+    # a slow disk once more under ThreadSanitizer (which does not go together
+    # with the sanitizers above). A thread still in a save at exit is not
+    # waited for, as in a normal build.
+    configure build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORBLIX_THREAD_SANITIZE=ON -DVORBLIX_BENCH=OFF
+    cmake --build build/tsan --target test_log test_app
+    TSAN_OPTIONS=halt_on_error=1:atexit_sleep_ms=0 \
+        ctest --test-dir build/tsan -R '^(Saver|ProgramSaves)\.' --output-on-failure -j "$(nproc)"
     run_fuzzers 20
     ;;
 fuzz)

@@ -49,9 +49,9 @@ bool close_summary_page(Run& r, uint32_t now_ms);
 
 // Shutdown, after the running game is judged: what saves during the run
 // could not write (another copy of the program holding a file's lock) is
-// saved now, the high score, achievements and personal bests waiting
-// together at most files::exit_wait_ms for their locks, and less when the
-// run is asked to stop; what is still not saved is said, with the reason.
+// saved now, and the saves still under way or waiting are finished, all
+// within files::exit_wait_ms, and less when the run is asked to stop; what
+// is still not saved is said, with the reason.
 void save_kept_records(Run& r);
 
 // Shutdown: the --stats file (with an ACTIVE line for each player still in

@@ -258,7 +258,7 @@ bool write_atomically(const std::string& path, std::span<const uint8_t> bytes, s
     // guard, so that the end of the run, once it has given the save up,
     // knows that nothing more lands and which file to remove.
     SaveGuard* guard = save_guard();
-    std::unique_lock<std::timed_mutex> held;
+    std::unique_lock<std::mutex> held;
     if (guard) held = std::unique_lock(guard->mutex);
     const auto given_up = [&] {
         set_error(error, save_given_up);

@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include "log/paths.h"
@@ -146,8 +147,13 @@ bool start_small_thread(void (*run)(void*), void* data) {
 // kept the guard (inside the system's call that makes or renames its file).
 bool stop_save_under_way(SaveGuard& guard, clock::time_point end, bool& landed) {
     guard.given_up = true;  // its lock wait ends at once
-    std::unique_lock held(guard.mutex, std::defer_lock);
-    if (!held.try_lock_until(end)) return false;
+    // Tried again and again rather than waited for with a timed lock, which
+    // not every thread checker follows.
+    while (!guard.mutex.try_lock()) {
+        if (clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    const std::lock_guard held(guard.mutex, std::adopt_lock);
     if (!guard.temporary.empty()) {
         remove_file(guard.temporary);
         guard.temporary.clear();

@@ -89,7 +89,7 @@ const char* not_saved_words(const SaveLoss& loss, bool plural = false);
 // removes the temporary file it had made. A thread without a guard (the
 // main thread) writes as always.
 struct SaveGuard {
-    std::timed_mutex mutex;
+    std::mutex mutex;
     std::atomic<bool> given_up{false};  // also ends the thread's lock waits
     std::string temporary;              // the temporary file made and not yet renamed or removed
     bool landed = false;                // the save under way put a file in place

@@ -33,7 +33,7 @@ std::atomic<StopCheck> stop_check{nullptr};
 // The thread that set the stop check, the only one that asks it (it may look
 // at the window's events); a wait on the saver's thread ends when its save
 // is given up.
-std::thread::id checking_thread;
+std::atomic<std::thread::id> checking_thread;
 // No lock wait goes past this (steady clock ticks; 0: none).
 std::atomic<int64_t> wait_deadline{0};
 

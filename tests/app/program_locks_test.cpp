@@ -181,8 +181,8 @@ TEST(ProgramLocks, WhatIsStillHeldAtExitIsGivenUpWithItsReason) {
         {"the run ends", {}, nullptr, false, 0, 0, 30000},
         // A stop signal is the run's normal end: the exit waits as always,
         // its lock waits to half a second before its 3 s bound, so that what
-        // they came to is said within it.
-        {"SIGTERM", {"--stall", "7190:60000"}, "TERM", false, 143, 2400, 15000},
+        // they came to is said within it, and the run ends soon after.
+        {"SIGTERM", {"--stall", "7190:60000"}, "TERM", false, 143, 2400, 3300},
         {"SIGTERM twice", {"--stall", "7190:60000"}, "TERM", true, 143, 0, 15000},
     };
     for (const auto& c : cases) {

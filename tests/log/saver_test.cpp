@@ -132,8 +132,8 @@ TEST(Saver, OneSaveWaitsAFileTheNewestAndRecordsGoFirst) {
 }
 
 // The saves that the end of the run gives up: the one under way is stopped
-// before its file lands and its temporary file is removed at once (the
-// thread still inside its flush), the newest of each file is said once
+// before its file lands and its temporary file is removed (at once, while
+// the thread is still inside its flush), the newest of each file is said once
 // with the reason, and nothing of them reports or lands later. Saves
 // queued afterwards run at once again.
 TEST(Saver, TheEndGivesUpWhatIsLeftAndLeavesNoTemporaryFile) {
@@ -178,7 +178,11 @@ TEST(Saver, TheEndGivesUpWhatIsLeftAndLeavesNoTemporaryFile) {
         EXPECT_LT(std::chrono::steady_clock::now() - began, 5s);
         const std::string reason = c.reason;
         EXPECT_EQ(said, (std::vector<std::string>{"slot was not saved: " + reason, "newest was not saved: " + reason}));
+#ifndef _WIN32
+        // (Windows keeps the name of a file deleted while open until its
+        // last handle closes, at the latest when the program ends.)
         EXPECT_TRUE(names_in(dir).empty()) << "the temporary file goes while its flush still runs";
+#endif
         flush_gate->open = true;
         std::this_thread::sleep_for(50ms);
         files::collect_saves();
