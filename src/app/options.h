@@ -15,6 +15,7 @@ struct Options {
     std::string rom_path;
     std::string dump_path;
     std::string program_folder;  // filled by the start-up, not by an option
+    uint8_t settings_folder_refused = 0;  // set by the start-up (refuse_settings_folder), not by an option
     uint8_t no_dialog = 0;
     int32_t scale = 3;
     int32_t dump_frames = 0;

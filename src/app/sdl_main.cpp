@@ -54,6 +54,7 @@ int SDL_main(int argc, char** argv) {
     const app::ParseResult parsed = app::parse_options(argc, argv, options);
     for (const std::string& line : parsed.lines) log::write_line(line);
     if (!parsed.go_on) return app::end_run(parsed.exit_code);
+    app::refuse_settings_folder(options);
     // Before anything is written: no output may be another file of the run.
     int exit_code = 0;
     if (!app::files_apart(options, options.rom_path, "--rom", exit_code)) return exit_code;

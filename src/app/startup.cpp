@@ -8,6 +8,7 @@
 #include "app/run_files.h"
 #include "log/file_start.h"
 #include "log/files.h"
+#include "log/link_owners.h"
 #include "log/log.h"
 #include "log/paths.h"
 #include "logic/rules.h"
@@ -56,10 +57,19 @@ bool settings_files_used(const Options& options) { return !options.scripted && o
 
 SettingsPaths settings_paths(const Options& options) {
     SettingsPaths paths;
+    if (options.settings_folder_refused) return paths;
     paths.controls = options.config_path.empty() ? settings::default_controls_path() : options.config_path;
     paths.folder = settings::folder_of(paths.controls);
     paths.settings = settings::file_in_folder(paths.folder, "settings.cfg");
     return paths;
+}
+
+void refuse_settings_folder(Options& options) {
+    const std::string folder = settings_paths(options).folder;
+    std::string why;
+    if (folder.empty() || files::links_allow(folder, files::LinkUse::folder, &why)) return;
+    options.settings_folder_refused = 1;
+    log::write_line("Settings: " + folder + " is not used as the settings folder (" + why + ")");
 }
 
 bool config_path_usable(const std::string& config_path, std::string* why) {

@@ -38,8 +38,16 @@ struct DisplayChoices {
 // like every run with a settings folder, and a replay keeps the high score.
 bool settings_files_used(const Options& options);
 
-// The settings folder of a run and its files (the same for every run).
+// The settings folder of a run and its files (the same for every run); none
+// when the start-up refused the folder.
 SettingsPaths settings_paths(const Options& options);
+
+// A run as root keeps nothing in a settings folder that is, or lies under,
+// a link of another user to a folder that user may not write
+// (files::links_allow): the folder is refused as if there were none
+// (options.settings_folder_refused), and the log says why. Called once, before
+// anything of the folder is used.
+void refuse_settings_folder(Options& options);
 
 // False with the reason in *why when --config names something that cannot
 // be the controls file: a folder, a pipe or a device (a missing file is

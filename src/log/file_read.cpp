@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "log/file_start.h"
+#include "log/link_owners.h"
 #include "log/paths.h"
 
 namespace vorblix::files {
@@ -27,6 +28,9 @@ ReadStatus read_whole_file(const std::string& path, size_t cap, std::string& tex
     text.clear();
     set_why(why, "");
     if (path.empty()) return ReadStatus::missing;
+    // Judged before the look, so that nothing behind a link that a run as
+    // root may not follow is told apart, not even a file that is missing.
+    if (!links_allow(path, LinkUse::read, why)) return ReadStatus::failed;
     std::error_code ec;
     // Only "nothing there" is missing: a link loop, a folder that may not be
     // searched or a file where a folder should be are reasons of their own.

@@ -23,7 +23,9 @@ inline constexpr size_t small_text_cap = size_t{1} << 20;
 // Reads the whole of path into text when it is a regular file of at most cap
 // bytes. Otherwise text is empty and *why (when given) holds the reason the
 // user sees: "it is not a file", "it is larger than 1 MB", or the system's
-// text ("Permission denied"); empty for a missing file.
+// text ("Permission denied"); empty for a missing file. A run as root reads
+// through a link of another user only what that user could read
+// (links_allow): anything else fails with that refusal, nothing read.
 ReadStatus read_whole_file(const std::string& path, size_t cap, std::string& text, std::string* why = nullptr);
 
 // text without a UTF-8 byte-order mark at its start (editors put one there).

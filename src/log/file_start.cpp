@@ -14,6 +14,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "log/link_owners.h"
 #endif
 
 namespace vorblix::files {
@@ -81,6 +83,7 @@ std::FILE* open_regular_file(const std::string& path, std::string* why) {
 #else
 
 std::FILE* open_regular_file(const std::string& path, std::string* why) {
+    if (!links_allow(path, LinkUse::read, why)) return nullptr;
     // The look before the open keeps a device from being opened at all (an
     // open can have effects of its own); the non-blocking open and the look
     // after it close the gap in which the path could change.

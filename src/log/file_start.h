@@ -16,7 +16,9 @@ inline constexpr const char* not_a_file = "it is not a file";
 
 // Opens path for reading in binary mode when it is a regular file. Null when
 // it is not, with *why (when given) = not_a_file, or the system's reason
-// when it cannot be opened. The open itself never waits on a pipe.
+// when it cannot be opened, or the refusal of a run as root to read through
+// a link of another user what that user could not (links_allow). The open
+// itself never waits on a pipe.
 std::FILE* open_regular_file(const std::string& path, std::string* why = nullptr);
 
 // Reads at most limit bytes from the start of path into out. False (out

@@ -18,6 +18,7 @@
 #endif
 
 #include "log/file_start.h"
+#include "log/link_owners.h"
 #include "log/paths.h"
 #include "log/saver.h"
 
@@ -188,7 +189,7 @@ int open_temporary(const std::string& path, std::string& target, std::string& tm
         set_error(error, "no settings folder found");
         return -1;
     }
-    if (!link_target(path, target, error)) return -1;
+    if (!link_target(path, target, error) || !links_allow(path, LinkUse::replace, error)) return -1;
     // Only a regular file is ever replaced: a folder would be deleted and a
     // device or pipe turned into a plain file.
     if (holds_other_than_a_file(target)) {
@@ -362,10 +363,10 @@ bool finish_atomic_stream(AtomicStream& stream, std::string* error) {
         set_error(error, "write failed " + stream.temporary + ": " + system_reason(error_number));
         return false;
     }
-    // The links are followed again, under the same rule: one may have been
+    // The links are followed again, under the same rules: one may have been
     // put at the path while the stream was open.
     std::string target;
-    if (!link_target(stream.path, target, error)) {
+    if (!link_target(stream.path, target, error) || !links_allow(stream.path, LinkUse::replace, error)) {
         remove_file(stream.temporary);
         return false;
     }

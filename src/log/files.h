@@ -22,7 +22,9 @@ namespace vorblix::files {
 // file" and left alone. False with a message in *error (when given) on any
 // failure, the old file untouched and no temporary file left behind. A run
 // as root that writes into a folder of another user leaves the file to that
-// user and the folder's group (give_to_folder_owner; POSIX).
+// user and the folder's group (give_to_folder_owner; POSIX), and through a
+// link of another user writes only what that user could write or make
+// (links_allow), else nothing, with that refusal in *error.
 // Missing folders above path are made unless the Folders say otherwise (a
 // file the user names on the command line goes only where folders exist).
 enum class Folders { create, existing };
@@ -87,7 +89,7 @@ bool write_to_stream(std::FILE* file, std::string_view text);
 void abandon_atomic_stream(AtomicStream& stream);
 // Closes the stream and moves the file into place; false (the old file
 // untouched, the temporary removed) when a write, the close or the move
-// failed, or when a link now at path may not be followed (the rule of
+// failed, or when a link now at path may not be followed (the rules of
 // write_atomically, judged again here). A stream that is not open gives true.
 bool finish_atomic_stream(AtomicStream& stream, std::string* error = nullptr);
 // Finishes every stream still open, as the run's end would: after a fatal

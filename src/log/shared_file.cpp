@@ -20,6 +20,7 @@
 #include "log/file_read.h"
 #include "log/file_start.h"
 #include "log/files.h"
+#include "log/link_owners.h"
 #include "log/log.h"
 #include "log/paths.h"
 #include "log/saver.h"
@@ -170,7 +171,7 @@ bool lock_file(FileLock& lock, const std::string& path, std::string* error, int 
     // Beside the file a save writes, links followed as the writer follows
     // them, so that every name of one file has the one lock.
     std::string target, why;
-    if (!link_target(path, target, &why)) {
+    if (!link_target(path, target, &why) || !links_allow(path, LinkUse::lock, &why)) {
         set_error(error, "cannot lock " + path + ".lock: " + why);
         return false;
     }

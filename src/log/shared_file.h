@@ -53,11 +53,13 @@ void set_lock_deadline(std::chrono::steady_clock::time_point deadline);
 // when a stop is asked for. The lock file is the file that path names, links
 // followed (link_target, as the writer follows them), + ".lock", so that two
 // names of one file share it; made by a run as root in a folder of another
-// user, it is that user's (give_to_folder_owner). One this user may not
-// write (made by a run with sudo) is opened for reading, which the lock
-// needs no more than; one that cannot be opened at all, a link, a pipe or a
-// device is left as it is and the lock fails. False with "cannot lock " +
-// the lock file + ": " + the reason in *error (when given).
+// user, it is that user's (give_to_folder_owner), and a run as root opens
+// or makes it through a link of another user only where that user could
+// (links_allow). One this user may not write (made by a run with sudo) is
+// opened for reading, which the lock needs no more than; one that cannot be
+// opened at all, a link, a pipe or a device is left as it is and the lock
+// fails. False with "cannot lock " + the lock file + ": " + the reason in
+// *error (when given).
 bool lock_file(FileLock& lock, const std::string& path, std::string* error = nullptr, int wait_ms = play_wait_ms);
 // Releases the lock (nothing when it is not held).
 void unlock_file(FileLock& lock);

@@ -3,7 +3,8 @@
 // on at full speed, what could not be saved is kept in memory and saved once
 // the lock is let go, and what is still held at exit is given up with its
 // reason, at once when the run is asked to stop. And the lock files a run
-// with sudo left behind, which the user may not write, stop no save. POSIX
+// with sudo left behind, which the user may not write, stop no save, and a
+// run with sudo follows the user's links only where the user may. POSIX
 // only: the locks are held, and the runs started, from a shell.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -600,6 +601,107 @@ TEST(ProgramLocks, ALinkedFileIsLockedBesideTheFileItNames) {
     EXPECT_TRUE(std::filesystem::is_symlink(s.file("highscore.txt")));
     EXPECT_NE(test::read_file(shared).find("\nhigh_score = 4320\n"), std::string::npos) << test::read_file(shared);
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(s.file("highscore.txt") + ".lock")));
+}
+
+// A run as root (sudo -E, which keeps HOME and XDG_CONFIG_HOME) with the
+// user's settings folder, where the user's links lead to files of root's:
+// achievements.cfg to one the user may not read, records.cfg and
+// settings.cfg to ones the user may read but not replace. It reads nothing
+// the user could not, and neither replaces nor makes anything of root's
+// (no lock file either); the user's own link, highscore.txt to the user's
+// file elsewhere, is followed as before. A settings folder that is itself
+// the user's link to a folder of root's is not used at all: the run says
+// why, and which records it does not keep.
+TEST(ProgramLocks, ARunAsRootFollowsTheUsersLinksOnlyWhereTheUserMay) {
+    if (geteuid() != 0) GTEST_SKIP() << "needs root, to run as root with the links of a user";
+    const std::string secret = "root:$y$secret-of-root:19000";
+    // Root's folder: 755, its files root's.
+    const auto roots_folder = [](const std::string& folder, const std::vector<std::vector<std::string>>& files) {
+        std::filesystem::create_directory(folder);
+        ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+        for (const auto& f : files) {
+            test::write_file(folder + "/" + f[0], f[1]);
+            ASSERT_EQ(chmod((folder + "/" + f[0]).c_str(), f[2] == "600" ? 0600 : 0644), 0);
+        }
+    };
+    const auto users_link = [](const std::string& target, const std::string& at) {
+        std::filesystem::create_symlink(target, at);
+        ASSERT_EQ(lchown(at.c_str(), user, user), 0);
+    };
+    {
+        LockedSandbox s;
+        give_to_user(s);
+        const std::string etc = s.box.dir.file("etc"), own = s.box.dir.file("home/S.txt");
+        roots_folder(etc, {{"achievements", "unlocked round_17 5\n" + secret + "\n", "600"},
+                           {"records", "level 2 score 800 frames 900\n", "644"},
+                           {"settings", "scanlines on\n", "644"}});
+        std::filesystem::create_directories(s.box.dir.file("home"));
+        test::write_file(own, "high_score = 100\n");
+        for (const std::string& path : {s.box.dir.file("home"), own}) ASSERT_EQ(chown(path.c_str(), user, user), 0);
+        users_link(etc + "/achievements", s.file("achievements.cfg"));
+        users_link(etc + "/records", s.file("records.cfg"));
+        users_link(etc + "/settings", s.file("settings.cfg"));
+        users_link(own, s.file("highscore.txt"));
+        const auto roots_before = test::listing(etc);
+
+        s.start({"--test-clear", "7,700,500"});
+        long ms = 0;
+        ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+        const std::string game = test::read_file(s.log);
+        const auto leads = [&](const std::string& name, const std::string& target) {
+            return s.file(name) + " is a link of another user that leads to " + etc + "/" + target + ", ";
+        };
+        const std::string locked = "cannot lock " + s.file("records.cfg") + ".lock: " +
+                                   leads("records.cfg", "records") + "whose lock file that user may not create";
+        EXPECT_TRUE(test::lines_in_order(
+            game, {"Achievements: could not read " + s.file("achievements.cfg") + " (" +
+                       leads("achievements.cfg", "achievements") +
+                       "which that user may not read); it is left as it is and changes are kept for this run only",
+                   "Records: could not save " + s.file("records.cfg") + " (" + locked +
+                       "); the personal bests are kept to be saved later",
+                   "High score: new record 4320 saved to " + s.file("highscore.txt"),
+                   "Records: the new personal bests were not saved to " + s.file("records.cfg") + " (" + locked +
+                       ")"}));
+        EXPECT_NE(test::read_file(own).find("\nhigh_score = 4320\n"), std::string::npos) << test::read_file(own);
+
+        s.script.clear();
+        s.with_replay = false;
+        s.start({"--ticks", "60", "--cmd-at", "10:scanlines"});
+        ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+        const std::string menu = test::read_file(s.log);
+        EXPECT_TRUE(test::lines_in_order(
+            menu, {"Settings: loaded " + s.file("settings.cfg"), "Display: scanlines off",
+                   "Settings: could not save (" + leads("settings.cfg", "settings") +
+                       "which that user may not write)"}));
+
+        EXPECT_EQ(test::listing(etc), roots_before) << "nothing of root's replaced or made";
+        EXPECT_EQ((game + menu).find("secret-of-root"), std::string::npos) << game << menu;
+        for (const char* name : {"achievements.cfg", "records.cfg", "settings.cfg", "highscore.txt"})
+            EXPECT_TRUE(std::filesystem::is_symlink(s.file(name))) << name;
+    }
+    {
+        LockedSandbox s;
+        give_to_user(s);
+        const std::string folder = s.box.settings_folder(), roots = s.box.dir.file("root-config");
+        roots_folder(roots, {{"settings.cfg", secret + "\n", "600"}});
+        std::filesystem::remove(folder);
+        users_link(roots, folder);
+        const auto roots_before = test::listing(roots);
+
+        s.start({"--test-clear", "7,700,500"});
+        long ms = 0;
+        ASSERT_EQ(s.finish(ms), 0) << test::read_file(s.log);
+        const std::string out = test::read_file(s.log);
+        const std::string refused = "Settings: " + folder + " is not used as the settings folder (" + folder +
+                                    " is a link of another user that leads to " + roots +
+                                    ", which that user may not write)";
+        EXPECT_TRUE(test::lines_in_order(out, {refused, "Records: not kept, as there is no settings folder; the "
+                                                        "personal bests of this run are lost when it ends"}));
+        EXPECT_TRUE(test::lines_in_order(out, {refused, "Achievements: not kept, as there is no settings folder; "
+                                                        "the unlocks of this run are lost when it ends"}));
+        EXPECT_EQ(test::listing(roots), roots_before) << "nothing of root's replaced or made";
+        EXPECT_EQ(out.find("secret-of-root"), std::string::npos) << out;
+    }
 }
 
 }  // namespace

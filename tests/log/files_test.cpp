@@ -192,6 +192,10 @@ TEST(WriteAtomically, ALinkOfAnotherUserInASharedFolderIsNotFollowed) {
             SCOPED_TRACE(std::string(writer.name) + ", " + c.what);
             test::TempDir dir;
             fs::create_directory(dir.file("home"));
+            // Every user may write there: this run as root follows another
+            // user's link only to what that user may write (links_allow), and
+            // here only the rule for shared folders is to refuse.
+            fs::permissions(dir.file("home"), perms::all);
             const std::string target = dir.file("home/.profile");
             if (c.target_there) test::write_file(target, "old");
             const std::string folder = dir.file("shared");

@@ -34,4 +34,19 @@ void write_file(const std::string& path, const std::string& content) {
     out << content;
 }
 
+std::map<std::string, std::string> listing(const std::filesystem::path& folder) {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> seen;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::error_code ec;
+        const fs::file_status status = fs::symlink_status(entry.path(), ec);
+        std::string what = std::to_string(static_cast<unsigned>(status.permissions())) + " ";
+        if (fs::is_symlink(status)) what += "link to " + files::utf8_path(fs::read_symlink(entry.path(), ec));
+        else if (fs::is_regular_file(status)) what += read_file(files::utf8_path(entry.path()));
+        else what += "folder";
+        seen[files::utf8_path(entry.path())] = what;
+    }
+    return seen;
+}
+
 }  // namespace vorblix::test

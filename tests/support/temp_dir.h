@@ -1,6 +1,7 @@
 #pragma once
 // A fresh folder under the system's temporary folder, removed at the end.
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,5 +38,9 @@ inline std::vector<std::string> slashes(std::vector<std::string> texts) {
 std::string read_file(const std::string& path);
 // Writes a file whole (test set-up only).
 void write_file(const std::string& path, const std::string& content);
+// Everything under folder, each path with what it is (a link's text, or the
+// permissions and a file's content), to see that nothing was made, replaced
+// or changed there.
+std::map<std::string, std::string> listing(const std::filesystem::path& folder);
 
 }  // namespace vorblix::test
