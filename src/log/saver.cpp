@@ -283,11 +283,15 @@ bool finish_saves(int wait_ms) {
         }
         if (maybe) unsettled_files()[under_way->file] = reason;
     }
-    // What finished since the wait's last look reports as it came.
+    // What finished since the wait's last look reports as it came, but for
+    // a save given up: one that came to its end meanwhile (its lock wait
+    // ended, say) is said as given up all the same. Saves run one at a
+    // time, so it is the last to have finished.
     std::deque<Job> finished;
     {
         const std::lock_guard lock(s.mutex);
         finished.swap(s.ready);
+        if (under_way && !s.working && !finished.empty()) finished.pop_back();
     }
     for (Job& job : finished) job.done();
     s.outstanding = 0;

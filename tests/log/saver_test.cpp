@@ -248,6 +248,25 @@ TEST(Saver, TheEndSaysOfASaveThatMayLandOnlyWhatIsTrue) {
     EXPECT_TRUE(reported);
     EXPECT_TRUE(said.empty());
     EXPECT_EQ(test::read_file(other), "x");
+
+    // Not landed, and at its end while the end stops it (a lock wait that
+    // the stop ended): said once, as given up, and its own report dropped.
+    reported = false;
+    ASSERT_TRUE(files::start_saver());
+    std::atomic<bool> begun{false};
+    files::queue_save(
+        other, files::SaveKind::other,
+        [&begun] {
+            files::SaveGuard& guard = *files::save_guard();
+            const std::lock_guard held(guard.mutex);
+            begun = true;
+            while (!guard.given_up) std::this_thread::sleep_for(1ms);
+        },
+        [&] { reported = true; }, dropped);
+    while (!begun) std::this_thread::sleep_for(1ms);
+    EXPECT_FALSE(files::finish_saves(400));
+    EXPECT_FALSE(reported);
+    EXPECT_EQ(said, std::vector<std::string>{"was not saved (" + std::string(files::save_too_slow) + ")"});
 }
 
 // A lock wait on the saver's thread never asks the stop check (which may
