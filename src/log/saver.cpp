@@ -188,7 +188,11 @@ void queue_save(const std::string& file, SaveKind kind, SaveWork work, SaveDone 
     }
     {
         const std::lock_guard lock(s.mutex);
-        const auto same = std::find_if(s.waiting.begin(), s.waiting.end(), [&](const Job& j) { return j.file == file; });
+        // A save without a path (no settings folder) fails on its own: it
+        // replaces nothing and is replaced by nothing.
+        const auto same = file.empty() ? s.waiting.end()
+                                       : std::find_if(s.waiting.begin(), s.waiting.end(),
+                                                      [&](const Job& j) { return j.file == file; });
         Job job{file, kind, std::move(work), std::move(done), std::move(dropped)};
         if (same != s.waiting.end()) {
             // The newer save holds all the older one would have written.
@@ -224,7 +228,7 @@ void collect_saves() {
 size_t saves_outstanding() { return saver().outstanding; }
 
 bool save_outstanding(const std::string& file) {
-    return any_job(saver(), [&](const Job& j) { return j.file == file; });
+    return !file.empty() && any_job(saver(), [&](const Job& j) { return j.file == file; });
 }
 
 bool start_saver() {
@@ -281,7 +285,7 @@ bool finish_saves(int wait_ms) {
             if (!s.working) under_way.reset();
             else maybe = true;
         }
-        if (maybe) unsettled_files()[under_way->file] = reason;
+        if (maybe && !under_way->file.empty()) unsettled_files()[under_way->file] = reason;
     }
     // What finished since the wait's last look reports as it came, but for
     // a save given up: one that came to its end meanwhile (its lock wait
@@ -298,7 +302,8 @@ bool finish_saves(int wait_ms) {
     // The newest save given up of each file says it: the one waiting, else
     // the one under way.
     if (under_way && under_way->dropped &&
-        std::none_of(not_begun.begin(), not_begun.end(), [&](const Job& j) { return j.file == under_way->file; }))
+        (under_way->file.empty() ||
+         std::none_of(not_begun.begin(), not_begun.end(), [&](const Job& j) { return j.file == under_way->file; })))
         under_way->dropped(SaveLoss{reason, maybe});
     for (Job& job : not_begun)
         if (job.dropped) job.dropped(SaveLoss{reason, false});

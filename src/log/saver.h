@@ -48,7 +48,8 @@ enum class SaveKind {
 };
 
 // Main thread only, as are the other calls here but the guard's. file: the
-// path the save writes, which tells the saves of one file apart.
+// path the save writes, which tells the saves of one file apart (an empty
+// one is a file of its own each time).
 void queue_save(const std::string& file, SaveKind kind, SaveWork work, SaveDone done, SaveDropped dropped = {});
 // Runs the done part of every save whose work has finished, in their order.
 void collect_saves();

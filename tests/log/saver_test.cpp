@@ -123,10 +123,15 @@ TEST(Saver, OneSaveWaitsAFileTheNewestAndRecordsGoFirst) {
     save("highscore.txt", files::SaveKind::record, "record");
     save("records.cfg", files::SaveKind::record, "bests 1");
     save("records.cfg", files::SaveKind::record, "bests 2");
-    EXPECT_EQ(files::saves_outstanding(), 5u);
+    // Without a settings folder saves have no path: each is one of its own.
+    save("", files::SaveKind::other, "no folder 1");
+    save("", files::SaveKind::other, "no folder 2");
+    EXPECT_EQ(files::saves_outstanding(), 7u);
+    EXPECT_FALSE(files::save_outstanding(""));
     gate.open = true;
     EXPECT_TRUE(files::finish_saves(5000));
-    const std::vector<std::string> expected = {"slow", "record", "bests 2", "settings 21", "slot 2"};
+    const std::vector<std::string> expected = {"slow",   "record",      "bests 2",    "settings 21",
+                                               "slot 2", "no folder 1", "no folder 2"};
     EXPECT_EQ(worked, expected);
     EXPECT_EQ(reported, expected);
 }
